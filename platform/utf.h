@@ -1,0 +1,34 @@
+// UTF-8 and UTF-16 conversion.
+//
+// Both directions are total: malformed input never raises. A malformed UTF-8 sequence
+// becomes one U+FFFD per maximal invalid subsequence (the Unicode recommendation), and
+// a lone surrogate in UTF-16 is written as the three-byte form of its code unit, so
+// that text read from a UTF-16 document survives a round trip through UTF-8 unchanged.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace quillmere::utf {
+
+inline constexpr char16_t kReplacementCharacter = u'\uFFFD';
+
+// Decodes UTF-8 bytes into UTF-16 code units.
+std::u16string Utf8ToUtf16(std::string_view utf8);
+// Appends the UTF-16 form of `utf8` to `out`.
+void AppendUtf8ToUtf16(std::string_view utf8, std::u16string& out);
+
+// Encodes UTF-16 code units as UTF-8.
+std::string Utf16ToUtf8(std::u16string_view utf16);
+// Appends the UTF-8 form of `utf16` to `out`.
+void AppendUtf16ToUtf8(std::u16string_view utf16, std::string& out);
+
+// Number of bytes that Utf16ToUtf8 writes for `utf16`.
+std::size_t Utf8Length(std::u16string_view utf16) noexcept;
+
+// ASCII-only conversions for program texts (messages, numbers); no decoding.
+std::u16string AsciiToUtf16(std::string_view ascii);
+
+}  // namespace quillmere::utf

@@ -1,0 +1,58 @@
+#include "platform/utf.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/exception.h"
+
+namespace quillmere::utf {
+namespace {
+
+struct DecodeRow {
+  const char* name;
+  std::string utf8;
+  std::u16string utf16;
+};
+
+// Malformed sequences decode to one U+FFFD per maximal invalid subsequence.
+const DecodeRow kDecodeRows[] = {
+    {"ascii", "abc", u"abc"},
+    {"two bytes", "\xC3\xA9", u"\u00E9"},
+    {"three bytes", "\xE2\x82\xAC", u"\u20AC"},
+    {"four bytes becomes a pair", "\xF0\x9D\x84\x9E", u"\U0001D11E"},
+    {"lone continuation", "a\x80z", u"a\uFFFDz"},
+    {"truncated three-byte at end", "\xE2\x82", u"\uFFFD"},
+    {"truncated sequence then ascii", "\xE2\x82x", u"\uFFFDx"},
+    {"overlong two bytes", "\xC0\xAF", u"\uFFFD\uFFFD"},
+    {"encoded surrogate", "\xED\xA0\x80", u"\uFFFD\uFFFD\uFFFD"},
+    {"above U+10FFFF", "\xF4\x90\x80\x80", u"\uFFFD\uFFFD\uFFFD\uFFFD"},
+    {"invalid lead bytes", "\xFE\xFF", u"\uFFFD\uFFFD"},
+    {"empty", "", u""},
+};
+
+TEST(Utf8ToUtf16, DecodesTable) {
+  for (const auto& row : kDecodeRows) {
+    EXPECT_EQ(Utf8ToUtf16(row.utf8), row.utf16) << row.name;
+  }
+}
+
+TEST(Utf16ToUtf8, RoundTripsWellFormedText) {
+  for (const auto& row : kDecodeRows) {
+    const std::u16string decoded = Utf8ToUtf16(row.utf8);
+    EXPECT_EQ(Utf8ToUtf16(Utf16ToUtf8(decoded)), decoded) << row.name;
+    EXPECT_EQ(Utf8Length(decoded), Utf16ToUtf8(decoded).size()) << row.name;
+  }
+}
+
+TEST(Utf16ToUtf8, WritesLoneSurrogateAsItsCodeUnit) {
+  EXPECT_EQ(Utf16ToUtf8(u"a\xD800z"), "a\xED\xA0\x80z");
+  EXPECT_EQ(Utf16ToUtf8(std::u16string(1, u'\xDC00')), "\xED\xB0\x80");
+}
+
+TEST(Exception, CarriesUtf16MessageAndUtf8What) {
+  const EListError error(u"List index out of bounds (\u00E9)");
+  EXPECT_EQ(error.Message(), u"List index out of bounds (\u00E9)");
+  EXPECT_STREQ(error.what(), "List index out of bounds (\xC3\xA9)");
+}
+
+}  // namespace
+}  // namespace quillmere::utf
