@@ -37,10 +37,8 @@ class TJsonArray final : public TJsonBaseObject {
 
   // Setting a larger count appends JSON nulls; a smaller one releases the elements beyond
   // it. Either way the capacity becomes exactly the new count (unless it is unchanged).
+  // A negative value raises EListError "List count out of bounds (%d)".
   void SetCount(std::int32_t value);
-  // Releases the elements at or beyond the new capacity, then resizes the storage exactly.
-  // A negative value raises EListError "List capacity out of bounds (%d)".
-  void SetCapacity(std::int32_t value);
 
   // --- Appending ---
   void Add(const TJsonString& value) { AppendCell()->StoreString(value); }

@@ -49,6 +49,10 @@ class TJsonBaseObject {
 
   std::int32_t Count() const noexcept { return FCount; }
   std::int32_t Capacity() const noexcept { return FCapacity; }
+  // Releases the entries at or beyond the new capacity (and everything they own), then
+  // resizes the storage to exactly that many entries; an object's lookup cache is emptied.
+  // A negative value raises EListError "List capacity out of bounds (%d)".
+  void SetCapacity(std::int32_t value);
 
   // A deep copy of this container (TJsonArray or TJsonObject), owned by the caller.
   // An error while copying (out of memory) leaves no half-built copy behind.

@@ -47,10 +47,6 @@ class TJsonObject final : public TJsonBaseObject {
 
   TJsonDataType ContainerKind() const noexcept override { return jdtObject; }
 
-  // Releases the members at or beyond the new capacity, then resizes both blocks exactly.
-  // A negative value raises EListError "List capacity out of bounds (%d)".
-  void SetCapacity(std::int32_t value);
-
   // --- Lookup ---
   // The first member of this name, through the cache; null when missing (cache unchanged).
   TJsonDataValue* FindCell(const TJsonString& Name);
