@@ -29,9 +29,8 @@ void TJsonStringBuilder::Done() noexcept {
 }
 
 void TJsonStringBuilder::Grow(std::int32_t Needed) {
-  const std::int64_t wanted =
-      std::max<std::int64_t>({2 * static_cast<std::int64_t>(FCapacity),
-                              static_cast<std::int64_t>(FLen) + Needed + 1, 256});
+  const std::int64_t wanted = std::max<std::int64_t>(
+      {2 * static_cast<std::int64_t>(FCapacity), static_cast<std::int64_t>(FLen) + Needed, 256});
   if (wanted > std::numeric_limits<std::int32_t>::max()) throw std::bad_alloc();
   auto storage = std::make_unique<TJsonStringBuffer>(static_cast<std::size_t>(wanted));
   if (FLen > 0) {
@@ -70,14 +69,7 @@ std::size_t TJsonStringBuilder::FlushToBytes(std::unique_ptr<std::uint8_t[]>& Bu
 void TJsonStringBuilder::FlushToMemoryStream(TMemoryStream& Stream, const TEncoding& Encoding) {
   const std::size_t n = Encoding.GetByteCount(View());
   if (n > 0) {
-    const auto position = static_cast<std::size_t>(Stream.Position());
-    if (Stream.Capacity() < position + n) Stream.SetCapacity(position + n);
-    if (static_cast<std::size_t>(Stream.Size()) < position) {
-      Stream.SetSize(static_cast<std::int64_t>(position));
-    }
-    Encoding.GetBytes(View(), Stream.Memory() + position);
-    Stream.SetSize(static_cast<std::int64_t>(position + n));
-    Stream.SetPosition(static_cast<std::int64_t>(position + n));
+    Encoding.GetBytes(View(), Stream.ReserveWrite(n));
   }
   FLen = 0;
 }

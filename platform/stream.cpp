@@ -159,18 +159,20 @@ std::size_t TMemoryStream::Read(void* buffer, std::size_t count) {
   return n;
 }
 
-void TMemoryStream::Write(const void* buffer, std::size_t count) {
-  if (count == 0) return;
+std::uint8_t* TMemoryStream::ReserveWrite(std::size_t count) {
   const std::size_t end = static_cast<std::size_t>(FPosition) + count;
   if (end > FCapacity) SetCapacity(end);
-  if (static_cast<std::int64_t>(end) > FSize) {
-    // A gap left by a position beyond the end reads as zeros.
-    if (FPosition > FSize)
-      std::memset(FMemory + FSize, 0, static_cast<std::size_t>(FPosition - FSize));
-    FSize = static_cast<std::int64_t>(end);
-  }
-  std::memcpy(FMemory + FPosition, buffer, count);
+  if (FPosition > FSize)
+    std::memset(FMemory + FSize, 0, static_cast<std::size_t>(FPosition - FSize));
+  std::uint8_t* target = FMemory + FPosition;
+  if (static_cast<std::int64_t>(end) > FSize) FSize = static_cast<std::int64_t>(end);
   FPosition = static_cast<std::int64_t>(end);
+  return target;
+}
+
+void TMemoryStream::Write(const void* buffer, std::size_t count) {
+  if (count == 0) return;
+  std::memcpy(ReserveWrite(count), buffer, count);
 }
 
 void TMemoryStream::SetPosition(std::int64_t position) {

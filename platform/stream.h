@@ -101,9 +101,13 @@ class TMemoryStream : public TStream {
   void SetSize(std::int64_t size) override;
 
   std::uint8_t* Memory() const noexcept { return FMemory; }
+  // Makes room for `count` bytes at the position, moves the size (if it grows) and the
+  // position past them, and returns where they go. The caller must write all of them
+  // before anything else uses the stream (they are not cleared).
+  std::uint8_t* ReserveWrite(std::size_t count);
   std::size_t Capacity() const noexcept { return FCapacity; }
-  // Makes the block at least... exactly `capacity` bytes as Realloc decides (the size is
-  // cut when it exceeds the new capacity).
+  // Resizes the block to `capacity` bytes or more, as Realloc decides (the size is cut when
+  // it exceeds the new capacity).
   void SetCapacity(std::size_t capacity);
   // Whether the block holds plain allocated storage that may be viewed as other types
   // (UTF-16 units); false for blocks that live inside typed objects such as strings.
