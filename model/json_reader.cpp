@@ -1,5 +1,7 @@
 #include "model/json_reader.h"
 
+#include <algorithm>
+#include <bit>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -110,9 +112,93 @@ struct UnitTraits<char16_t> {
   static bool IsSpace(char16_t c) noexcept { return c <= 32 && c != '\n' && c != '\r'; }
 };
 
-// Widening copy of ASCII bytes; the loop is simple enough for the compiler to vectorise.
+// Widening copy of ASCII bytes, 16 at a time where the compiler offers vector types.
 inline void WidenAscii(const unsigned char* in, std::size_t n, char16_t* out) noexcept {
-  for (std::size_t i = 0; i < n; ++i) out[i] = in[i];
+  std::size_t i = 0;
+#if defined(__GNUC__)
+  using Bytes16 = unsigned char __attribute__((vector_size(16)));
+  using Units16 = char16_t __attribute__((vector_size(32)));
+  for (; i + 16 <= n; i += 16) {
+    Bytes16 bytes;
+    std::memcpy(&bytes, in + i, 16);
+    const Units16 units = __builtin_convertvector(bytes, Units16);
+    std::memcpy(out + i, &units, 32);
+  }
+#endif
+  for (; i < n; ++i) out[i] = in[i];
+}
+
+// Whether any byte of `word` is a quotation mark, a backslash, LF or CR (bit tricks over
+// eight bytes at once: a byte is zero after the XOR exactly where it matched).
+inline bool HasStringStop(std::uint64_t word) noexcept {
+  constexpr std::uint64_t kOnes = 0x0101010101010101ull;
+  constexpr std::uint64_t kHigh = 0x8080808080808080ull;
+  auto has_zero = [](std::uint64_t v) { return (v - kOnes) & ~v & kHigh; };
+  return (has_zero(word ^ (kOnes * '"')) | has_zero(word ^ (kOnes * '\\')) |
+          has_zero(word ^ (kOnes * '\n')) | has_zero(word ^ (kOnes * '\r'))) != 0;
+}
+
+// Skips the leading units of [p, end) that cannot end a string or start an escape.
+inline const unsigned char* SkipPlainString(const unsigned char* p,
+                                            const unsigned char* end) noexcept {
+  while (end - p >= 8) {
+    std::uint64_t word;
+    std::memcpy(&word, p, 8);
+    if (HasStringStop(word)) break;
+    p += 8;
+  }
+  return p;
+}
+
+inline const char16_t* SkipPlainString(const char16_t* p, const char16_t*) noexcept {
+  return p;
+}
+
+// Skips runs of spaces eight bytes (or four UTF-16 units) at a time: indented text is
+// mostly runs of spaces between short tokens.
+inline const unsigned char* SkipSpaceRun(const unsigned char* p,
+                                         const unsigned char* end) noexcept {
+  while (end - p >= 8) {
+    std::uint64_t word;
+    std::memcpy(&word, p, 8);
+    if (word != 0x2020202020202020ull) break;
+    p += 8;
+  }
+  return p;
+}
+
+inline const char16_t* SkipSpaceRun(const char16_t* p, const char16_t* end) noexcept {
+  while (end - p >= 4) {
+    std::uint64_t word;
+    std::memcpy(&word, p, 8);
+    if (word != 0x0020002000200020ull) break;
+    p += 4;
+  }
+  return p;
+}
+
+// Eight decimal digits at once (little-endian hosts): whether the eight bytes at `p` are
+// all digits, and their value.
+constexpr bool kLittleEndian = std::endian::native == std::endian::little;
+
+inline bool EightDigits(const unsigned char* p, std::uint32_t& value) noexcept {
+  std::uint64_t v;
+  std::memcpy(&v, p, 8);
+  if ((((v & 0xF0F0F0F0F0F0F0F0ull) |
+        (((v + 0x0606060606060606ull) & 0xF0F0F0F0F0F0F0F0ull) >> 4)) != 0x3333333333333333ull)) {
+    return false;
+  }
+  v -= 0x3030303030303030ull;
+  v = v * 10 + (v >> 8);
+  v = (((v & 0x000000FF000000FFull) * 0x000F424000000064ull) +
+       (((v >> 16) & 0x000000FF000000FFull) * 0x0000271000000001ull)) >>
+      32;
+  value = static_cast<std::uint32_t>(v);
+  return true;
+}
+
+inline bool EightDigits(const char16_t*, std::uint32_t&) noexcept {
+  return false;
 }
 
 // Length of the leading ASCII run of [p, end).
@@ -212,7 +298,10 @@ bool TJsonUnitReader<Unit>::NextToken() {
   const Unit* p = FText;
   const Unit* const end = FTextEnd;
   for (;;) {
-    while (p < end && UnitTraits<Unit>::IsSpace(*p)) ++p;
+    while (p < end && UnitTraits<Unit>::IsSpace(*p)) {
+      ++p;
+      p = SkipSpaceRun(p, end);
+    }
     if (p == end) {
       FText = end;
       FLook.Kind = jtkEof;
@@ -231,13 +320,16 @@ bool TJsonUnitReader<Unit>::NextToken() {
     }
   }
   FTokenStart = p;
+  const bool name = FNameContext;
+  FNameContext = false;
+  FLookInterned = false;
   if (const TJsonTokenKind punctuation = PunctuationKind(*p); punctuation != jtkEof) {
     FLook.Kind = punctuation;
     FText = p + 1;
     return true;
   }
   if (*p == '"') {
-    ScanString(p);
+    ScanString(p, name);
   } else if (IsDigit(*p) || *p == '-' || *p == '.') {
     ScanNumber(p);
   } else {
@@ -248,11 +340,11 @@ bool TJsonUnitReader<Unit>::NextToken() {
 }
 
 template <class Unit>
-void TJsonUnitReader<Unit>::ScanString(const Unit* P) {
+void TJsonUnitReader<Unit>::ScanString(const Unit* P, bool name) {
   const Unit* const quote = P;
   const Unit* const end = FTextEnd;
   const Unit* first_escape = nullptr;
-  const Unit* p = P + 1;
+  const Unit* p = SkipPlainString(P + 1, end);
   // One scan finds the end and the first escape.
   for (;;) {
     if (p >= end) {
@@ -269,7 +361,18 @@ void TJsonUnitReader<Unit>::ScanString(const Unit* P) {
     ++p;
   }
   if (first_escape == nullptr) {
-    FLook.S = MakeString(quote + 1, p);
+    if (name) {
+      // A member name: decoded into the scratch buffer and looked up first, so that a name
+      // seen before costs no allocation.
+      const auto n = static_cast<std::size_t>(p - (quote + 1));
+      if (FScratch.size() < n) FScratch.resize(std::max(n, 2 * FScratch.size()));
+      const char16_t* units = FScratch.data();
+      const char16_t* units_end = ConvertUnits(quote + 1, p, FScratch.data());
+      FLook.S = FIdents.InternView({units, static_cast<std::size_t>(units_end - units)});
+      FLookInterned = true;
+    } else {
+      FLook.S = MakeString(quote + 1, p);
+    }
   } else {
     FLook.S = DecodeEscapes(quote + 1, p, first_escape);
   }
@@ -454,6 +557,14 @@ void TJsonUnitReader<Unit>::ScanNumber(const Unit* P) {
     ++P;
     std::uint64_t d = 0;
     int k = 0;
+    std::uint32_t eight;
+    if constexpr (kLittleEndian) {
+      while (k <= 10 && end - P >= 8 && EightDigits(P, eight)) {
+        d = d * 100000000u + eight;
+        k += 8;
+        P += 8;
+      }
+    }
     while (P < end && IsDigit(*P) && k < 18) {
       d = d * 10 + static_cast<std::uint64_t>(*P - '0');
       ++k;
@@ -559,7 +670,11 @@ void TJsonUnitReader<Unit>::ParseMemberName() {
   if (FLook.Kind >= jtkIdent && FLook.Kind <= jtkNull) {
     // A number, true, false or null names the member by its own text.
     if (FLook.Kind != jtkString && FLook.Kind != jtkIdent) FLook.S = TokenText();
-    FIdents.Intern(FLook.S, FPropName);
+    if (FLookInterned) {
+      FPropName = std::move(FLook.S);
+    } else {
+      FIdents.Intern(FLook.S, FPropName);
+    }
     NextToken();
   } else {
     Require(jtkString);  // fails: names the expected token "value"
@@ -610,6 +725,7 @@ TJsonBaseObject* TJsonUnitReader<Unit>::AppendObjectValue(TJsonObject& Obj) {
   // A nested container is appended once its opening bracket is taken, before its
   // contents are read.
   if (FLook.Kind == jtkLBrace) {
+    FNameContext = true;
     NextToken();
     auto child = std::make_unique<TJsonObject>();
     TJsonObject* raw = child.get();
@@ -632,6 +748,7 @@ TJsonBaseObject* TJsonUnitReader<Unit>::AppendObjectValue(TJsonObject& Obj) {
 template <class Unit>
 TJsonBaseObject* TJsonUnitReader<Unit>::AppendArrayValue(TJsonArray& Arr) {
   if (FLook.Kind == jtkLBrace) {
+    FNameContext = true;
     NextToken();
     return Arr.AddObject();
   }
@@ -654,6 +771,7 @@ void TJsonUnitReader<Unit>::Parse(TJsonBaseObject& Data) {
     static_cast<TJsonArray&>(Data).Clear();
   }
   NextToken();
+  FNameContext = is_object;
   Require(is_object ? jtkLBrace : jtkLBracket);
 
   std::vector<TJsonBaseObject*> stack;
@@ -671,7 +789,9 @@ void TJsonUnitReader<Unit>::Parse(TJsonBaseObject& Data) {
       continue;
     }
     if (!at_start) {
+      FNameContext = object;
       Require(jtkComma);
+      FNameContext = false;  // when Require failed to reach NextToken
     }
     if (FLook.Kind == jtkEof) FailExpected(close);
     TJsonBaseObject* child;

@@ -24,6 +24,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -179,7 +180,8 @@ class TJsonUnitReader : public TJsonReader {
     if (FLook.Kind != Kind) FailExpected(Kind);
     NextToken();
   }
-  void ScanString(const Unit* P);
+  // `Name`: the string is in the place of a member name and is interned at once.
+  void ScanString(const Unit* P, bool Name);
   void ScanNumber(const Unit* P);
   void ScanWord(const Unit* P);
   // The token text of the current number or keyword, for its use as a member name.
@@ -200,6 +202,9 @@ class TJsonUnitReader : public TJsonReader {
   const Unit* FTextEnd;
   const Unit* FLineStart = nullptr;
   const Unit* FTokenStart = nullptr;
+  bool FNameContext = false;   // the next token is in the place of a member name
+  bool FLookInterned = false;  // FLook.S is already the interned name
+  std::u16string FScratch;     // decoded member names before they are looked up
 };
 
 extern template class TJsonUnitReader<unsigned char>;

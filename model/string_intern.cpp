@@ -96,4 +96,14 @@ void TStringIntern::Intern(TJsonString& S, TJsonString& PropName) {
   }
 }
 
+TJsonString TStringIntern::InternView(std::u16string_view Name) {
+  if (Name.empty()) return TJsonString();
+  const auto hash = static_cast<std::int32_t>(HashOf(Name));
+  const std::int32_t found = Lookup(hash, Name);
+  if (found != -1) return FStrings[static_cast<std::size_t>(found)].Name;
+  TJsonString name(Name);
+  Store(hash, name);
+  return name;
+}
+
 }  // namespace quillmere::json

@@ -38,6 +38,9 @@ class TStringIntern {
   // not stored. A name seen before gives a new reference to the stored string; a new name
   // is moved from `S` into `PropName` and stored.
   void Intern(TJsonString& S, TJsonString& PropName);
+  // The same for a name not yet held in a string: the stored string when the name was seen
+  // before (no allocation), else a new string that is stored. Empty for the empty name.
+  TJsonString InternView(std::u16string_view Name);
 
   // The name hash: length plus the code units, rotated left by 6 bits after every group of
   // four units; stops at the first zero unit. "abc" gives 297, "abcd" 25472.
