@@ -273,6 +273,29 @@ constexpr bool IsLetter(char32_t c) noexcept {
 
 // Powers of ten for the fraction and the exponent; exact in the 64-bit mantissa of long
 // double up to 10^18.
+constexpr std::uint64_t kTwoTo53 = std::uint64_t{1} << 53;
+constexpr std::uint64_t kNoExactInteger = ~std::uint64_t{0};
+constexpr std::uint64_t kPow10Integer[19] = {1ull,
+                                             10ull,
+                                             100ull,
+                                             1000ull,
+                                             10000ull,
+                                             100000ull,
+                                             1000000ull,
+                                             10000000ull,
+                                             100000000ull,
+                                             1000000000ull,
+                                             10000000000ull,
+                                             100000000000ull,
+                                             1000000000000ull,
+                                             10000000000000ull,
+                                             100000000000000ull,
+                                             1000000000000000ull,
+                                             10000000000000000ull,
+                                             100000000000000000ull,
+                                             1000000000000000000ull};
+constexpr double kPow10Double[19] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8, 1e9,
+                                     1e10, 1e11, 1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18};
 constexpr long double kPow10Long[19] = {1e0L,  1e1L,  1e2L,  1e3L,  1e4L,  1e5L,  1e6L,
                                         1e7L,  1e8L,  1e9L,  1e10L, 1e11L, 1e12L, 1e13L,
                                         1e14L, 1e15L, 1e16L, 1e17L, 1e18L};
@@ -499,6 +522,8 @@ void TJsonUnitReader<Unit>::ScanNumber(const Unit* P) {
   const auto n = static_cast<std::size_t>(P - digits);
   const bool more = P < end && (*P == '.' || *P == 'e' || *P == 'E');
   double f;
+  // The integer part when it is held exactly (below 2^53), for the fast fraction below.
+  std::uint64_t exact_integer = kNoExactInteger;
   if (n <= 9) {
     std::uint32_t v = 0;
     for (const Unit* q = digits; q < P; ++q) v = v * 10 + static_cast<std::uint32_t>(*q - '0');
@@ -510,6 +535,7 @@ void TJsonUnitReader<Unit>::ScanNumber(const Unit* P) {
       return;
     }
     f = v;
+    exact_integer = v;
   } else {
     std::uint64_t v = 0;
     bool overflow = n > 20;
@@ -550,6 +576,7 @@ void TJsonUnitReader<Unit>::ScanNumber(const Unit* P) {
         return;
       }
       f = static_cast<double>(v);
+      if (v < kTwoTo53) exact_integer = v;
     }
   }
   // Fraction: up to 18 digits in one integer, the rest skipped.
@@ -571,8 +598,17 @@ void TJsonUnitReader<Unit>::ScanNumber(const Unit* P) {
       ++P;
     }
     while (P < end && IsDigit(*P)) ++P;
-    f = static_cast<double>(static_cast<long double>(f) +
-                            static_cast<long double>(d) / kPow10Long[k]);
+    // When all digits taken form an integer below 2^53, one division of two exact doubles
+    // gives the correctly rounded value; otherwise the sum in extended precision.
+    std::uint64_t all_digits;
+    if (exact_integer != kNoExactInteger &&
+        !__builtin_mul_overflow(exact_integer, kPow10Integer[k], &all_digits) &&
+        !__builtin_add_overflow(all_digits, d, &all_digits) && all_digits < kTwoTo53) {
+      f = static_cast<double>(all_digits) / kPow10Double[k];
+    } else {
+      f = static_cast<double>(static_cast<long double>(f) +
+                              static_cast<long double>(d) / kPow10Long[k]);
+    }
   }
   if (P < end && (*P == 'e' || *P == 'E')) {
     ++P;

@@ -1,6 +1,7 @@
 #include "model/string_intern.h"
 
 #include <bit>
+#include <string>
 #include <utility>
 
 namespace quillmere::json {
@@ -52,7 +53,10 @@ std::int32_t TStringIntern::Lookup(std::int32_t Hash, std::u16string_view Name) 
   if (FCount == 0) return -1;
   for (std::int32_t i = FBuckets[static_cast<std::size_t>(BucketOf(Hash))]; i != -1;) {
     const TJsonStringEntry& entry = FStrings[static_cast<std::size_t>(i)];
-    if (entry.Hash == Hash && entry.Name.View() == Name) return i;
+    if (entry.Hash == Hash && static_cast<std::size_t>(entry.Length) == Name.size() &&
+        std::char_traits<char16_t>::compare(entry.Name.Data(), Name.data(), Name.size()) == 0) {
+      return i;
+    }
     i = entry.Next;
   }
   return -1;
@@ -63,6 +67,7 @@ void TStringIntern::Store(std::int32_t Hash, const TJsonString& Name) {
   const std::int32_t bucket = BucketOf(Hash);
   TJsonStringEntry& entry = FStrings[static_cast<std::size_t>(FCount)];
   entry.Hash = Hash;
+  entry.Length = static_cast<std::int32_t>(Name.Length());
   entry.Name = Name;
   entry.Next = FBuckets[static_cast<std::size_t>(bucket)];
   FBuckets[static_cast<std::size_t>(bucket)] = FCount;

@@ -24,6 +24,7 @@ class TStringIntern {
   struct TJsonStringEntry {
     std::int32_t Next = -1;  // next entry of the same bucket, -1 at the end of the chain
     std::int32_t Hash = 0;
+    std::int32_t Length = 0;  // of Name, compared before the units
     TJsonString Name;
   };
 

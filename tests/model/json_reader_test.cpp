@@ -217,6 +217,10 @@ TEST_P(BothReaders, ChoosesNumberKinds) {
       {"2147483647.0", jdtFloat, 2147483647.0},
       {"-0.0", jdtFloat, -0.0},
       {"12e+3", jdtFloat, 12000},
+      {"0.1", jdtFloat, 0.1},
+      {"123.456", jdtFloat, 123.456},
+      {"-65.613616999999977", jdtFloat, -65.613616999999977},
+      {"0.30000000000000004", jdtFloat, 0.30000000000000004},
   };
   for (const NumberRow& row : rows) {
     auto doc = ParseWith(GetParam(), std::string("[") + row.text + "]");
