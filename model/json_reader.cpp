@@ -790,7 +790,11 @@ TJsonBaseObject* TJsonUnitReader<Unit>::AppendArrayValue(TJsonArray& Arr) {
   }
   if (FLook.Kind == jtkLBracket) {
     NextToken();
-    return Arr.AddArray();
+    // Arrays nested in arrays are mostly short tuples such as coordinates: room for two
+    // elements first keeps them in a smaller heap block than the default growth would.
+    TJsonArray* child = Arr.AddArray();
+    child->SetCapacity(2);
+    return child;
   }
   if (!IsScalarKind(FLook.Kind)) FailExpected(jtkValue);
   InitScalar(*Arr.AppendCell());
