@@ -72,7 +72,9 @@ class TJsonString {
   // Copies the units of `text` into a new string (no allocation for empty text).
   TJsonString(std::u16string_view text);
   TJsonString(const std::u16string& text) : TJsonString(std::u16string_view(text)) {}
-  TJsonString(const char16_t* text) : TJsonString(std::u16string_view(text)) {}
+  // A null pointer gives the empty string.
+  TJsonString(const char16_t* text)
+      : TJsonString(text == nullptr ? std::u16string_view() : std::u16string_view(text)) {}
 
   TJsonString(const TJsonString& other) noexcept : units_(other.units_) { AddRef(units_); }
   TJsonString(TJsonString&& other) noexcept : units_(other.units_) { other.units_ = nullptr; }
