@@ -150,8 +150,7 @@ class TJsonArray final : public TJsonBaseObject {
 
   TJsonArrayEnumerator GetEnumerator();
   // Range-for over reference handles, with the enumerator's rules.
-  class Iterator;
-  Iterator begin();
+  TJsonEnumerationIterator<TJsonArrayEnumerator> begin();
   static std::nullptr_t end() noexcept { return nullptr; }
 
   // The cell at `Index` after the index check.
@@ -190,26 +189,11 @@ class TJsonArrayEnumerator {
   TJsonArray* FArray;
 };
 
-class TJsonArray::Iterator {
- public:
-  explicit Iterator(TJsonArray* array) : enumerator_(array) { valid_ = enumerator_.MoveNext(); }
-  TJsonDataValueHelper operator*() { return enumerator_.GetCurrent(); }
-  Iterator& operator++() {
-    valid_ = enumerator_.MoveNext();
-    return *this;
-  }
-  bool operator!=(std::nullptr_t) const noexcept { return valid_; }
-
- private:
-  TJsonArrayEnumerator enumerator_;
-  bool valid_;
-};
-
 inline TJsonArrayEnumerator TJsonArray::GetEnumerator() {
   return TJsonArrayEnumerator(this);
 }
-inline TJsonArray::Iterator TJsonArray::begin() {
-  return Iterator(this);
+inline TJsonEnumerationIterator<TJsonArrayEnumerator> TJsonArray::begin() {
+  return TJsonEnumerationIterator<TJsonArrayEnumerator>(GetEnumerator());
 }
 
 }  // namespace quillmere::json
