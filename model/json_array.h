@@ -77,6 +77,7 @@ class TJsonArray final : public TJsonBaseObject {
   TJsonDataType GetType(std::int32_t Index) const { return Cell(Index).FTyp; }
   bool IsNull(std::int32_t Index) const { return Cell(Index).IsNull(); }
   PJsonDataValue GetItem(std::int32_t Index) { return &Cell(Index); }
+  const TJsonDataValue* GetItem(std::int32_t Index) const { return &Cell(Index); }
 
   // --- Typed access (conversion rules: json_convert.h; cast errors: EJsonCastException) ---
   TJsonString GetString(std::int32_t Index) const { return Cell(Index).ReadString(); }

@@ -6,10 +6,10 @@
 // a reference; nothing ever copies the characters once the string exists, so storing,
 // reading and deep-copying text is a pointer copy.
 //
-// Literal strings: `u"name"_jl` gives a TJsonString over storage that the program keeps
-// for its whole run (one static object per distinct text). Such a string is not counted
-// and never freed, and the address of its units identifies it; the lookup cache of
-// TJsonObject relies on exactly that (IsLiteral). Strings made at run time are never
+// Literal strings (namespace quillmere::json::literals): `u"name"_jl` gives a TJsonString over
+// storage that the program keeps for its whole run (one static object per distinct text). Such a
+// string is not counted and never freed, and the address of its units identifies it; the lookup
+// cache of TJsonObject relies on exactly that (IsLiteral). Strings made at run time are never
 // literal, whatever their text.
 //
 // Thread safety: the count is atomic, so copies of one string may live on several threads;
