@@ -57,7 +57,7 @@ class TJsonArray final : public TJsonBaseObject {
   void Add(const TVariant& value);
   TJsonArray* AddArray();
   TJsonObject* AddObject();
-  void AddObject(std::unique_ptr<TJsonObject> value) { Add(std::move(value)); }
+  void AddObject(std::unique_ptr<TJsonObject> value);
 
   // Appends a fresh cell (jdtNone) and returns it; for builders such as the parser, which
   // then use the cell's Init operations. Valid until the next structural change.
