@@ -1,0 +1,43 @@
+// TLogHelper: titled messages to the operating system's log, and the process-wide
+// system-log switch.
+//
+// Every output here happens only while the switch is on (it is off until start-up reads
+// "VX_EnableSystemLog" from Debug.ini). Lines go through SendToSystemLog
+// (platform/system_log.h), one message per line, each starting with "Q4UI ". Nothing here
+// raises: failures of the system log are replaced or ignored as each function states.
+// All functions may be called from any thread.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace quillmere::log {
+
+bool SystemLogEnabled() noexcept;
+void SetSystemLogEnabled(bool enabled) noexcept;
+
+class TLogHelper {
+ public:
+  // Titled message: a message of fewer than two lines is sent as "Q4UI " + Title + " " + Msg;
+  // otherwise each non-empty line as "Q4UI " + Title + " <==>" + line (a failing line is
+  // skipped). When that fails, sends "Q4UI " + Title + " log string type Error " + the error's
+  // class name + "  " + its message instead.
+  static void d(std::u16string_view Title, std::u16string_view Msg);
+  static void d(std::u16string_view Title, const char16_t* Msg) {
+    d(Title, std::u16string_view(Msg));
+  }
+  static void d(std::u16string_view Title, std::int32_t Msg);
+  static void d(std::u16string_view Title, bool Msg);
+
+  // One line "Q4UI " + Msg; a failure is ignored.
+  static void d(std::u16string_view Msg);
+  static void d(const char16_t* Msg) { d(std::u16string_view(Msg)); }
+  static void d(std::int32_t Msg);
+  static void d(bool Msg);
+};
+
+// The class name of an exception for messages: the unqualified name of its dynamic type.
+std::u16string ExceptionClassName(const std::exception& error);
+
+}  // namespace quillmere::log
