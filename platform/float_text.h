@@ -1,0 +1,31 @@
+// The general float text shared by the serializer, the text writer, the code generators
+// and the logger.
+//
+// The value is rounded to at most 15 significant decimal digits (correctly rounded from
+// its exact binary value), trailing zeros are dropped, and with the value written as
+// 0.d1d2... x 10^E the text is fixed notation for -3 <= E <= 15 and scientific notation
+// otherwise: d1, "." and the other digits if any, "E", "-" for a negative exponent (never
+// "+"), then E-1 without leading zeros. Zero, negative zero included, is "0"; a negative
+// value starts with "-". Examples: 100 -> "100", 2.5 -> "2.5", 0.0001 -> "0.0001",
+// 0.00001 -> "1E-5", 1e15 -> "1E15", 123456789012345678 -> "1.23456789012346E17".
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+namespace quillmere {
+
+// Room that FormatGeneralFloat needs at the most: "-0.000" + 15 digits, or
+// "-d." + 14 digits + "E-324".
+inline constexpr std::size_t kMaxGeneralFloatLength = 32;
+
+// Writes the general text of a finite `value` into `buffer` (at least
+// kMaxGeneralFloatLength chars) with `decimal_separator` as the point, and returns the
+// number of chars written. Not-a-number and infinities are the caller's to spell; given
+// one, it writes "NAN", "INF" or "-INF".
+std::size_t FormatGeneralFloat(double value, char* buffer, char decimal_separator = '.') noexcept;
+
+// The same text as a UTF-16 string.
+std::u16string GeneralFloatText(double value, char16_t decimal_separator = u'.');
+
+}  // namespace quillmere

@@ -1,0 +1,59 @@
+#include "platform/float_text.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+namespace quillmere {
+namespace {
+
+struct FloatRow {
+  double value;
+  const char* text;
+};
+
+const FloatRow kFloatRows[] = {
+    {100, "100"},
+    {2.5, "2.5"},
+    {2.50, "2.5"},
+    {1.0, "1"},
+    {1.0 / 3.0, "0.333333333333333"},
+    {2.0 / 3.0, "0.666666666666667"},
+    {0.0001, "0.0001"},
+    {0.00012, "0.00012"},
+    {0.00001, "1E-5"},
+    {2.5e-7, "2.5E-7"},
+    {999999999999999, "999999999999999"},
+    {1e14, "100000000000000"},
+    {1e15, "1E15"},
+    {123456789012345678.0, "1.23456789012346E17"},
+    {123456789012345678901.0, "1.23456789012346E20"},
+    {-1.5, "-1.5"},
+    {0.0, "0"},
+    {-0.0, "0"},
+    {1e308, "1E308"},
+    {5e-324, "4.94065645841247E-324"},
+    {0.1 + 0.2, "0.3"},
+    {-123.456, "-123.456"},
+    {std::numeric_limits<double>::quiet_NaN(), "NAN"},
+    {std::numeric_limits<double>::infinity(), "INF"},
+    {-std::numeric_limits<double>::infinity(), "-INF"},
+};
+
+TEST(FormatGeneralFloat, WritesTable) {
+  for (const auto& row : kFloatRows) {
+    char buffer[kMaxGeneralFloatLength];
+    const std::size_t n = FormatGeneralFloat(row.value, buffer);
+    EXPECT_EQ(std::string(buffer, n), row.text) << row.value;
+  }
+}
+
+TEST(GeneralFloatText, UsesTheGivenSeparator) {
+  EXPECT_EQ(GeneralFloatText(2.5, u','), u"2,5");
+  EXPECT_EQ(GeneralFloatText(2.5e-7, u','), u"2,5E-7");
+  EXPECT_EQ(GeneralFloatText(42), u"42");
+}
+
+}  // namespace
+}  // namespace quillmere
