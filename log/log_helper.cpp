@@ -5,6 +5,7 @@
 #include <string>
 #include <typeinfo>
 
+#include "log/log_text.h"
 #include "platform/exception.h"
 #include "platform/string_list.h"
 #include "platform/system_log.h"
@@ -19,8 +20,21 @@ std::atomic<bool> g_system_log{false};
 std::u16string IntText(std::int32_t value) {
   return utf::AsciiToUtf16(std::to_string(value));
 }
-const char16_t* BoolText(bool value) {
-  return value ? u"True" : u"False";
+
+// "Q4UI " + Title + " log string type Error " + class name + "  " + message; a failure of
+// this last line has nowhere left to go and is dropped.
+void SendErrorLine(std::u16string_view Title, const std::exception& error) noexcept {
+  try {
+    std::u16string message = u"Q4UI " + std::u16string(Title) + u" log string type Error " +
+                             ExceptionClassName(error) + u"  ";
+    if (const auto* own = dynamic_cast<const Exception*>(&error)) {
+      message += own->Message();
+    } else {
+      message += utf::Utf8ToUtf16(error.what());
+    }
+    SendToSystemLog(message);
+  } catch (...) {
+  }
 }
 
 }  // namespace
@@ -74,26 +88,47 @@ void TLogHelper::d(std::u16string_view Title, std::u16string_view Msg) {
       }
     }
   } catch (const std::exception& error) {
-    std::u16string message =
-        prefix + u" log string type Error " + ExceptionClassName(error) + u"  ";
-    if (const auto* own = dynamic_cast<const Exception*>(&error)) {
-      message += own->Message();
-    } else {
-      message += utf::Utf8ToUtf16(error.what());
-    }
-    try {
-      SendToSystemLog(message);
-    } catch (...) {
-      // The system log refuses even the error line; there is nowhere left to report it.
-    }
+    SendErrorLine(Title, error);
   }
 }
 
 void TLogHelper::d(std::u16string_view Title, std::int32_t Msg) {
   d(Title, IntText(Msg));
 }
+void TLogHelper::d(std::u16string_view Title, double Msg) {
+  if (SystemLogEnabled()) d(Title, std::u16string_view(FloatText(Msg)));
+}
 void TLogHelper::d(std::u16string_view Title, bool Msg) {
   d(Title, BoolText(Msg));
+}
+
+void TLogHelper::d(std::u16string_view Title, const TRecordTypeInfo& ATypeinfo, const void* PRec) {
+  if (!SystemLogEnabled()) return;
+  std::u16string text;
+  try {
+    BuildRecordText(ATypeinfo, PRec, text);
+  } catch (...) {
+    text += u"\nlog Record or Pointer Error";
+  }
+  d(Title, std::u16string_view(text));
+}
+
+void TLogHelper::d(std::u16string_view Title, const TEnumTypeInfo& ATypeinfo,
+                   std::int64_t EnumNameInt) {
+  const std::u16string* name = ATypeinfo.MemberName(EnumNameInt);
+  d(Title, name ? std::u16string_view(*name) : std::u16string_view(u"log Enumeration Error"));
+}
+
+void TLogHelper::d(std::u16string_view Title, const TVariant& AVariant) {
+  if (!SystemLogEnabled()) return;
+  std::optional<std::u16string> text;
+  try {
+    text = VariantText(AVariant);
+  } catch (const std::exception& error) {
+    SendErrorLine(Title, error);
+    return;
+  }
+  if (text) d(Title, std::u16string_view(*text));
 }
 
 void TLogHelper::d(std::u16string_view Msg) {
@@ -107,6 +142,9 @@ void TLogHelper::d(std::u16string_view Msg) {
 
 void TLogHelper::d(std::int32_t Msg) {
   d(std::u16string_view(IntText(Msg)));
+}
+void TLogHelper::d(double Msg) {
+  if (SystemLogEnabled()) d(std::u16string_view(FloatText(Msg)));
 }
 void TLogHelper::d(bool Msg) {
   d(BoolText(Msg));

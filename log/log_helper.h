@@ -11,6 +11,11 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "platform/object.h"
+#include "platform/type_info.h"
+#include "platform/variant.h"
 
 namespace quillmere::log {
 
@@ -28,12 +33,25 @@ class TLogHelper {
     d(Title, std::u16string_view(Msg));
   }
   static void d(std::u16string_view Title, std::int32_t Msg);
+  static void d(std::u16string_view Title, double Msg);  // float text
   static void d(std::u16string_view Title, bool Msg);
+  // Objects and lists of mixed values send nothing.
+  static void d(std::u16string_view, const TObject*) {}
+  static void d(std::u16string_view, const std::vector<TVariant>&) {}
+  // Titled message of the record text; when producing it fails, of the text built so far, a
+  // line feed and "log Record or Pointer Error".
+  static void d(std::u16string_view Title, const TRecordTypeInfo& ATypeinfo, const void* PRec);
+  // Titled message of the member name ("log Enumeration Error" when it has none).
+  static void d(std::u16string_view Title, const TEnumTypeInfo& ATypeinfo,
+                std::int64_t EnumNameInt);
+  // Titled message of the variant text; a variant of another kind sends nothing.
+  static void d(std::u16string_view Title, const TVariant& AVariant);
 
   // One line "Q4UI " + Msg; a failure is ignored.
   static void d(std::u16string_view Msg);
   static void d(const char16_t* Msg) { d(std::u16string_view(Msg)); }
   static void d(std::int32_t Msg);
+  static void d(double Msg);
   static void d(bool Msg);
 };
 

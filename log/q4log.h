@@ -32,6 +32,10 @@
 #include <thread>
 #include <vector>
 
+#include "platform/object.h"
+#include "platform/type_info.h"
+#include "platform/variant.h"
+
 namespace quillmere::log {
 
 enum TLogType { ltALL, ltDebug, ltInfo, ltWarning, ltError, ltFatal };
@@ -90,6 +94,41 @@ class TQ4log {
     d(FileName, Title, std::u16string_view(logText), SubDir);
   }
 
+  // Typed debug entries: each turns its value into text (log/log_text.h) and calls the
+  // text form above.
+  // An object (string list, data table, or "Object is UnKnown"); only while the debug log is
+  // on, otherwise nothing at all happens, not even the system-log forward. A data table's
+  // cursor is left after its last row.
+  void d(std::u16string_view FileName, std::u16string_view Title, TObject* obj,
+         std::u16string_view SubDir = {});
+  // "(TArray is empty)" or ",a,b,c"; only while the debug log is on, as for objects.
+  void d(std::u16string_view FileName, std::u16string_view Title,
+         const std::vector<std::u16string>& Arr, std::u16string_view SubDir = {});
+  void d(std::u16string_view FileName, std::u16string_view Title, std::int32_t value,
+         std::u16string_view SubDir = {});
+  void d(std::u16string_view FileName, std::u16string_view Title, std::int64_t value,
+         std::u16string_view SubDir = {});
+  // At most 15 significant digits with the locale's decimal separator.
+  void d(std::u16string_view FileName, std::u16string_view Title, double AExtended,
+         std::u16string_view SubDir = {});
+  // "True" or "False".
+  void d(std::u16string_view FileName, std::u16string_view Title, bool value,
+         std::u16string_view SubDir = {});
+  // The member name of ordinal EnumNameInt; when it has none, "log Enumeration Error" is
+  // logged instead, with an empty SubDir.
+  void d(std::u16string_view FileName, std::u16string_view Title, const TEnumTypeInfo& ATypeinfo,
+         std::int64_t EnumNameInt, std::u16string_view SubDir = {});
+  // Record2String(ATypeinfo, PRec). Raises EInvalidPointer for a null PRec.
+  void d(std::u16string_view FileName, std::u16string_view Title, const TRecordTypeInfo& ATypeinfo,
+         const void* PRec, std::u16string_view SubDir = {});
+  // The variant text of an array or string variant; a variant of another kind logs nothing.
+  void d(std::u16string_view FileName, std::u16string_view Title, const TVariant& AVariant,
+         std::u16string_view SubDir = {});
+
+  // Record text of the record at PRec described by ATypeinfo (see RecordText in
+  // log/log_text.h).
+  static std::u16string Record2String(const TRecordTypeInfo& ATypeinfo, const void* PRec);
+
   // Run entry: when the run log is on, starts the writer thread if none was started,
   // creates RunLogPath + ASubDir + "/" and queues the entry (file "DefaultRunlog" when
   // AFileName is empty). Raises only what creating the thread or queueing raises.
@@ -99,6 +138,11 @@ class TQ4log {
   void r(std::u16string_view AFileName, std::u16string_view ATitle, std::u16string_view ALogText,
          TLogType ALogType = ltInfo, std::u16string_view ASubDir = {},
          bool AIsAddDateSuffix = false);
+
+  // Queues the variant text of an array or string variant; a variant of another kind
+  // queues nothing.
+  void r(std::u16string_view AFileName, const TVariant& AVariant, TLogType ALogType = ltInfo,
+         std::u16string_view ASubDir = {}, bool AIsAddDateSuffix = false);
 
   // Appends one debug entry ("[★yyyy-MM-dd hh:mm:ss] " + Title + LF + logText + LF, with
   // "logText is empty" for an empty text) to the file FileName, a full path, as UTF-8.
