@@ -2,6 +2,7 @@
 
 #include <clocale>
 #include <cmath>
+#include <cstdint>
 #include <mutex>
 
 #include "platform/data_table.h"
@@ -168,38 +169,55 @@ std::u16string FieldValueText(const TFieldValue& value) {
   return {};
 }
 
-// Nested records are walked with an explicit stack of frames; a finished frame's text is
-// folded into its parent as one "Record Type:" line.
+// "Each field puts a line feed before all built so far and appends its line" means a record's
+// text is as many line feeds as it has fields, then the fields' lines. So the text is built
+// as a list of pieces in which each record leaves a placeholder for its line feeds, filled
+// in when the text is put together: linear in the output, whatever the nesting. Nested
+// records are walked with an explicit stack.
 void BuildRecordText(const TRecordTypeInfo& info, const void* record, std::u16string& text) {
+  struct Piece {
+    std::u16string text;
+    std::size_t record = SIZE_MAX;  // otherwise: the line feeds of this record
+  };
   struct Frame {
     const TRecordTypeInfo* info;
     const void* data;
     std::size_t next;
-    std::u16string name;  // the field that holds this record in its parent
-    std::u16string text;
+    std::size_t id;
   };
-  text.clear();
-  if (!record) throw EInvalidPointer();
+  std::vector<Piece> pieces;
+  std::vector<std::size_t> line_feeds;  // per record, the fields it has written
   std::vector<Frame> stack;
-  stack.push_back({&info, record, 0, {}, {}});
-  // On an error the outermost text is what has been built so far.
-  struct Publish {
-    std::vector<Frame>& stack;
+  const auto open_record = [&](const TRecordTypeInfo* described, const void* data) {
+    stack.push_back({described, data, 0, line_feeds.size()});
+    pieces.push_back({{}, line_feeds.size()});
+    line_feeds.push_back(0);
+  };
+  // Puts the pieces together, on success and, as the text so far, on an error.
+  struct Assemble {
+    const std::vector<Piece>& pieces;
+    const std::vector<std::size_t>& line_feeds;
     std::u16string& out;
-    ~Publish() {
-      if (!stack.empty()) out = std::move(stack.front().text);
+    ~Assemble() {
+      out.clear();
+      for (const Piece& piece : pieces) {
+        if (piece.record == SIZE_MAX) {
+          out += piece.text;
+        } else {
+          out.append(line_feeds[piece.record], u'\n');
+        }
+      }
     }
-  } publish{stack, text};
+  } assemble{pieces, line_feeds, text};
 
-  while (true) {
+  if (!record) throw EInvalidPointer();
+  open_record(&info, record);
+  while (!stack.empty()) {
     Frame& frame = stack.back();
     const auto& fields = frame.info->Fields();
     if (frame.next == fields.size()) {
-      if (stack.size() == 1) return;
-      Frame done = std::move(stack.back());
       stack.pop_back();
-      Frame& parent = stack.back();
-      parent.text = u"\n" + parent.text + u"Record Type:" + done.name + u":" + done.text + u"\n";
+      if (!stack.empty()) pieces.push_back({u"\n"});  // ends the parent's "Record Type:" line
       continue;
     }
     const TRecordTypeInfo::TField& field = fields[frame.next++];
@@ -211,7 +229,9 @@ void BuildRecordText(const TRecordTypeInfo& info, const void* record, std::u16st
     }
     if (value.Kind == tkRecord) {
       if (!value.Record || !value.RecordData) throw EInvalidPointer();
-      stack.push_back({value.Record, value.RecordData, 0, field.Name, {}});
+      ++line_feeds[frame.id];
+      pieces.push_back({u"Record Type:" + field.Name + u":"});
+      open_record(value.Record, value.RecordData);
       continue;
     }
     std::u16string line = field.Name + u":";
@@ -220,7 +240,9 @@ void BuildRecordText(const TRecordTypeInfo& info, const void* record, std::u16st
     } else {
       line += FieldValueText(value);
     }
-    frame.text = u"\n" + frame.text + line + u"\n";
+    line += u'\n';
+    ++line_feeds[frame.id];
+    pieces.push_back({std::move(line)});
   }
 }
 
