@@ -84,6 +84,10 @@ TJsonObject* TJsonArray::AddObject() {
   return result;
 }
 
+void TJsonArray::AddObject(std::unique_ptr<TJsonObject> value) {
+  Add(std::move(value));
+}
+
 TJsonDataValueHelper TJsonArray::GetValue(std::int32_t Index) {
   return TJsonDataValueHelper::Reference(&Cell(Index));
 }

@@ -16,6 +16,7 @@
 // update its lookup cache.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -166,6 +167,27 @@ class TJsonBaseObject {
   std::int32_t FCount = 0;
 
   friend struct TJsonDataValue;
+};
+
+// Range-for over an enumerator (MoveNext, GetCurrent), keeping the enumerator's rules:
+// `for (auto value : container)` steps with MoveNext and reads GetCurrent; the end is a
+// sentinel (nullptr).
+template <class TEnumerator>
+class TJsonEnumerationIterator {
+ public:
+  explicit TJsonEnumerationIterator(TEnumerator enumerator) : enumerator_(enumerator) {
+    valid_ = enumerator_.MoveNext();
+  }
+  auto operator*() { return enumerator_.GetCurrent(); }
+  TJsonEnumerationIterator& operator++() {
+    valid_ = enumerator_.MoveNext();
+    return *this;
+  }
+  bool operator!=(std::nullptr_t) const noexcept { return valid_; }
+
+ private:
+  TEnumerator enumerator_;
+  bool valid_;
 };
 
 }  // namespace quillmere::json

@@ -138,8 +138,7 @@ class TJsonObject final : public TJsonBaseObject {
   std::unique_ptr<TJsonObject> Clone() const;
 
   TJsonObjectEnumerator GetEnumerator();
-  class Iterator;
-  Iterator begin();
+  TJsonEnumerationIterator<TJsonObjectEnumerator> begin();
   static std::nullptr_t end() noexcept { return nullptr; }
 
  protected:
@@ -179,26 +178,11 @@ class TJsonObjectEnumerator {
   TJsonObject* FObject;
 };
 
-class TJsonObject::Iterator {
- public:
-  explicit Iterator(TJsonObject* object) : enumerator_(object) { valid_ = enumerator_.MoveNext(); }
-  TJsonNameValuePair operator*() { return enumerator_.GetCurrent(); }
-  Iterator& operator++() {
-    valid_ = enumerator_.MoveNext();
-    return *this;
-  }
-  bool operator!=(std::nullptr_t) const noexcept { return valid_; }
-
- private:
-  TJsonObjectEnumerator enumerator_;
-  bool valid_;
-};
-
 inline TJsonObjectEnumerator TJsonObject::GetEnumerator() {
   return TJsonObjectEnumerator(this);
 }
-inline TJsonObject::Iterator TJsonObject::begin() {
-  return Iterator(this);
+inline TJsonEnumerationIterator<TJsonObjectEnumerator> TJsonObject::begin() {
+  return TJsonEnumerationIterator<TJsonObjectEnumerator>(GetEnumerator());
 }
 
 }  // namespace quillmere::json

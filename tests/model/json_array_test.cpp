@@ -113,6 +113,18 @@ TEST(TJsonArrayTest, AddsEveryKind) {
   EXPECT_EQ(array.GetObject(15), object);
 }
 
+TEST(TJsonArrayTest, ContainerGettersNeverCreateAnything) {
+  TJsonArray array;
+  array.AppendCell();  // jdtNone
+  array.Add(nullptr);
+  EXPECT_EQ(array.GetArray(0), nullptr);
+  EXPECT_EQ(array.GetObject(0), nullptr);
+  EXPECT_EQ(array.GetType(0), jdtNone);
+  EXPECT_EQ(array.GetObject(1), nullptr);
+  EXPECT_THROW(array.GetArray(1), EJsonCastException);
+  EXPECT_EQ(array.Count(), 2);
+}
+
 TEST(TJsonArrayTest, AnUnsupportedVariantAppendsNothing) {
   TJsonArray array;
   EXPECT_THROW(array.Add(TVariant()), EJsonCastException);

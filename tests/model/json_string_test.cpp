@@ -16,6 +16,7 @@ TEST(TJsonStringTest, IsOnePointerAndTheEmptyStringIsNull) {
   EXPECT_EQ(u""_jl.Data(), nullptr);
   EXPECT_TRUE(TJsonString().View().empty());
   EXPECT_EQ(TJsonString(), TJsonString(u""));
+  EXPECT_TRUE(TJsonString(static_cast<const char16_t*>(nullptr)).Empty());
 }
 
 TEST(TJsonStringTest, CopiesShareTheUnitsAndCountReferences) {
