@@ -30,6 +30,7 @@
 namespace quillmere {
 class TStream;
 class TEncoding;
+class TStringList;
 }  // namespace quillmere
 
 namespace quillmere::json {
@@ -124,7 +125,7 @@ class TJsonBaseObject {
   void SaveToFile(const std::string& FileName, bool Compact = true,
                   const TEncoding* Encoding = nullptr, bool Utf8WithoutBOM = true) const;
   // Appends the indented text to `Lines`, one entry per line, without line breaks.
-  void SaveToLines(std::vector<std::u16string>& Lines) const;
+  void SaveToLines(TStringList& Lines) const;
 
   // --- Date-time text ---
   // Reads an ISO 8601 date-time ("2020-01-01T10:30:05.120Z", "...+02:00", a date alone)

@@ -22,6 +22,7 @@
 #include "model/json_writer.h"
 #include "platform/encoding.h"
 #include "platform/stream.h"
+#include "platform/string_list.h"
 #include "platform/utf.h"
 
 namespace quillmere::json {
@@ -359,7 +360,7 @@ void TJsonBaseObject::SaveToFile(const std::string& FileName, bool Compact,
   }
 }
 
-void TJsonBaseObject::SaveToLines(std::vector<std::u16string>& Lines) const {
+void TJsonBaseObject::SaveToLines(TStringList& Lines) const {
   TJsonOutputWriter writer;
   writer.Start(false, nullptr, nullptr, &Lines);
   try {

@@ -14,6 +14,7 @@
 #include "platform/encoding.h"
 #include "platform/float_text.h"
 #include "platform/stream.h"
+#include "platform/string_list.h"
 
 namespace quillmere::json {
 
@@ -159,7 +160,7 @@ std::u16string EscapeJsonText(std::u16string_view S) {
 // =======================================================================================
 
 void TJsonOutputWriter::Start(bool Compact, TStream* Stream, const TEncoding* Encoding,
-                              std::vector<std::u16string>* Lines) {
+                              TStringList* Lines) {
   FCompact = Compact;
   FStream = Stream;
   FEncoding = Encoding;
@@ -191,7 +192,7 @@ void TJsonOutputWriter::AddIndentLevel() {
 void TJsonOutputWriter::FlushLine() {
   if (FLastLine.Len() == 0) return;
   if (FLines != nullptr) {
-    FLines->emplace_back(FLastLine.View());
+    FLines->Add(std::u16string(FLastLine.View()));
   } else {
     FStringBuffer.Append(FLastLine.View());
     FStringBuffer.Append(JsonSerializationConfig.LineBreak);

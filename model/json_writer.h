@@ -30,6 +30,7 @@ namespace quillmere {
 class TStream;
 class TEncoding;
 class TMemoryStream;
+class TStringList;
 }  // namespace quillmere
 
 namespace quillmere::json {
@@ -130,8 +131,7 @@ class TJsonOutputWriter {
   // one entry appended to the list; with `Stream` the text goes to the stream in `Encoding`
   // (blocks of 1048576 units); otherwise FinishToString returns it. None of the three
   // is owned; each must outlive the writer.
-  void Start(bool Compact, TStream* Stream, const TEncoding* Encoding,
-             std::vector<std::u16string>* Lines);
+  void Start(bool Compact, TStream* Stream, const TEncoding* Encoding, TStringList* Lines);
 
   void WriteValue(std::u16string_view Value);
   // A string value; `P` is already escaped.
@@ -162,7 +162,7 @@ class TJsonOutputWriter {
   TLastType FLastType = ltInitial;
   bool FCompact = true;
   TJsonStringBuilder FStringBuffer;
-  std::vector<std::u16string>* FLines = nullptr;
+  TStringList* FLines = nullptr;
   TJsonStringBuilder FLastLine;
   std::unique_ptr<std::uint8_t[]> FStreamEncodingBuffer;
   std::size_t FStreamEncodingBufferLen = 0;

@@ -21,6 +21,7 @@
 #include "model/json_reader.h"
 #include "platform/encoding.h"
 #include "platform/stream.h"
+#include "platform/string_list.h"
 #include "platform/utf.h"
 
 namespace quillmere::json {
@@ -326,10 +327,10 @@ TEST(JsonStreams, IndentedOutputOfDeepDocuments) {
   text.append(kDepth, ']');
   OnSmallStack([&] {
     auto doc = TJsonBaseObject::ParseUtf8(text);
-    std::vector<std::u16string> lines;
+    TStringList lines;
     doc->SaveToLines(lines);
-    ASSERT_EQ(lines.size(), static_cast<std::size_t>(2 * kDepth - 1));
-    EXPECT_EQ(lines[kDepth - 1], std::u16string(kDepth - 1, u'\t') + u"[]");
+    ASSERT_EQ(lines.Count(), 2 * kDepth - 1);
+    EXPECT_EQ(lines.Strings(kDepth - 1), std::u16string(kDepth - 1, u'\t') + u"[]");
     EXPECT_EQ(TJsonBaseObject::Parse(doc->ToJSON(false).View())->ToJSON(true).ToUtf8(), text);
   });
 }

@@ -16,6 +16,7 @@
 #include "model/json_reader.h"
 #include "platform/encoding.h"
 #include "platform/stream.h"
+#include "platform/string_list.h"
 #include "platform/utf.h"
 
 namespace quillmere::json {
@@ -135,10 +136,10 @@ TEST(JsonWriter, SingleCellWriteTo) {
 }
 
 TEST(JsonWriter, LinesAppendAfterExistingEntries) {
-  std::vector<std::u16string> lines{u"one", u"two"};
+  TStringList lines{u"one", u"two"};
   Doc(R"({"a":[1,2]})")->SaveToLines(lines);
-  EXPECT_EQ(lines, (std::vector<std::u16string>{u"one", u"two", u"{", u"\t\"a\": [", u"\t\t1,",
-                                                u"\t\t2", u"\t]", u"}"}));
+  EXPECT_EQ(lines.Lines(), (std::vector<std::u16string>{u"one", u"two", u"{", u"\t\"a\": [",
+                                                        u"\t\t1,", u"\t\t2", u"\t]", u"}"}));
 }
 
 TEST(JsonStringBuilder, GrowsAndHandsOverItsText) {
