@@ -20,7 +20,7 @@ std::int32_t TStringIntern::NextCapacity(std::int32_t capacity) noexcept {
 
 void TStringIntern::Init() {
   FCount = 0;
-  FCapacity = kCapacities[0];
+  SetCapacity(kCapacities[0]);
   FStrings.clear();
   FStrings.resize(static_cast<std::size_t>(FCapacity));
   FBuckets.assign(static_cast<std::size_t>(FCapacity), -1);
@@ -78,7 +78,7 @@ void TStringIntern::Enlarge() {
   const std::int32_t capacity = NextCapacity(FCapacity);
   FStrings.resize(static_cast<std::size_t>(capacity));
   FBuckets.assign(static_cast<std::size_t>(capacity), -1);
-  FCapacity = capacity;
+  SetCapacity(capacity);
   for (std::int32_t i = 0; i < FCount; ++i) {
     TJsonStringEntry& entry = FStrings[static_cast<std::size_t>(i)];
     const std::int32_t bucket = BucketOf(entry.Hash);

@@ -56,13 +56,24 @@ class TStringIntern {
   std::int32_t Lookup(std::int32_t Hash, std::u16string_view Name) const noexcept;
   void Store(std::int32_t Hash, const TJsonString& Name);
   void Enlarge();
+  // (Hash AND 0x7FFFFFFF) mod FCapacity, by multiplications with the precomputed inverse
+  // of the capacity instead of a division (exact for 32-bit operands).
   std::int32_t BucketOf(std::int32_t Hash) const noexcept {
-    return static_cast<std::int32_t>(static_cast<std::uint32_t>(Hash) & 0x7FFFFFFFu) % FCapacity;
+    __extension__ using Wide = unsigned __int128;
+    const std::uint32_t h = static_cast<std::uint32_t>(Hash) & 0x7FFFFFFFu;
+    const std::uint64_t low = FCapacityInverse * h;
+    return static_cast<std::int32_t>(
+        (static_cast<Wide>(low) * static_cast<std::uint32_t>(FCapacity)) >> 64);
+  }
+  void SetCapacity(std::int32_t capacity) noexcept {
+    FCapacity = capacity;
+    FCapacityInverse = ~std::uint64_t{0} / static_cast<std::uint32_t>(capacity) + 1;
   }
 
   std::vector<TJsonStringEntry> FStrings;
   std::vector<std::int32_t> FBuckets;
   std::int32_t FCapacity = 0;
+  std::uint64_t FCapacityInverse = 0;
   std::int32_t FCount = 0;
 };
 
