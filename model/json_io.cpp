@@ -338,24 +338,42 @@ void TJsonBaseObject::SaveToFile(const std::string& FileName, bool Compact,
                                  const TEncoding* Encoding, bool Utf8WithoutBOM) const {
   // The text goes to a new file in the same folder first, so that the rename that replaces
   // the target stays within one file system and is atomic; a failure before it leaves the
-  // previous file as it was.
+  // previous file as it was. A symbolic link is followed, so the file it names is replaced
+  // and the link stays.
   namespace fs = std::filesystem;
-  const fs::path target(FileName);
+  std::error_code ec;
+  fs::path target = fs::weakly_canonical(fs::path(FileName), ec);
+  if (ec) target = fs::path(FileName);
   std::random_device entropy;
-  const fs::path temporary = target.string() + ".tmp" + std::to_string(entropy() & 0xFFFFFFFFu);
+  fs::path temporary;
+  std::unique_ptr<TFileStream> stream;
+  for (int attempt = 0; stream == nullptr; ++attempt) {
+    temporary = target;
+    temporary += ".tmp" + std::to_string(entropy());
+    try {
+      // Created exclusively: a file of that name that happens to exist is never touched.
+      stream =
+          std::make_unique<TFileStream>(temporary.string(), TFileStream::fmCreateNew, &FileName);
+    } catch (const EFCreateError&) {
+      if (attempt >= 8 || !fs::exists(temporary, ec)) throw;
+    }
+  }
   try {
-    TFileStream stream(temporary.string(), TFileStream::fmCreate);
-    SaveToStream(stream, Compact, Encoding, Utf8WithoutBOM);
-    stream.Close();
-    std::error_code ec;
+    SaveToStream(*stream, Compact, Encoding, Utf8WithoutBOM);
+    stream->Close();
+    // The new file keeps the permissions of the one it replaces.
+    const fs::file_status previous = fs::status(target, ec);
+    if (!ec && fs::is_regular_file(previous)) {
+      fs::permissions(temporary, previous.permissions(), fs::perm_options::replace, ec);
+    }
     fs::rename(temporary, target, ec);
     if (ec) {
       throw EFCreateError(u"Cannot create file \"" + utf::Utf8ToUtf16(FileName) + u"\". " +
                           utf::Utf8ToUtf16(ec.message()));
     }
   } catch (...) {
-    std::error_code ignored;
-    fs::remove(temporary, ignored);
+    stream.reset();
+    fs::remove(temporary, ec);
     throw;
   }
 }

@@ -39,20 +39,22 @@ void TStream::ReadBuffer(void* buffer, std::size_t count) {
 // File stream
 // =======================================================================================
 
-TFileStream::TFileStream(const std::string& FileName, TMode Mode) {
+TFileStream::TFileStream(const std::string& FileName, TMode Mode, const std::string* ReportName) {
+  const std::string& shown = ReportName != nullptr ? *ReportName : FileName;
   errno = 0;
-  FFile = std::fopen(FileName.c_str(), Mode == fmOpenRead ? "rb" : "wb");
+  static constexpr const char* kModes[] = {"rb", "wb", "wbx"};
+  FFile = std::fopen(FileName.c_str(), kModes[Mode]);
   if (FFile == nullptr) {
     const int error = errno != 0 ? errno : ENOENT;
-    if (Mode == fmOpenRead) throw EFOpenError(FileError(u"Cannot open file", FileName, error));
-    throw EFCreateError(FileError(u"Cannot create file", FileName, error));
+    if (Mode == fmOpenRead) throw EFOpenError(FileError(u"Cannot open file", shown, error));
+    throw EFCreateError(FileError(u"Cannot create file", shown, error));
   }
   // A directory opens on some systems; reading it fails later, so refuse it at once.
   std::error_code ec;
   if (Mode == fmOpenRead && std::filesystem::is_directory(FileName, ec)) {
     std::fclose(FFile);
     FFile = nullptr;
-    throw EFOpenError(FileError(u"Cannot open file", FileName, EISDIR));
+    throw EFOpenError(FileError(u"Cannot open file", shown, EISDIR));
   }
 }
 

@@ -66,9 +66,11 @@ class TStream {
 // readers write a new file and rename it over the old one (see SaveToFile).
 class TFileStream final : public TStream {
  public:
-  enum TMode { fmOpenRead, fmCreate };
-  // Raises EFOpenError (fmOpenRead) or EFCreateError (fmCreate).
-  TFileStream(const std::string& FileName, TMode Mode);
+  // fmCreateNew creates a file that must not exist yet (EFCreateError otherwise).
+  enum TMode { fmOpenRead, fmCreate, fmCreateNew };
+  // Raises EFOpenError (fmOpenRead) or EFCreateError (the others), naming `ReportName`
+  // when given, else `FileName`.
+  TFileStream(const std::string& FileName, TMode Mode, const std::string* ReportName = nullptr);
   ~TFileStream() override;
 
   std::size_t Read(void* buffer, std::size_t count) override;

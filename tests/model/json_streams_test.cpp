@@ -266,6 +266,21 @@ TEST(JsonStreams, FailedSaveKeepsThePreviousFile) {
   EXPECT_THROW(TJsonBaseObject::ParseFromFile(dir.File("absent.json")), EFOpenError);
 }
 
+TEST(JsonStreams, SaveKeepsPermissionsAndLinks) {
+  namespace fs = std::filesystem;
+  TempDir dir;
+  const std::string file = dir.File("mode.json");
+  TJsonBaseObject::ParseUtf8("[1]")->SaveToFile(file);
+  fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write);
+  const std::string link = dir.File("link.json");
+  fs::create_symlink(file, link);
+  TJsonBaseObject::ParseUtf8("[2]")->SaveToFile(link);
+  EXPECT_TRUE(fs::is_symlink(link));
+  EXPECT_EQ(TJsonBaseObject::ParseFromFile(file)->ToJSON().ToUtf8(), "[2]");
+  EXPECT_EQ(fs::status(file).permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::owner_write);
+}
+
 // ---------------------------------------------------------------------------------------
 // Deep nesting: parse, write and destroy a million levels on a thread with a 1 MB stack
 // ---------------------------------------------------------------------------------------
