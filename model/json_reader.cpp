@@ -814,39 +814,43 @@ void TJsonUnitReader<Unit>::Parse(TJsonBaseObject& Data) {
   FNameContext = is_object;
   Require(is_object ? jtkLBrace : jtkLBracket);
 
-  std::vector<TJsonBaseObject*> stack;
-  stack.push_back(&Data);
+  struct TOpenContainer {
+    TJsonBaseObject* Container;
+    bool IsObject;
+  };
+  std::vector<TOpenContainer> stack;
+  stack.push_back({&Data, is_object});
   bool at_start = true;  // the innermost container has just been opened
   while (!stack.empty()) {
-    TJsonBaseObject* const top = stack.back();
-    const bool object = top->ContainerKind() == jdtObject;
-    const TJsonTokenKind close = object ? jtkRBrace : jtkRBracket;
-    if (FLook.Kind == close) {
-      // An empty container, or the end after a member or element.
-      NextToken();
-      stack.pop_back();
+    const TOpenContainer top = stack.back();
+    const TJsonTokenKind close = top.IsObject ? jtkRBrace : jtkRBracket;
+    // Members or elements of the innermost container, until one opens a container or the
+    // container ends.
+    for (;;) {
+      if (FLook.Kind == close) {
+        // An empty container, or the end after a member or element.
+        NextToken();
+        stack.pop_back();
+        at_start = false;
+        break;
+      }
+      if (!at_start) {
+        FNameContext = top.IsObject;
+        Require(jtkComma);
+        FNameContext = false;  // when Require failed before reaching NextToken
+      }
+      if (FLook.Kind == jtkEof) FailExpected(close);
       at_start = false;
-      continue;
-    }
-    if (!at_start) {
-      FNameContext = object;
-      Require(jtkComma);
-      FNameContext = false;  // when Require failed to reach NextToken
-    }
-    if (FLook.Kind == jtkEof) FailExpected(close);
-    TJsonBaseObject* child;
-    if (object) {
-      auto& obj = static_cast<TJsonObject&>(*top);
-      ParseMemberName();
-      child = AppendObjectValue(obj);
-    } else {
-      child = AppendArrayValue(static_cast<TJsonArray&>(*top));
-    }
-    if (child != nullptr) {
-      stack.push_back(child);
-      at_start = true;
-    } else {
-      at_start = false;
+      if (top.IsObject) ParseMemberName();
+      const bool child_is_object = FLook.Kind == jtkLBrace;
+      TJsonBaseObject* const child =
+          top.IsObject ? AppendObjectValue(static_cast<TJsonObject&>(*top.Container))
+                       : AppendArrayValue(static_cast<TJsonArray&>(*top.Container));
+      if (child != nullptr) {
+        stack.push_back({child, child_is_object});
+        at_start = true;
+        break;
+      }
     }
   }
 }
