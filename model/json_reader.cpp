@@ -39,7 +39,7 @@ EJsonParserException::EJsonParserException(std::u16string_view Message, std::int
       FColumn(Column),
       FPosition(Position) {}
 
-TJsonReader::TJsonReader(const void*, std::ptrdiff_t Size, TJsonReaderProgressRec* Progress)
+TJsonReader::TJsonReader(std::ptrdiff_t Size, TJsonReaderProgressRec* Progress)
     : FSize(Size), FProgress(Progress) {
   if (FProgress != nullptr && FProgress->Progress != nullptr) {
     FProgress->Progress(FProgress->Data, 0, 0, Size);
@@ -309,12 +309,10 @@ constexpr long double kPow10Long[19] = {1e0L,  1e1L,  1e2L,  1e3L,  1e4L,  1e5L,
 template <class Unit>
 TJsonUnitReader<Unit>::TJsonUnitReader(const Unit* Text, std::ptrdiff_t Length,
                                        TJsonReaderProgressRec* Progress)
-    : TJsonReader(Text, Length * UnitTraits<Unit>::kSize, Progress),
+    : TJsonReader(Length * UnitTraits<Unit>::kSize, Progress),
       FStart(Text),
       FText(Text),
-      FTextEnd(Text + Length) {
-  FUnitSize = UnitTraits<Unit>::kSize;
-}
+      FTextEnd(Text + Length) {}
 
 template <class Unit>
 bool TJsonUnitReader<Unit>::NextToken() {

@@ -136,7 +136,8 @@ class TJsonReader {
   void ReportFinished();
 
  protected:
-  TJsonReader(const void* Start, std::ptrdiff_t Size, TJsonReaderProgressRec* Progress);
+  // `Size` in bytes (two per unit for UTF-16 text), for progress reports.
+  TJsonReader(std::ptrdiff_t Size, TJsonReaderProgressRec* Progress);
 
   // Raises EJsonParserException "Unexpected end of file where %s was expected" or
   // "Expected %s but found %s" for the required kind `Kind`, located at the current unit.
@@ -156,7 +157,6 @@ class TJsonReader {
   std::ptrdiff_t FLastProgressValue = 0;
   std::ptrdiff_t FSize;
   TJsonReaderProgressRec* FProgress;
-  int FUnitSize = 1;  // bytes per unit, for progress positions
 };
 
 // The lexer and grammar over one unit type (unsigned char: UTF-8, char16_t: UTF-16).
