@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
@@ -300,6 +301,10 @@ TEST(StringIntern, HashFollowsTheGroupsOfFour) {
   EXPECT_EQ(TStringIntern::HashOf(u""), 0u);
   // The walk stops at an embedded NUL; the length still counts every unit.
   EXPECT_EQ(TStringIntern::HashOf(std::u16string_view(u"ab\0cd", 5)), 5u + 97 + 98);
+  EXPECT_EQ(TStringIntern::HashOf(std::u16string_view(u"abcdef\0gh", 9)),
+            ((9u + 97 + 98 + 99 + 100) << 6) + 101 + 102);
+  EXPECT_EQ(TStringIntern::HashOf(u"abcdefgh"),
+            std::rotl(((8u + 97 + 98 + 99 + 100) << 6) + 101 + 102 + 103 + 104, 6));
 }
 
 TEST(StringIntern, GrowsThroughThePrimeSequence) {
