@@ -121,6 +121,25 @@ class TJsonObject final : public TJsonBaseObject {
   void SetArray(const TJsonString& Name, std::unique_ptr<TJsonArray> value);
   void SetObject(const TJsonString& Name, std::unique_ptr<TJsonObject> value);
 
+  // --- Path access (json_path.h: syntax, errors, LookupPath for read-only callers) ---
+  // The value at `NamePath`: a handle holding this object (empty path), a reference to
+  // the member's or element's cell, a pending-name handle when the last name is missing
+  // in its object (nothing is added for it), or a handle of kind jdtNone without pending
+  // name when the last container is a JSON null or a member without value. Missing
+  // intermediate members are created on the way ("." gives an empty object, "[" an empty
+  // array, a jdtNone member indexed receives an empty array) and stay, also when a later
+  // step raises. The handle is valid until the next structural change of its container.
+  TJsonDataValueHelper GetPath(std::u16string_view NamePath);
+  // Stores `Value` at `NamePath`: walks as GetPath does, creates a missing last member
+  // and stores the value there (a referred value deep-copied, taken before anything is
+  // created, so it may lie in this document; a held value stored; a held container moved
+  // in). A handle referring to the target itself changes nothing. The empty path raises
+  // `Invalid JSON path ""`, a path whose last container is a JSON null or jdtNone raises
+  // the null-value error; the path errors of GetPath propagate. On every error nothing is
+  // stored (what the walk created stays) and a held container passed in is destroyed, as
+  // the caller gave it up.
+  void SetPath(std::u16string_view NamePath, TJsonDataValueHelper Value);
+
   // --- Editing ---
   // Removes the member at `Index` (EListError outside 0 .. Count-1).
   void Delete(std::int32_t Index);
