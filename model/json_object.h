@@ -29,6 +29,10 @@
 #include "model/json_value.h"
 #include "platform/datetime.h"
 
+namespace quillmere {
+class TObject;
+}
+
 namespace quillmere::json {
 
 class TJsonArray;
@@ -139,6 +143,15 @@ class TJsonObject final : public TJsonBaseObject {
   // stored (what the walk created stays) and a held container passed in is destroyed, as
   // the caller gave it up.
   void SetPath(std::u16string_view NamePath, TJsonDataValueHelper Value);
+
+  // --- Object mapping (json_mapping.h: what each property kind maps to, and errors) ---
+  // Clears this object, then appends one member per stored property of `AObject` (none:
+  // the object stays empty); with `ALowerCamelCase` each name's first character is
+  // lower-cased.
+  void FromSimpleObject(const TObject* AObject, bool ALowerCamelCase);
+  // Sets each stored property of `AObject` from the member of its name (exact, or ignoring
+  // case when `ACaseSensitive` is false); properties without a member keep their value.
+  void ToSimpleObject(TObject* AObject, bool ACaseSensitive);
 
   // --- Editing ---
   // Removes the member at `Index` (EListError outside 0 .. Count-1).
