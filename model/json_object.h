@@ -51,10 +51,6 @@ class TJsonObject final : public TJsonBaseObject {
 
   TJsonDataType ContainerKind() const noexcept override { return jdtObject; }
 
-  // Releases the members at or beyond the new capacity, then resizes both blocks exactly.
-  // A negative value raises EListError "List capacity out of bounds (%d)".
-  void SetCapacity(std::int32_t value);
-
   // --- Lookup ---
   // The first member of this name, through the cache; null when missing (cache unchanged).
   TJsonDataValue* FindCell(const TJsonString& Name);
@@ -174,8 +170,7 @@ class TJsonObject final : public TJsonBaseObject {
   std::unique_ptr<TJsonObject> Clone() const;
 
   TJsonObjectEnumerator GetEnumerator();
-  class Iterator;
-  Iterator begin();
+  TJsonEnumerationIterator<TJsonObjectEnumerator> begin();
   static std::nullptr_t end() noexcept { return nullptr; }
 
  protected:
@@ -215,26 +210,11 @@ class TJsonObjectEnumerator {
   TJsonObject* FObject;
 };
 
-class TJsonObject::Iterator {
- public:
-  explicit Iterator(TJsonObject* object) : enumerator_(object) { valid_ = enumerator_.MoveNext(); }
-  TJsonNameValuePair operator*() { return enumerator_.GetCurrent(); }
-  Iterator& operator++() {
-    valid_ = enumerator_.MoveNext();
-    return *this;
-  }
-  bool operator!=(std::nullptr_t) const noexcept { return valid_; }
-
- private:
-  TJsonObjectEnumerator enumerator_;
-  bool valid_;
-};
-
 inline TJsonObjectEnumerator TJsonObject::GetEnumerator() {
   return TJsonObjectEnumerator(this);
 }
-inline TJsonObject::Iterator TJsonObject::begin() {
-  return Iterator(this);
+inline TJsonEnumerationIterator<TJsonObjectEnumerator> TJsonObject::begin() {
+  return TJsonEnumerationIterator<TJsonObjectEnumerator>(GetEnumerator());
 }
 
 }  // namespace quillmere::json

@@ -73,8 +73,8 @@ TEST(TJsonArrayTest, GrowsByTheGrowthRule) {
       capacities.push_back(array.Capacity());
     }
   }
-  const std::vector<std::int32_t> expected = {4,   8,   12,  28,  44,  60,
-                                              76,  95,  118, 147, 183, 228, 285, 356, 445, 556};
+  const std::vector<std::int32_t> expected = {4,   8,   12,  28,  44,  60,  76,  95,
+                                              118, 147, 183, 228, 285, 356, 445, 556};
   EXPECT_EQ(capacities, expected);
   EXPECT_EQ(TJsonBaseObject::GrowDelta(8), 4);
   EXPECT_EQ(TJsonBaseObject::GrowDelta(9), 16);
@@ -98,9 +98,9 @@ TEST(TJsonArrayTest, AddsEveryKind) {
   array.Add(std::unique_ptr<TJsonArray>());
   array.Add(nullptr);
   array.Add(TVariant::FromInt64(7));
-  const TJsonDataType kinds[] = {jdtString, jdtInt,    jdtLong,  jdtULong, jdtFloat,
-                                 jdtDateTime, jdtUtcDateTime, jdtBool, jdtArray, jdtObject,
-                                 jdtObject, jdtArray,  jdtObject, jdtLong};
+  const TJsonDataType kinds[] = {jdtString,   jdtInt,         jdtLong,   jdtULong, jdtFloat,
+                                 jdtDateTime, jdtUtcDateTime, jdtBool,   jdtArray, jdtObject,
+                                 jdtObject,   jdtArray,       jdtObject, jdtLong};
   ASSERT_EQ(array.Count(), static_cast<std::int32_t>(std::size(kinds)));
   for (std::int32_t i = 0; i < array.Count(); ++i) EXPECT_EQ(array.GetType(i), kinds[i]) << i;
   EXPECT_TRUE(array.IsNull(10));  // Add of a null object appends a JSON null
@@ -111,6 +111,18 @@ TEST(TJsonArrayTest, AddsEveryKind) {
   EXPECT_EQ(array.GetArray(14), inner);
   TJsonObject* object = array.AddObject();
   EXPECT_EQ(array.GetObject(15), object);
+}
+
+TEST(TJsonArrayTest, ContainerGettersNeverCreateAnything) {
+  TJsonArray array;
+  array.AppendCell();  // jdtNone
+  array.Add(nullptr);
+  EXPECT_EQ(array.GetArray(0), nullptr);
+  EXPECT_EQ(array.GetObject(0), nullptr);
+  EXPECT_EQ(array.GetType(0), jdtNone);
+  EXPECT_EQ(array.GetObject(1), nullptr);
+  EXPECT_THROW(array.GetArray(1), EJsonCastException);
+  EXPECT_EQ(array.Count(), 2);
 }
 
 TEST(TJsonArrayTest, AnUnsupportedVariantAppendsNothing) {

@@ -130,7 +130,7 @@ TEST(TJsonObjectTest, SettersFindOrAppend) {
   object.SetArray(u"a"_jl, std::make_unique<TJsonArray>());
   object.SetObject(u"o"_jl, std::make_unique<TJsonObject>());
   EXPECT_EQ(Names(object), "s,i,l,u,f,d,du,b,a,o");
-  const TJsonDataType kinds[] = {jdtString, jdtInt,  jdtLong,  jdtULong,  jdtFloat,
+  const TJsonDataType kinds[] = {jdtString,   jdtInt,         jdtLong, jdtULong, jdtFloat,
                                  jdtDateTime, jdtUtcDateTime, jdtBool, jdtArray, jdtObject};
   for (std::int32_t i = 0; i < object.Count(); ++i) EXPECT_EQ(object.GetItem(i)->FTyp, kinds[i]);
   object.SetInt(u"s"_jl, 9);  // an existing member is overwritten in place
@@ -168,7 +168,7 @@ class LookupCacheTest : public ::testing::Test {
 
 TEST_F(LookupCacheTest, SurvivesDeletionBeforeAndAtTheCachedMember) {
   EXPECT_EQ(object_->GetInt(u"d"_jl), 3);  // caches d
-  object_->Delete(1);                       // b: d moves down
+  object_->Delete(1);                      // b: d moves down
   EXPECT_EQ(object_->GetInt(u"d"_jl), 3);
   ExpectConsistent();
   EXPECT_EQ(object_->GetInt(u"c"_jl), 2);
