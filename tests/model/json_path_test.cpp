@@ -232,8 +232,8 @@ TEST(GetPathTest, DuplicateNamesResolveToTheFirstMember) {
   EXPECT_EQ(LookupPath(&doc, u"a").ToString(), u"1");
 }
 
-// {"a":[null,{"k":1},-,[none]],"e":-}: a null and a jdtNone element, an array cell without
-// array, and a member without value.
+// {"a":[null,{"k":1},-,[none]],"e":-,"z":[none]}: a null and a jdtNone element, array cells
+// without array, and a member without value.
 std::unique_ptr<TJsonObject> NullsDocument() {
   auto doc = std::make_unique<TJsonObject>();
   TJsonArray* a = doc->GetArray(u"a");
@@ -242,6 +242,7 @@ std::unique_ptr<TJsonObject> NullsDocument() {
   a->AppendCell();
   a->Add(std::unique_ptr<TJsonArray>());
   doc->AppendCell(u"e");
+  doc->AppendCell(u"z")->InitArray(nullptr);
   return doc;
 }
 
@@ -261,7 +262,10 @@ TEST(GetPathTest, NullsOnTheWay) {
       {u"e.x", "none", "none", nullptr},
       {u"e.x.y", R"(path: JSON path contains null value ("e"))", nullptr, nullptr},
       {u"e[0]", R"(path: JSON path index out of bounds (0) "e[0]")", nullptr,
-       R"({"a":[null,{"k":1},-,[none]],"e":[]})"},
+       R"({"a":[null,{"k":1},-,[none]],"e":[],"z":[none]})"},
+      {u"z[0]", R"(path: JSON path index out of bounds (0) "z[0]")", nullptr,
+       R"({"a":[null,{"k":1},-,[none]],"e":-,"z":[]})"},
+      {u"z.x", "cast: Cannot cast Array into Object", nullptr, nullptr},
       // Lookup only: indexes in a row through null and jdtNone elements.
       {u"a[3][0]", R"(path: Invalid JSON path "a[3][")",
        R"(path: JSON path index out of bounds (0) "a[3][0]")", nullptr},
@@ -270,7 +274,7 @@ TEST(GetPathTest, NullsOnTheWay) {
       {u"a[0][0]", R"(path: Invalid JSON path "a[0][")", "cast: Cannot cast Object into Array",
        nullptr},
   };
-  constexpr const char* kNulls = R"({"a":[null,{"k":1},-,[none]],"e":-})";
+  constexpr const char* kNulls = R"({"a":[null,{"k":1},-,[none]],"e":-,"z":[none]})";
   for (const auto& row : rows) {
     SCOPED_TRACE(Utf16ToUtf8(row.path));
     auto doc = NullsDocument();
