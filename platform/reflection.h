@@ -8,12 +8,13 @@
 //    public:
 //     std::u16string Name;
 //     std::int32_t Age = 0;
+//     bool HasAge() const { return Age != 0; }
 //     const TClassInfo* ClassInfo() const noexcept override { return &Info(); }
 //     static const TClassInfo& Info() {
 //       static const TClassInfo info = TClassRegistration<TPerson>(u"TPerson")
 //                                          .Property(u"Name", &TPerson::Name)
 //                                          .Property(u"Age", &TPerson::Age)
-//                                          .Stored(&TPerson::HasAge);
+//                                          .Stored(&TPerson::HasAge);  // for Age
 //       return info;
 //     }
 //   };
