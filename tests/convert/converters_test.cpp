@@ -24,6 +24,16 @@ std::u16string Indented(std::u16string_view json) {
   return TConverters::JsonReformat(json, true);
 }
 
+// The message of the error that compact reformatting raises.
+std::string ErrorOf(std::u16string_view json) {
+  try {
+    Compact(json);
+  } catch (const Exception& e) {
+    return e.what();
+  }
+  return "no error";
+}
+
 TEST(JsonReformatTest, WorkedExample) {
   const std::u16string input =
       u"{\"name\":\"A\\tB\", \"n\":[1, 2.50, 1e3, 0x1F, true, null], \"o\":{}, \"a\":[]}";
