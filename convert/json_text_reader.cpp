@@ -314,6 +314,26 @@ void TJsonTextReader::OnLineBreak(std::size_t index_after) {
   FLineStart = AbsoluteIndex(index_after);
 }
 
+// The common whitespace of indented text - spaces, tabs and line feeds - in one loop;
+// the rest is left to SkipWhitespace.
+void TJsonTextReader::SkipBlanks() {
+  const char16_t* const chars = FChars.data();
+  std::size_t pos = FCharPos;
+  const std::size_t used = FCharsUsed;
+  while (pos != used) {
+    const char16_t c = chars[pos];
+    if (c == u' ' || c == u'\t') {
+      ++pos;
+    } else if (c == u'\n') {
+      ++pos;
+      OnLineBreak(pos);
+    } else {
+      break;
+    }
+  }
+  FCharPos = pos;
+}
+
 bool TJsonTextReader::SkipWhitespace(char16_t c) {
   switch (c) {
     case u' ':
@@ -436,6 +456,7 @@ void TJsonTextReader::CloseContainer(TJsonContainerType type) {
 
 bool TJsonTextReader::ParseValue() {
   for (;;) {
+    SkipBlanks();
     if (FCharPos == FCharsUsed && ReadData() == 0) return EndOfInput();
     const char16_t c = FChars[FCharPos];
     switch (c) {
@@ -546,6 +567,7 @@ bool TJsonTextReader::ParseValue() {
 
 bool TJsonTextReader::ParseObject() {
   for (;;) {
+    SkipBlanks();
     if (FCharPos == FCharsUsed && ReadData() == 0) return EndOfInput();
     const char16_t c = FChars[FCharPos];
     switch (c) {
@@ -576,6 +598,7 @@ bool TJsonTextReader::ParseObject() {
 
 TJsonTextReader::TStep TJsonTextReader::ParsePostValue() {
   for (;;) {
+    SkipBlanks();
     if (FCharPos == FCharsUsed && ReadData() == 0) {
       EndOfInput();
       return TStep::End;
@@ -805,7 +828,26 @@ void TJsonTextReader::ParseNumber() {
                 FCharPos + length + 1);
     }
   }
-  FNumberText.assign(FChars.data() + FCharPos, FChars.data() + FCharPos + length);
+  // Fast path: a plain decimal integer of up to 18 digits.
+  const char16_t* text = FChars.data() + FCharPos;
+  const std::size_t sign = text[0] == u'-' ? 1 : 0;
+  if (length > sign && length - sign <= 18) {
+    std::int64_t magnitude = 0;
+    std::size_t i = sign;
+    while (i != length && text[i] >= u'0' && text[i] <= u'9') {
+      magnitude = magnitude * 10 + (text[i] - u'0');
+      ++i;
+    }
+    if (i == length) {
+      FIntegerValue = sign != 0 ? -magnitude : magnitude;
+      const bool small = FIntegerValue >= std::numeric_limits<std::int32_t>::min() &&
+                         FIntegerValue <= std::numeric_limits<std::int32_t>::max();
+      SetValueToken(TJsonToken::Integer, small ? TJsonValueKind::Int32 : TJsonValueKind::Int64);
+      FCharPos += length;
+      return;
+    }
+  }
+  FNumberText.assign(text, text + length);
   switch (ConvertNumber(FNumberText, FIntegerValue, FFloatValue)) {
     case TNumberKind::Int32:
       SetValueToken(TJsonToken::Integer, TJsonValueKind::Int32);

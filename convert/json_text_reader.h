@@ -87,6 +87,7 @@ class TJsonTextReader : public TJsonReader {
   void ParseConstructor();
   void ParseComment();
   void ParseUnicodeEscape(std::size_t escape, std::u16string& out, std::size_t& consumed);
+  void SkipBlanks();
   bool SkipWhitespace(char16_t c);
   void OnLineBreak(std::size_t index_after);
   void CloseContainer(TJsonContainerType type);

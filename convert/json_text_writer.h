@@ -144,6 +144,9 @@ class TJsonStringWriter : private detail::TStringWriterHolder, public TJsonTextW
   // Writing past `limit` characters raises EOutOfMemory (platform/out_of_memory.h).
   explicit TJsonStringWriter(std::size_t limit);
 
+  // Makes room for `count` characters of text, so that output of an expected size does
+  // not grow the string step by step.
+  void Reserve(std::size_t count) { FStrinBuilder.reserve(count); }
   // Everything written so far.
   std::u16string ToString();
   // Everything written so far, moved out; the writer's text is empty afterwards.

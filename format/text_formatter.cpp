@@ -193,7 +193,7 @@ std::u16string Layout(std::u16string_view indent, std::u16string_view text) {
   const char16_t* p = begin + first_brace;
   while (p != end) {
     const char16_t c = *p;
-    if (c == u'\n' || c == u'\t') {
+    if (c == u'\n' || c == u'\t' || (c == u' ' && !in_string && !escape)) {
       ++p;
       continue;
     }
