@@ -1,6 +1,7 @@
 #include "convert/json_text_reader.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <charconv>
 #include <cstring>
@@ -52,9 +53,18 @@ inline bool IsIdentifierChar(char16_t c) {
   return c == u'_' || c == u'$' || IsLetterOrDigit(c);
 }
 
+constexpr std::array<bool, 128> MakeNumberChars() {
+  std::array<bool, 128> table{};
+  for (char16_t c = u'0'; c <= u'9'; ++c) table[c] = true;
+  for (char16_t c = u'a'; c <= u'f'; ++c) table[c] = true;
+  for (char16_t c = u'A'; c <= u'F'; ++c) table[c] = true;
+  for (char16_t c : {u'.', u'-', u'+', u'x', u'X'}) table[c] = true;
+  return table;
+}
+constexpr std::array<bool, 128> kNumberChars = MakeNumberChars();
+
 inline bool IsNumberChar(char16_t c) {
-  return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F') ||
-         c == u'.' || c == u'-' || c == u'+' || c == u'x' || c == u'X';
+  return c < 128 && kNumberChars[c];
 }
 
 inline int HexDigit(char16_t c) {
@@ -818,8 +828,12 @@ void TJsonTextReader::ParsePropertyColon() {
 void TJsonTextReader::ParseNumber() {
   std::size_t length = 0;
   for (;;) {
-    while (FCharPos + length < FCharsUsed && IsNumberChar(FChars[FCharPos + length])) ++length;
-    if (FCharPos + length < FCharsUsed || ReadData() == 0) break;
+    const char16_t* const chars = FChars.data();
+    const std::size_t used = FCharsUsed;
+    std::size_t pos = FCharPos + length;
+    while (pos != used && IsNumberChar(chars[pos])) ++pos;
+    length = pos - FCharPos;
+    if (pos != used || ReadData() == 0) break;
   }
   if (FCharPos + length < FCharsUsed) {
     const char16_t c = FChars[FCharPos + length];
@@ -843,6 +857,33 @@ void TJsonTextReader::ParseNumber() {
       const bool small = FIntegerValue >= std::numeric_limits<std::int32_t>::min() &&
                          FIntegerValue <= std::numeric_limits<std::int32_t>::max();
       SetValueToken(TJsonToken::Integer, small ? TJsonValueKind::Int32 : TJsonValueKind::Int64);
+      FCharPos += length;
+      return;
+    }
+  }
+  // Fast path: a plain decimal fraction (one point; integers of 19 digits and more take the
+  // general rules, which may read them as 64-bit), converted from a copy on the stack.
+  if (length <= 40) {
+    char narrow[40];
+    std::size_t i = 0;
+    bool plain = true;
+    bool digit = false;
+    for (; i != length; ++i) {
+      const char16_t c = text[i];
+      narrow[i] = static_cast<char>(c);
+      if (c >= u'0' && c <= u'9') {
+        digit = true;
+      } else if (!(c == u'.' || (c == u'-' && i == 0))) {
+        plain = false;
+      }
+    }
+    double value = 0;
+    const char* const first = narrow + sign;
+    const auto [end, error] = std::from_chars(first, narrow + length, value);
+    if (plain && digit && error == std::errc() && end == narrow + length &&
+        std::count(narrow, narrow + length, '.') == 1) {
+      FFloatValue = sign != 0 ? -value : value;
+      SetValueToken(TJsonToken::Float, TJsonValueKind::Double);
       FCharPos += length;
       return;
     }
