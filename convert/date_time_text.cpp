@@ -59,6 +59,14 @@ void Decode(TDateTime value, std::int64_t& days, std::int64_t& millisecond_of_da
   }
 }
 
+// Decode, and the civil date of the day, which must fall in the years 1 to 9999.
+TCivil DecodeDate(TDateTime value, std::int64_t& days, std::int64_t& millisecond_of_day) {
+  Decode(value, days, millisecond_of_day);
+  const TCivil date = CivilFromDays(days + kDateTimeEpochDays);
+  if (date.Year < 1 || date.Year > 9999) RaiseDateError();
+  return date;
+}
+
 void AppendDigits(std::u16string& out, std::int64_t value, int width) {
   char16_t digits[20];
   int n = 0;
@@ -122,12 +130,19 @@ TDateTime UnixMillisecondsToLocalDateTime(std::int64_t milliseconds) {
   return TDateTime{days < 0 ? whole - fraction : whole + fraction};
 }
 
+std::int64_t LocalDateTimeToUnixMilliseconds(TDateTime value) {
+  std::int64_t days = 0;
+  std::int64_t millisecond_of_day = 0;
+  const TCivil date = DecodeDate(value, days, millisecond_of_day);
+  const std::int64_t local_milliseconds =
+      (days + kDateTimeEpochDays) * kMillisecondsPerDay + millisecond_of_day;
+  return local_milliseconds - LocalOffsetSeconds(date, millisecond_of_day) * 1000;
+}
+
 std::u16string DateTimeText(TDateTime value) {
   std::int64_t days = 0;
   std::int64_t millisecond_of_day = 0;
-  Decode(value, days, millisecond_of_day);
-  const TCivil date = CivilFromDays(days + kDateTimeEpochDays);
-  if (date.Year < 1 || date.Year > 9999) RaiseDateError();
+  const TCivil date = DecodeDate(value, days, millisecond_of_day);
 
   std::u16string text;
   text.reserve(29);

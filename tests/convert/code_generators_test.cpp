@@ -14,6 +14,7 @@
 #include "platform/out_of_memory.h"
 #include "platform/utf.h"
 #include "support/comma_locale.h"
+#include "support/error_text.h"
 #include "support/small_stack.h"
 
 namespace quillmere::convert {
@@ -26,14 +27,7 @@ std::u16string Writer(std::u16string_view json) {
   return TConverters::Json2JsonWriterCode(json, u"W");
 }
 
-std::string ErrorOf(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const Exception& e) {
-    return e.what();
-  }
-  return "no error";
-}
+using quillmere::testing::ErrorOf;
 
 // ---- Worked examples ----
 
