@@ -2,6 +2,7 @@
 
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <stdexcept>
 
 #include "platform/utf.h"
@@ -32,20 +33,20 @@ const std::vector<TPerfFile>& PerfFiles() {
 }
 
 const TPerfFile& LargeDocument(std::size_t megabytes) {
-  static const TPerfFile document = [megabytes] {
-    TPerfFile large{std::to_string(megabytes) + "MB", "[", {}};
-    const std::size_t target = megabytes * 1000 * 1000;
-    while (large.Utf8.size() < target) {
-      for (const TPerfFile& file : PerfFiles()) {
-        if (large.Utf8.size() > 1) large.Utf8 += ",\n";
-        large.Utf8 += file.Utf8;
-      }
+  static std::map<std::size_t, TPerfFile> documents;
+  auto found = documents.find(megabytes);
+  if (found != documents.end()) return found->second;
+  TPerfFile large{std::to_string(megabytes) + "MB", "[", {}};
+  const std::size_t target = megabytes * 1000 * 1000;
+  while (large.Utf8.size() < target) {
+    for (const TPerfFile& file : PerfFiles()) {
+      if (large.Utf8.size() > 1) large.Utf8 += ",\n";
+      large.Utf8 += file.Utf8;
     }
-    large.Utf8 += "]";
-    large.Utf16 = utf::Utf8ToUtf16(large.Utf8);
-    return large;
-  }();
-  return document;
+  }
+  large.Utf8 += "]";
+  large.Utf16 = utf::Utf8ToUtf16(large.Utf8);
+  return documents.emplace(megabytes, std::move(large)).first->second;
 }
 
 }  // namespace quillmere::bench

@@ -1,7 +1,8 @@
 // Reformatting speed: JsonReformat (compact and indented) against RapidJSON's Reader
 // feeding its Writer and PrettyWriter, and the text formatter's FormatJson and MinifyJson.
 // Both sides start from text in memory (ours UTF-16, RapidJSON's UTF-8); throughput counts
-// the bytes of the UTF-8 file. The "linearity" runs repeat the work on a 100 MB document.
+// the bytes of the UTF-8 file. The "linearity" runs repeat the work on documents of 10 and
+// 100 MB.
 #include <benchmark/benchmark.h>
 #include <rapidjson/prettywriter.h>
 #include <rapidjson/reader.h>
@@ -70,8 +71,9 @@ void RegisterAll() {
     const TPerfFile* f = &file;
     benchmark::RegisterBenchmark(("reformat_compact/quillmere/" + file.Name).c_str(),
                                  [f](benchmark::State& s) { ReformatOurs(s, *f, false); });
-    benchmark::RegisterBenchmark(("reformat_compact/rapidjson/" + file.Name).c_str(),
-                                 [f](benchmark::State& s) { ReformatRapidJson<RapidWriter>(s, *f); });
+    benchmark::RegisterBenchmark(
+        ("reformat_compact/rapidjson/" + file.Name).c_str(),
+        [f](benchmark::State& s) { ReformatRapidJson<RapidWriter>(s, *f); });
     benchmark::RegisterBenchmark(("reformat_indented/quillmere/" + file.Name).c_str(),
                                  [f](benchmark::State& s) { ReformatOurs(s, *f, true); });
     benchmark::RegisterBenchmark(
@@ -82,25 +84,21 @@ void RegisterAll() {
     benchmark::RegisterBenchmark(("minify_json/quillmere/" + file.Name).c_str(),
                                  [f](benchmark::State& s) { MinifyOurs(s, *f); });
   }
-  // Linearity: the same operations on a document of about 100 MB built from the corpus.
-  const TPerfFile* large = &quillmere::bench::LargeDocument();
-  const auto unit = benchmark::kMillisecond;
-  benchmark::RegisterBenchmark("linearity/reformat_compact/100MB",
-                               [large](benchmark::State& s) { ReformatOurs(s, *large, false); })
-      ->Unit(unit)
-      ->Iterations(2);
-  benchmark::RegisterBenchmark("linearity/reformat_indented/100MB",
-                               [large](benchmark::State& s) { ReformatOurs(s, *large, true); })
-      ->Unit(unit)
-      ->Iterations(2);
-  benchmark::RegisterBenchmark("linearity/format_json/100MB",
-                               [large](benchmark::State& s) { FormatOurs(s, *large); })
-      ->Unit(unit)
-      ->Iterations(2);
-  benchmark::RegisterBenchmark("linearity/minify_json/100MB",
-                               [large](benchmark::State& s) { MinifyOurs(s, *large); })
-      ->Unit(unit)
-      ->Iterations(2);
+  // Linearity: the same operations on documents of about 10 and 100 MB built from the
+  // corpus; linear work shows the same throughput on both.
+  for (const std::size_t megabytes : {10, 100}) {
+    const TPerfFile* large = &quillmere::bench::LargeDocument(megabytes);
+    const std::string size = "/" + large->Name;
+    const auto add = [&](const std::string& name, auto body) {
+      benchmark::RegisterBenchmark(("linearity/" + name + size).c_str(), body)
+          ->Unit(benchmark::kMillisecond)
+          ->Iterations(megabytes == 10 ? 10 : 2);
+    };
+    add("reformat_compact", [large](benchmark::State& s) { ReformatOurs(s, *large, false); });
+    add("reformat_indented", [large](benchmark::State& s) { ReformatOurs(s, *large, true); });
+    add("format_json", [large](benchmark::State& s) { FormatOurs(s, *large); });
+    add("minify_json", [large](benchmark::State& s) { MinifyOurs(s, *large); });
+  }
 }
 
 }  // namespace

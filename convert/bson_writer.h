@@ -67,7 +67,8 @@ class TBsonWriter : public TJsonWriter {
   void WriteValue(bool value) override;
   void WriteValue(char16_t value) override;
   void WriteValue(std::uint8_t value) override;
-  // A local date-time; raises EConvertError outside the years 1 to 9999.
+  // A local date-time, stored as its UTC instant; raises EConvertError outside the years 1
+  // to 9999 and ELocalTimeInvalid for a local time that the clocks skip.
   void WriteValue(TDateTime value) override;
   void WriteValue(const TGUID& value) override;
   void WriteValue(std::span<const std::uint8_t> value, TJsonBinaryType binary_type) override;

@@ -14,6 +14,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/datetime.h"
+
 namespace quillmere::convert {
 
 enum class TJsonToken : std::uint8_t {
@@ -59,11 +61,8 @@ constexpr bool IsEndToken(TJsonToken token) noexcept {
          token == TJsonToken::EndConstructor;
 }
 
-// A date-time: days since 1899-12-30 00:00, the fraction being the time of day. Its own
-// type so that it does not mix with plain doubles in the writers' overloads.
-struct TDateTime {
-  double Value = 0;
-};
+// Date-times are the platform's TDateTime (platform/datetime.h).
+using quillmere::TDateTime;
 
 // A GUID in its usual field layout.
 struct TGUID {

@@ -10,7 +10,9 @@
 
 #include "convert/converters.h"
 #include "convert/json_exceptions.h"
+#include "platform/datetime.h"
 #include "platform/exception.h"
+#include "platform/timezone.h"
 #include "support/error_text.h"
 #include "support/time_zone_scope.h"
 
@@ -102,6 +104,16 @@ TEST(BsonWriterTest, LocalDateTimesAreStoredAsTheirInstant) {
   EXPECT_EQ(ElementOf([](TBsonWriter& w) { w.WriteValue(TDateTime{25'570.0 + 5.5 / 24}); }),
             u"09-76-00-00-5C-26-05-00-00-00-00");
   EXPECT_THROW(ElementOf([](TBsonWriter& w) { w.WriteValue(TDateTime{1e300}); }), EConvertError);
+}
+
+TEST(BsonWriterTest, LocalTimesTheClocksSkipAreRefused) {
+  testing::TimeZoneScope zone(testing::kZoneNewYork);
+  const TDateTime skipped{EncodeDate(2023, 3, 12).Value + 2.5 / 24};
+  EXPECT_THROW(ElementOf([&](TBsonWriter& w) { w.WriteValue(skipped); }), ELocalTimeInvalid);
+  // 01:30 on 2023-11-05 happens twice; the first (EDT, 05:30 UTC) is taken.
+  const TDateTime repeated{EncodeDate(2023, 11, 5).Value + 1.5 / 24};
+  EXPECT_EQ(ElementOf([&](TBsonWriter& w) { w.WriteValue(repeated); }),
+            u"09-76-00-C0-97-F5-9D-8B-01-00-00");
 }
 
 TEST(BsonWriterTest, Errors) {

@@ -2,8 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <ctime>
+#include <optional>
 #include <string>
 
 #include "convert/json_exceptions.h"
@@ -13,6 +12,7 @@
 #include "platform/utf.h"
 #include "support/corpus.h"
 #include "support/small_stack.h"
+#include "support/time_zone_scope.h"
 
 namespace quillmere::convert {
 namespace {
@@ -125,39 +125,22 @@ TEST(JsonReformatTest, ReaderErrorsPassThrough) {
             "1, position 4");
 }
 
-// Sets the process time zone for one test and restores it afterwards.
-class TimeZoneTest : public ::testing::Test {
- protected:
-  void SetZone(const char* zone) {
-    setenv("TZ", zone, 1);
-    tzset();
-  }
-  void TearDown() override {
-    if (saved_.empty()) {
-      unsetenv("TZ");
-    } else {
-      setenv("TZ", saved_.c_str(), 1);
-    }
-    tzset();
-  }
-
- private:
-  std::string saved_ = std::getenv("TZ") != nullptr ? std::getenv("TZ") : "";
-};
-
-TEST_F(TimeZoneTest, DateConstructorWritesLocalTime) {
-  SetZone("UTC0");
+TEST(DateConstructorTest, WritesLocalTime) {
+  std::optional<testing::TimeZoneScope> zone(std::in_place, testing::kZoneUtc);
   EXPECT_EQ(Compact(u"new Date(0)"), u"\"1970-01-01T00:00:00.000Z\"");
   EXPECT_EQ(Compact(u"{\"d\":new Date(1234567890123)}"), u"{\"d\":\"2009-02-13T23:31:30.123Z\"}");
   EXPECT_EQ(Compact(u"[new Date(-1)]"), u"[\"1969-12-31T23:59:59.999Z\"]");
-  SetZone("<+0530>-5:30");
+  zone.emplace(testing::kZoneKolkata);
   EXPECT_EQ(Compact(u"new Date(0)"), u"\"1970-01-01T05:30:00.000+05:30\"");
-  SetZone("<-03>3");
+  zone.emplace(testing::kZoneNewYork);
+  EXPECT_EQ(Compact(u"[new Date(1688169600000),new Date(1704067200000)]"),
+            u"[\"2023-06-30T20:00:00.000-04:00\",\"2023-12-31T19:00:00.000-05:00\"]");
+  zone.emplace("<-03>3");
   EXPECT_EQ(Indented(u"[new Date(86400000)]"), u"[\n    \"1970-01-01T21:00:00.000-03:00\"\n]");
 }
 
-TEST_F(TimeZoneTest, MalformedDateConstructorRaises) {
-  SetZone("UTC0");
+TEST(DateConstructorTest, MalformedConstructorRaises) {
+  const testing::TimeZoneScope zone(testing::kZoneUtc);
   EXPECT_EQ(ErrorOf(u"new Date()"),
             "Unexpected token when reading date constructor. Expected Integer, got EndConstructor");
   EXPECT_EQ(ErrorOf(u"new Date('x')"),
