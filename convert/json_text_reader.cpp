@@ -331,6 +331,15 @@ void TJsonTextReader::SkipBlanks() {
   std::size_t pos = FCharPos;
   const std::size_t used = FCharsUsed;
   while (pos != used) {
+    // Indentation comes in runs of spaces: four at a time.
+    if constexpr (std::endian::native == std::endian::little) {
+      constexpr std::uint64_t kFourSpaces = 0x0020002000200020ULL;
+      std::uint64_t w;
+      while (used - pos >= 4 && (std::memcpy(&w, chars + pos, sizeof w), w == kFourSpaces)) {
+        pos += 4;
+      }
+      if (pos == used) break;
+    }
     const char16_t c = chars[pos];
     if (c == u' ' || c == u'\t') {
       ++pos;

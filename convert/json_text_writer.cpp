@@ -1,5 +1,6 @@
 #include "convert/json_text_writer.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -15,7 +16,6 @@ namespace quillmere::convert {
 namespace {
 
 constexpr char kUpperHex[] = "0123456789ABCDEF";
-constexpr std::size_t kIndentPiece = 10;
 
 bool IsSpecialEscape(char16_t c) {
   return c == 0x0085 || c == 0x2028 || c == 0x2029;
@@ -98,11 +98,11 @@ void TJsonTextWriter::PutAscii(const char* text, std::size_t length) {
 void TJsonTextWriter::WriteIndent() {
   Put(u'\n');
   std::size_t count = static_cast<std::size_t>(Depth()) * static_cast<std::size_t>(FIndentation);
-  char16_t piece[kIndentPiece];
-  for (char16_t& c : piece) c = FIndentChar;
   while (count != 0) {
-    const std::size_t n = count < kIndentPiece ? count : kIndentPiece;
-    PutText(std::u16string_view(piece, n));
+    if (FBufferPos == kBufferSize) FlushBuffer();
+    const std::size_t n = std::min(count, kBufferSize - FBufferPos);
+    std::fill_n(FBuffer.get() + FBufferPos, n, FIndentChar);
+    FBufferPos += n;
     count -= n;
   }
 }

@@ -193,8 +193,17 @@ std::u16string Layout(std::u16string_view indent, std::u16string_view text) {
   const char16_t* p = begin + first_brace;
   while (p != end) {
     const char16_t c = *p;
-    if (c == u'\n' || c == u'\t' || (c == u' ' && !in_string && !escape)) {
+    if (c == u'\n' || c == u'\t') {
       ++p;
+      continue;
+    }
+    if (c == u' ' && !in_string && !escape) {
+      ++p;
+      if constexpr (std::endian::native == std::endian::little) {
+        // Indentation comes in runs of spaces: drop four at a time.
+        std::uint64_t w;
+        while (end - p >= 4 && (std::memcpy(&w, p, sizeof w), w == kLaneOnes * u' ')) p += 4;
+      }
       continue;
     }
     if (escape) {

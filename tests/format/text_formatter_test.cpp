@@ -93,6 +93,9 @@ INSTANTIATE_TEST_SUITE_P(
                   u"{\n    \"a\": 1,\n\r    \"b\": 2\n}\r", u"{\"a\": 1,\r\"b\": 2}\r"},
         LayoutRow{"LineFeedsAndTabsInsideStringsAreRemoved", u"{\"a\": \"x\ny\tz\"}",
                   u"{\n    \"a\": \"xyz\"\n}", u"{\"a\": \"xyz\"}"},
+        // Spaces after a removed line feed inside a string stay; outside they go.
+        LayoutRow{"SpaceRunsInsideAndOutsideStrings", u"{\"a\n        b\":\n        1}",
+                  u"{\n    \"a        b\": 1\n}", u"{\"a        b\": 1}"},
         // The character after a backslash is never interpreted; a space there is dropped.
         LayoutRow{"SpaceAfterBackslashDropped", u"{\"a\": \"x\\ y\"}", u"{\n    \"a\": \"x\\y\"\n}",
                   u"{\"a\": \"x\\y\"}"},
