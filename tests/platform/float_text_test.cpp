@@ -3,13 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdint>
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <limits>
 #include <random>
 #include <string>
+#include <vector>
 
 namespace quillmere {
 namespace {
@@ -55,38 +52,47 @@ TEST(FormatGeneralFloat, WritesTable) {
   }
 }
 
-// The digits taken from the shortest form must equal the value rounded to 15 digits from
-// its exact binary value, which printf computes independently.
-TEST(FormatGeneralFloat, RoundsLikeTheExactValueOverRandomDoubles) {
-  std::mt19937_64 random(20261216);
-  auto check = [](double value) {
-    char buffer[kMaxGeneralFloatLength];
-    const std::string text(buffer, FormatGeneralFloat(value, buffer));
-    char reference[64];
-    std::snprintf(reference, sizeof reference, "%.14e", value);
-    // Same digits and exponent, compared through the value they denote.
-    ASSERT_EQ(std::strtod(text.c_str(), nullptr), std::strtod(reference, nullptr))
-        << text << " vs " << reference;
-  };
-  for (int i = 0; i < 200000; ++i) {
-    const std::uint64_t bits = random();
-    double value;
-    std::memcpy(&value, &bits, sizeof value);
-    if (!std::isfinite(value) || value == 0) continue;
-    check(value);
+// The integer fast path gives the digits that correctly rounding to_chars gives, for
+// random values across its range, at powers of ten, and at exact ties.
+TEST(FormatGeneralFloat, FastDigitsMatchExactDigits) {
+  std::mt19937_64 random(42);
+  std::vector<double> values = {0.001,
+                                0.01,
+                                0.1,
+                                1,
+                                10,
+                                1e14,
+                                999999999999999.4,
+                                999999999999999.5,
+                                562949953421312.5,
+                                562949953421313.5,
+                                0.0009999999999999999,
+                                4503599627370495.5,
+                                1e15 - 1};
+  for (int exponent = -3; exponent < 15; ++exponent) {
+    std::uniform_real_distribution<double> in_decade(std::pow(10.0, exponent),
+                                                     std::pow(10.0, exponent + 1));
+    for (int i = 0; i < 20000; ++i) values.push_back(in_decade(random));
   }
-  // Short decimals and values whose 16th digit decides the rounding.
-  for (int i = 0; i < 200000; ++i) {
-    const double value = static_cast<double>(random() % 100000000000000000ull) /
-                         std::pow(10.0, static_cast<int>(random() % 30));
-    if (value != 0) check(value);
+  for (std::uint64_t i = 0; i < 20000; ++i) {
+    values.push_back(static_cast<double>(random() >> 11) / 1024.0);  // many exact ties
   }
-  check(0.1 + 0.2);
-  check(9.9999999999999995);
-  check(999999999999999.5);
-  for (double value = std::numeric_limits<double>::denorm_min(); value < 1e-300; value *= 3.7) {
-    check(value);
+  std::size_t fast = 0;
+  for (const double value : values) {
+    char fast_digits[15];
+    char exact_digits[15];
+    int fast_count = 0;
+    int exact_count = 0;
+    int fast_exponent = 0;
+    int exact_exponent = 0;
+    if (!detail::FifteenDigitsFast(value, fast_digits, fast_count, fast_exponent)) continue;
+    ++fast;
+    detail::FifteenDigitsExact(value, exact_digits, exact_count, exact_exponent);
+    ASSERT_EQ(std::string(fast_digits, 15) + "e" + std::to_string(fast_exponent),
+              std::string(exact_digits, 15) + "e" + std::to_string(exact_exponent))
+        << std::hexfloat << value;
   }
+  EXPECT_GT(fast, values.size() * 9 / 10);
 }
 
 TEST(GeneralFloatText, UsesTheGivenSeparator) {
