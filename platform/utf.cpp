@@ -8,26 +8,27 @@ constexpr bool IsContinuation(unsigned char c) {
   return (c & 0xC0) == 0x80;
 }
 
-void AppendCodePoint(char32_t cp, std::u16string& out) {
+char16_t* PutCodePoint(char32_t cp, char16_t* out) {
   if (cp < 0x10000) {
-    out.push_back(static_cast<char16_t>(cp));
+    *out++ = static_cast<char16_t>(cp);
   } else {
     cp -= 0x10000;
-    out.push_back(static_cast<char16_t>(0xD800 + (cp >> 10)));
-    out.push_back(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)));
+    *out++ = static_cast<char16_t>(0xD800 + (cp >> 10));
+    *out++ = static_cast<char16_t>(0xDC00 + (cp & 0x3FF));
   }
+  return out;
 }
 
 }  // namespace
 
-void AppendUtf8ToUtf16(std::string_view utf8, std::u16string& out) {
+std::size_t DecodeUtf8(std::string_view utf8, char16_t* out) noexcept {
   const auto* p = reinterpret_cast<const unsigned char*>(utf8.data());
   const auto* end = p + utf8.size();
-  out.reserve(out.size() + utf8.size());
+  char16_t* const first = out;
   while (p < end) {
     const unsigned char c = *p;
     if (c < 0x80) {
-      out.push_back(c);
+      *out++ = c;
       ++p;
       continue;
     }
@@ -50,7 +51,7 @@ void AppendUtf8ToUtf16(std::string_view utf8, std::u16string& out) {
       if (c == 0xF0) lo = 0x90;
       if (c == 0xF4) hi = 0x8F;
     } else {
-      out.push_back(kReplacementCharacter);
+      *out++ = kReplacementCharacter;
       ++p;
       continue;
     }
@@ -62,12 +63,19 @@ void AppendUtf8ToUtf16(std::string_view utf8, std::u16string& out) {
       cp = (cp << 6) | (b & 0x3F);
     }
     if (i == length) {
-      AppendCodePoint(cp, out);
+      out = PutCodePoint(cp, out);
     } else {
-      out.push_back(kReplacementCharacter);
+      *out++ = kReplacementCharacter;
     }
     p = q;
   }
+  return static_cast<std::size_t>(out - first);
+}
+
+void AppendUtf8ToUtf16(std::string_view utf8, std::u16string& out) {
+  const std::size_t old = out.size();
+  out.resize(old + utf8.size());
+  out.resize(old + DecodeUtf8(utf8, out.data() + old));
 }
 
 std::u16string Utf8ToUtf16(std::string_view utf8) {

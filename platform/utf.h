@@ -17,6 +17,9 @@ inline constexpr char16_t kReplacementCharacter = u'\uFFFD';
 
 // Decodes UTF-8 bytes into UTF-16 code units.
 std::u16string Utf8ToUtf16(std::string_view utf8);
+// Decodes UTF-8 into `out`, which has room for utf8.size() units (never more are
+// written), and returns the number of units written.
+std::size_t DecodeUtf8(std::string_view utf8, char16_t* out) noexcept;
 // Appends the UTF-16 form of `utf8` to `out`.
 void AppendUtf8ToUtf16(std::string_view utf8, std::u16string& out);
 

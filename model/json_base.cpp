@@ -1,0 +1,131 @@
+#include "model/json_base.h"
+
+#include <cstring>
+#include <limits>
+#include <new>
+#include <utility>
+#include <vector>
+
+#include "model/json_array.h"
+#include "model/json_convert.h"
+#include "model/json_object.h"
+
+namespace quillmere::json {
+
+void TJsonBaseObject::GrowStorage() {
+  const std::int64_t grown = static_cast<std::int64_t>(FCapacity) + GrowDelta(FCapacity);
+  constexpr std::int64_t kMax = std::numeric_limits<std::int32_t>::max();
+  if (FCapacity >= kMax) throw std::bad_alloc();
+  FCapacity = static_cast<std::int32_t>(grown > kMax ? kMax : grown);
+  ApplyCapacity();
+}
+
+// Destruction without recursion and without memory: the walk descends into the last
+// container entry of the current container, and the cell that held that child (now beyond
+// the count, so nobody reads it as a value) keeps the pointer to the current container's
+// own parent. Climbing back reads that pointer from the cell just past the parent's count.
+// Entries are released from the end, so the count is the walk's position in each container.
+void TJsonBaseObject::ReleaseEntriesFrom(std::int32_t keep) noexcept {
+  TJsonBaseObject* current = this;
+  TJsonBaseObject* parent = nullptr;
+  std::int32_t stop = keep;
+  for (;;) {
+    TJsonBaseObject* child = nullptr;
+    while (current->FCount > stop) {
+      const std::int32_t last = current->FCount - 1;
+      if (current->ContainerKind() == jdtObject) {
+        const char16_t*& name = static_cast<TJsonObject*>(current)->FNames[last];
+        TJsonString::Release(name);
+        name = nullptr;
+      }
+      TJsonDataValue& cell = current->FItems[last];
+      current->FCount = last;
+      child = cell.Container();
+      if (child != nullptr) {
+        cell.SetPayload(parent);
+        cell.FTyp = jdtNone;
+        break;
+      }
+      cell.ClearValue();
+    }
+    if (child != nullptr) {
+      parent = current;
+      current = child;
+      stop = 0;
+      continue;
+    }
+    if (current == this) return;
+    // `current` is empty now, so deleting it releases nothing else.
+    TJsonBaseObject* up = parent;
+    parent = up->FItems[up->FCount].Payload<TJsonBaseObject*>();
+    up->FItems[up->FCount].Reset();
+    delete current;
+    current = up;
+    stop = current == this ? keep : 0;
+  }
+}
+
+void TJsonBaseObject::CopyEntriesFrom(const TJsonBaseObject& source) {
+  std::vector<std::pair<TJsonBaseObject*, const TJsonBaseObject*>> pending;
+  pending.emplace_back(this, &source);
+  while (!pending.empty()) {
+    auto [target, from] = pending.back();
+    pending.pop_back();
+    const std::int32_t n = from->FCount;
+    if (target->FCapacity < n) {
+      target->FCapacity = n;
+      target->ApplyCapacity();
+    }
+    // Fresh cells (and empty names) first, so the target is a valid container whatever
+    // fails below.
+    if (n > 0) std::memset(static_cast<void*>(target->FItems), 0, sizeof(TJsonDataValue) * n);
+    const bool is_object = from->ContainerKind() == jdtObject;
+    if (is_object) {
+      auto* names = static_cast<TJsonObject*>(target)->FNames;
+      const auto* source_names = static_cast<const TJsonObject*>(from)->FNames;
+      for (std::int32_t i = 0; i < n; ++i) {
+        TJsonString::AddRef(source_names[i]);
+        names[i] = source_names[i];
+      }
+    }
+    target->FCount = n;
+    for (std::int32_t i = 0; i < n; ++i) {
+      const TJsonDataValue& cell = from->FItems[i];
+      TJsonDataValue& copy = target->FItems[i];
+      const TJsonBaseObject* nested = cell.Container();
+      if (nested == nullptr) {
+        copy = cell;
+        if (cell.FTyp == jdtString) TJsonString::AddRef(cell.StringUnits());
+        continue;
+      }
+      if (cell.FTyp == jdtArray) {
+        auto child = std::make_unique<TJsonArray>();
+        pending.emplace_back(child.get(), nested);
+        copy.InitArray(child.release());
+      } else {
+        auto child = std::make_unique<TJsonObject>();
+        pending.emplace_back(child.get(), nested);
+        copy.InitObject(child.release());
+      }
+    }
+  }
+}
+
+std::unique_ptr<TJsonBaseObject> TJsonBaseObject::Clone() const {
+  if (ContainerKind() == jdtArray) return static_cast<const TJsonArray*>(this)->Clone();
+  return static_cast<const TJsonObject*>(this)->Clone();
+}
+
+TDateTime TJsonBaseObject::JSONToDateTime(const TJsonString& Value, bool ConvertToLocalTime) {
+  return json::JSONToDateTime(Value.View(), ConvertToLocalTime);
+}
+
+TJsonString TJsonBaseObject::DateTimeToJSON(TDateTime Value, bool UseUtcTime) {
+  return json::DateTimeToJSON(Value, UseUtcTime);
+}
+
+TJsonString TJsonBaseObject::UtcDateTimeToJSON(TDateTime UtcDateTime) {
+  return json::UtcDateTimeToJSON(UtcDateTime);
+}
+
+}  // namespace quillmere::json

@@ -1,0 +1,326 @@
+#include "model/json_object.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <string>
+#include <utility>
+
+#include "model/json_array.h"
+#include "model/json_errors.h"
+#include "platform/utf.h"
+
+namespace quillmere::json {
+
+TJsonObject::~TJsonObject() {
+  ReleaseEntriesFrom(0);
+  std::free(FItems);
+  std::free(FNames);
+}
+
+void TJsonObject::ApplyCapacity() {
+  FLastValueItem = nullptr;
+  if (FCapacity == 0) {
+    std::free(FItems);
+    std::free(FNames);
+    FItems = nullptr;
+    FNames = nullptr;
+    return;
+  }
+  const auto n = static_cast<std::size_t>(FCapacity);
+  void* items = std::realloc(FItems, sizeof(TJsonDataValue) * n);
+  if (items == nullptr) throw std::bad_alloc();
+  FItems = static_cast<TJsonDataValue*>(items);
+  // The cell block may now be larger than the capacity says if this fails; that is harmless.
+  void* names = std::realloc(static_cast<void*>(FNames), sizeof(const char16_t*) * n);
+  if (names == nullptr) throw std::bad_alloc();
+  FNames = static_cast<const char16_t**>(names);
+}
+
+void TJsonObject::SetCapacity(std::int32_t value) {
+  if (value == FCapacity) return;
+  if (value < 0) {
+    throw EListError(u"List capacity out of bounds (" + utf::AsciiToUtf16(std::to_string(value)) +
+                     u")");
+  }
+  if (value < FCount) {
+    FLastValueItem = nullptr;
+    ReleaseEntriesFrom(value);
+  }
+  const std::int32_t old = FCapacity;
+  FCapacity = value;
+  try {
+    ApplyCapacity();
+  } catch (...) {
+    FCapacity = old;
+    throw;
+  }
+}
+
+// ---------------------------------------------------------------------------------------
+// Lookup
+// ---------------------------------------------------------------------------------------
+
+std::int32_t TJsonObject::IndexOf(std::u16string_view Name) const noexcept {
+  for (std::int32_t i = 0; i < FCount; ++i) {
+    const char16_t* units = FNames[i];
+    if (TJsonString::RawLength(units) == Name.size() &&
+        (Name.empty() || std::memcmp(units, Name.data(), Name.size() * sizeof(char16_t)) == 0)) {
+      return i;
+    }
+  }
+  return -1;
+}
+
+void TJsonObject::RememberCell(const TJsonString& Name, TJsonDataValue* cell) noexcept {
+  if (!Name.Empty() && Name.IsLiteral()) {
+    FLastValueItem = cell;
+    FLastValueItemNamePtr = Name.Data();
+  } else {
+    FLastValueItem = nullptr;
+  }
+}
+
+TJsonDataValue* TJsonObject::FindCell(const TJsonString& Name) {
+  if (FLastValueItem != nullptr && Name.Data() == FLastValueItemNamePtr) return FLastValueItem;
+  const std::int32_t index = IndexOf(Name.View());
+  if (index < 0) return nullptr;
+  TJsonDataValue* cell = FItems + index;
+  RememberCell(Name, cell);
+  return cell;
+}
+
+TJsonDataValue* TJsonObject::RequireCell(const TJsonString& Name) {
+  if (TJsonDataValue* cell = FindCell(Name)) return cell;
+  TJsonDataValue* cell = AppendCell(Name);
+  RememberCell(Name, cell);
+  return cell;
+}
+
+// ---------------------------------------------------------------------------------------
+// Member access
+// ---------------------------------------------------------------------------------------
+
+TJsonDataValueHelper TJsonObject::GetValue(const TJsonString& Name) {
+  if (TJsonDataValue* cell = FindCell(Name)) return TJsonDataValueHelper::Reference(cell);
+  return TJsonDataValueHelper::PendingName(this, Name);
+}
+
+void TJsonObject::SetValue(const TJsonString& Name, TJsonDataValueHelper value) {
+  // Take the value before the member is created (which may move this object's cells), and
+  // leave a handle to the member itself alone.
+  if (value.IsReference() && FindCell(Name) == value.Cell()) return;
+  TJsonDataValue cell = value.TakeCell();
+  TJsonDataValue* target = nullptr;
+  try {
+    target = RequireCell(Name);
+  } catch (...) {
+    cell.ClearValue();
+    throw;
+  }
+  target->MoveFrom(cell);
+}
+
+TJsonDataType TJsonObject::GetType(const TJsonString& Name) {
+  const TJsonDataValue* cell = FindCell(Name);
+  return cell == nullptr ? jdtNone : cell->FTyp;
+}
+
+bool TJsonObject::IsNull(const TJsonString& Name) {
+  const TJsonDataValue* cell = FindCell(Name);
+  return cell == nullptr || cell->IsNull();
+}
+
+// ---------------------------------------------------------------------------------------
+// Typed access
+// ---------------------------------------------------------------------------------------
+
+TJsonString TJsonObject::GetString(const TJsonString& Name) {
+  const TJsonDataValue* cell = FindCell(Name);
+  return cell == nullptr ? TJsonString() : cell->ReadString();
+}
+
+std::int32_t TJsonObject::GetInt(const TJsonString& Name) {
+  const TJsonDataValue* cell = FindCell(Name);
+  return cell == nullptr ? 0 : cell->ReadInt();
+}
+
+std::int64_t TJsonObject::GetLong(const TJsonString& Name) {
+  const TJsonDataValue* cell = FindCell(Name);
+  return cell == nullptr ? 0 : cell->ReadLong();
+}
+
+std::uint64_t TJsonObject::GetULong(const TJsonString& Name) {
+  const TJsonDataValue* cell = FindCell(Name);
+  return cell == nullptr ? 0 : cell->ReadULong();
+}
+
+double TJsonObject::GetFloat(const TJsonString& Name) {
+  const TJsonDataValue* cell = FindCell(Name);
+  return cell == nullptr ? 0.0 : cell->ReadFloat();
+}
+
+TDateTime TJsonObject::GetDateTime(const TJsonString& Name) {
+  const TJsonDataValue* cell = FindCell(Name);
+  return cell == nullptr ? TDateTime() : cell->ReadDateTime();
+}
+
+TDateTime TJsonObject::GetUtcDateTime(const TJsonString& Name) {
+  const TJsonDataValue* cell = FindCell(Name);
+  return cell == nullptr ? TDateTime() : cell->ReadUtcDateTime();
+}
+
+bool TJsonObject::GetBool(const TJsonString& Name) {
+  const TJsonDataValue* cell = FindCell(Name);
+  return cell != nullptr && cell->ReadBool();
+}
+
+TJsonArray* TJsonObject::GetArray(const TJsonString& Name) {
+  if (const TJsonDataValue* cell = FindCell(Name)) return cell->ReadArray();
+  auto array = std::make_unique<TJsonArray>();
+  TJsonArray* result = array.get();
+  AppendCell(Name)->InitArray(array.release());
+  FLastValueItem = nullptr;
+  return result;
+}
+
+TJsonObject* TJsonObject::GetObject(const TJsonString& Name) {
+  if (const TJsonDataValue* cell = FindCell(Name)) return cell->ReadObject();
+  auto object = std::make_unique<TJsonObject>();
+  TJsonObject* result = object.get();
+  AppendCell(Name)->InitObject(object.release());
+  FLastValueItem = nullptr;
+  return result;
+}
+
+void TJsonObject::SetString(const TJsonString& Name, const TJsonString& value) {
+  RequireCell(Name)->StoreString(value);
+}
+void TJsonObject::SetInt(const TJsonString& Name, std::int32_t value) {
+  RequireCell(Name)->StoreInt(value);
+}
+void TJsonObject::SetLong(const TJsonString& Name, std::int64_t value) {
+  RequireCell(Name)->StoreLong(value);
+}
+void TJsonObject::SetULong(const TJsonString& Name, std::uint64_t value) {
+  RequireCell(Name)->StoreULong(value);
+}
+void TJsonObject::SetFloat(const TJsonString& Name, double value) {
+  RequireCell(Name)->StoreFloat(value);
+}
+void TJsonObject::SetDateTime(const TJsonString& Name, TDateTime value) {
+  RequireCell(Name)->StoreDateTime(value);
+}
+void TJsonObject::SetUtcDateTime(const TJsonString& Name, TDateTime value) {
+  RequireCell(Name)->StoreUtcDateTime(value);
+}
+void TJsonObject::SetBool(const TJsonString& Name, bool value) {
+  RequireCell(Name)->StoreBool(value);
+}
+void TJsonObject::SetArray(const TJsonString& Name, std::unique_ptr<TJsonArray> value) {
+  TJsonDataValue* cell = RequireCell(Name);
+  cell->StoreArray(value.release());
+}
+void TJsonObject::SetObject(const TJsonString& Name, std::unique_ptr<TJsonObject> value) {
+  TJsonDataValue* cell = RequireCell(Name);
+  cell->StoreObject(value.release());
+}
+
+// ---------------------------------------------------------------------------------------
+// Editing
+// ---------------------------------------------------------------------------------------
+
+void TJsonObject::RemoveEntry(std::int32_t Index) noexcept {
+  if (FLastValueItem != nullptr && FLastValueItem >= FItems + Index) FLastValueItem = nullptr;
+  TJsonString::Release(FNames[Index]);
+  --FCount;
+  if (Index < FCount) {
+    const auto tail = static_cast<std::size_t>(FCount - Index);
+    std::memmove(static_cast<void*>(FItems + Index), FItems + Index + 1,
+                 sizeof(TJsonDataValue) * tail);
+    std::memmove(static_cast<void*>(FNames + Index), FNames + Index + 1,
+                 sizeof(const char16_t*) * tail);
+  }
+}
+
+void TJsonObject::Delete(std::int32_t Index) {
+  if (static_cast<std::uint32_t>(Index) >= static_cast<std::uint32_t>(FCount)) {
+    RaiseListIndexError(Index);
+  }
+  FItems[Index].ClearValue();
+  RemoveEntry(Index);
+}
+
+void TJsonObject::Remove(std::u16string_view Name) {
+  const std::int32_t index = IndexOf(Name);
+  if (index >= 0) Delete(index);
+}
+
+std::unique_ptr<TJsonBaseObject> TJsonObject::Extract(std::u16string_view Name) {
+  const std::int32_t index = IndexOf(Name);
+  if (index < 0) return nullptr;
+  TJsonDataValue& cell = FItems[index];
+  std::unique_ptr<TJsonBaseObject> result = cell.TakeContainer();
+  RemoveEntry(index);
+  return result;
+}
+
+template <class T>
+std::unique_ptr<T> TJsonObject::ExtractTyped(std::u16string_view Name, TJsonDataType wrong_kind) {
+  const std::int32_t index = IndexOf(Name);
+  if (index >= 0 && FItems[index].FTyp == wrong_kind && FItems[index].Container() != nullptr) {
+    RaiseInvalidClassTypecast();
+  }
+  return std::unique_ptr<T>(static_cast<T*>(Extract(Name).release()));
+}
+
+std::unique_ptr<TJsonArray> TJsonObject::ExtractArray(std::u16string_view Name) {
+  return ExtractTyped<TJsonArray>(Name, jdtObject);
+}
+
+std::unique_ptr<TJsonObject> TJsonObject::ExtractObject(std::u16string_view Name) {
+  return ExtractTyped<TJsonObject>(Name, jdtArray);
+}
+
+void TJsonObject::Clear() noexcept {
+  FLastValueItem = nullptr;
+  ReleaseEntriesFrom(0);
+}
+
+void TJsonObject::SwapStorage(TJsonObject& other) noexcept {
+  std::swap(FItems, other.FItems);
+  std::swap(FNames, other.FNames);
+  std::swap(FCapacity, other.FCapacity);
+  std::swap(FCount, other.FCount);
+  FLastValueItem = nullptr;
+  other.FLastValueItem = nullptr;
+}
+
+void TJsonObject::Assign(const TJsonObject* source) {
+  if (source == this) return;
+  // Copy first: the source may be part of this object's own content. The copy's storage
+  // has exactly the source's size, which is the capacity an assigned object ends with.
+  TJsonObject copy;
+  if (source != nullptr) {
+    copy.FCapacity = source->FCount;
+    copy.ApplyCapacity();
+    copy.CopyEntriesFrom(*source);
+  }
+  Clear();
+  SwapStorage(copy);
+}
+
+std::unique_ptr<TJsonObject> TJsonObject::Clone() const {
+  auto copy = std::make_unique<TJsonObject>();
+  copy->Assign(this);
+  return copy;
+}
+
+TJsonNameValuePair TJsonObjectEnumerator::GetCurrent() {
+  if (static_cast<std::uint32_t>(FIndex) >= static_cast<std::uint32_t>(FObject->Count())) {
+    RaiseListIndexError(FIndex);
+  }
+  return {FObject->GetName(FIndex), TJsonDataValueHelper::Reference(FObject->GetItem(FIndex))};
+}
+
+}  // namespace quillmere::json

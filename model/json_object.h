@@ -1,0 +1,208 @@
+// TJsonObject: a JSON object, members in insertion order.
+//
+// Names are TJsonStrings compared by their UTF-16 units (case-sensitive, no
+// normalisation); the empty name is a valid name. Names need not be unique: appending
+// never checks, and every lookup finds the first member of a name.
+//
+// Lookup is a linear search plus a one-entry cache: a successful lookup by a literal name
+// (u"name"_jl, see json_string.h) remembers the cell, keyed by the literal's unit address,
+// and the next lookup with that literal skips the search. Names made at run time never
+// enter the cache. Growth, Clear, Assign and capacity changes empty the cache, and so do
+// deletions at or before the cached member; every lookup gives the result IndexOf would.
+//
+// A missing member never raises on reading: GetValue gives a pending-name handle, the
+// typed getters give the empty value of their type, and nothing is added (except by
+// GetArray and GetObject, which create the member). Names and Items do not check the
+// position; callers keep it within 0 .. Count-1. Delete checks it (EListError).
+//
+// Ownership, handle validity and thread safety: see json_base.h. Reading may update the
+// cache, so even concurrent reads need the caller's exclusion.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string_view>
+
+#include "model/json_base.h"
+#include "model/json_helper.h"
+#include "model/json_string.h"
+#include "model/json_value.h"
+#include "platform/datetime.h"
+
+namespace quillmere::json {
+
+class TJsonArray;
+class TJsonObjectEnumerator;
+
+// What the object enumerator yields: the member's name and a reference handle to its cell.
+struct TJsonNameValuePair {
+  TJsonString Name;
+  TJsonDataValueHelper Value;
+};
+
+class TJsonObject final : public TJsonBaseObject {
+ public:
+  TJsonObject() = default;
+  ~TJsonObject() override;
+
+  TJsonDataType ContainerKind() const noexcept override { return jdtObject; }
+
+  // Releases the members at or beyond the new capacity, then resizes both blocks exactly.
+  // A negative value raises EListError "List capacity out of bounds (%d)".
+  void SetCapacity(std::int32_t value);
+
+  // --- Lookup ---
+  // The first member of this name, through the cache; null when missing (cache unchanged).
+  TJsonDataValue* FindCell(const TJsonString& Name);
+  // FindCell, else appends the member (jdtNone) and remembers it.
+  TJsonDataValue* RequireCell(const TJsonString& Name);
+  // Position of the first member of this name, or -1. Linear; never uses the cache.
+  std::int32_t IndexOf(std::u16string_view Name) const noexcept;
+  bool Contains(const TJsonString& Name) { return FindCell(Name) != nullptr; }
+
+  // --- Appending (no check for an existing member of the name) ---
+  // Appends a fresh cell (jdtNone) under `Name` (a new reference to it) and returns it.
+  TJsonDataValue* AppendCell(const TJsonString& Name) {
+    TJsonString copy = Name;
+    return AppendCellTakingName(std::move(copy));
+  }
+  // The same, taking over the caller's reference: `Name` is empty afterwards.
+  TJsonDataValue* AppendCellTakingName(TJsonString&& Name) {
+    if (FCount == FCapacity) GrowStorage();
+    FNames[FCount] = Name.ReleaseRaw();
+    TJsonDataValue* cell = FItems + FCount;
+    cell->Reset();
+    ++FCount;
+    return cell;
+  }
+
+  // --- Member access ---
+  // Found: a reference handle; missing: a pending-name handle (nothing is added).
+  TJsonDataValueHelper GetValue(const TJsonString& Name);
+  // Stores the handle into the member (created when missing). The value the handle refers
+  // to is taken before the member is created, so a handle into this object stays right.
+  void SetValue(const TJsonString& Name, TJsonDataValueHelper value);
+  TJsonDataType GetType(const TJsonString& Name);  // jdtNone when missing
+  bool IsNull(const TJsonString& Name);            // true when missing
+  // The name at `Index` (shared, not copied) and a view of it (valid while the member
+  // lives and the object is not changed structurally).
+  TJsonString GetName(std::int32_t Index) const noexcept {
+    return TJsonString::ShareRaw(FNames[Index]);
+  }
+  std::u16string_view NameView(std::int32_t Index) const noexcept {
+    return {FNames[Index], TJsonString::RawLength(FNames[Index])};
+  }
+  PJsonDataValue GetItem(std::int32_t Index) noexcept { return FItems + Index; }
+  const TJsonDataValue* GetItem(std::int32_t Index) const noexcept { return FItems + Index; }
+
+  // --- Typed access: a missing member reads as "", 0, 0.0, false and adds nothing ---
+  TJsonString GetString(const TJsonString& Name);
+  std::int32_t GetInt(const TJsonString& Name);
+  std::int64_t GetLong(const TJsonString& Name);
+  std::uint64_t GetULong(const TJsonString& Name);
+  double GetFloat(const TJsonString& Name);
+  TDateTime GetDateTime(const TJsonString& Name);
+  TDateTime GetUtcDateTime(const TJsonString& Name);
+  bool GetBool(const TJsonString& Name);
+  // Found: ReadArray (a jdtNone member gives null; a JSON null raises). Missing: a new
+  // empty array is appended under the name and returned (owned by this object).
+  TJsonArray* GetArray(const TJsonString& Name);
+  // Found: ReadObject (null for a JSON null or jdtNone). Missing: a new empty object.
+  TJsonObject* GetObject(const TJsonString& Name);
+
+  void SetString(const TJsonString& Name, const TJsonString& value);
+  void SetInt(const TJsonString& Name, std::int32_t value);
+  void SetLong(const TJsonString& Name, std::int64_t value);
+  void SetULong(const TJsonString& Name, std::uint64_t value);
+  void SetFloat(const TJsonString& Name, double value);
+  void SetDateTime(const TJsonString& Name, TDateTime value);
+  void SetUtcDateTime(const TJsonString& Name, TDateTime value);
+  void SetBool(const TJsonString& Name, bool value);
+  void SetArray(const TJsonString& Name, std::unique_ptr<TJsonArray> value);
+  void SetObject(const TJsonString& Name, std::unique_ptr<TJsonObject> value);
+
+  // --- Editing ---
+  // Removes the member at `Index` (EListError outside 0 .. Count-1).
+  void Delete(std::int32_t Index);
+  // Removes the first member of that name; nothing when there is none.
+  void Remove(std::u16string_view Name);
+  // Removes the first member of that name and hands its container to the caller (null
+  // for a missing name, which changes nothing, and for any other value, which is lost).
+  std::unique_ptr<TJsonBaseObject> Extract(std::u16string_view Name);
+  // As Extract; a member holding an object raises EInvalidCast and stays.
+  std::unique_ptr<TJsonArray> ExtractArray(std::u16string_view Name);
+  // As Extract; a member holding an array raises EInvalidCast and stays.
+  std::unique_ptr<TJsonObject> ExtractObject(std::u16string_view Name);
+  // Removes every member; the storage and capacity stay.
+  void Clear() noexcept;
+  // Replaces the content with a deep copy of `source` (names shared); the capacity becomes
+  // exactly source->Count(). Null empties the object and releases its storage. `source`
+  // may be this object or lie inside it. On an error the object is unchanged.
+  void Assign(const TJsonObject* source);
+  std::unique_ptr<TJsonObject> Clone() const;
+
+  TJsonObjectEnumerator GetEnumerator();
+  class Iterator;
+  Iterator begin();
+  static std::nullptr_t end() noexcept { return nullptr; }
+
+ protected:
+  void ApplyCapacity() override;
+
+ private:
+  friend class TJsonBaseObject;
+
+  // Remembers `cell` for a literal `Name`; any other name empties the cache.
+  void RememberCell(const TJsonString& Name, TJsonDataValue* cell) noexcept;
+  // Removes entry `Index` (already checked) without releasing its cell's content.
+  void RemoveEntry(std::int32_t Index) noexcept;
+  void SwapStorage(TJsonObject& other) noexcept;
+  template <class T>
+  std::unique_ptr<T> ExtractTyped(std::u16string_view Name, TJsonDataType wrong_kind);
+
+  const char16_t** FNames = nullptr;  // FCapacity counted name references
+  TJsonDataValue* FLastValueItem = nullptr;
+  const void* FLastValueItemNamePtr = nullptr;
+};
+
+class TJsonObjectEnumerator {
+ public:
+  explicit TJsonObjectEnumerator(TJsonObject* object) noexcept : FObject(object) {}
+  bool MoveNext() noexcept {
+    if (FIndex < FObject->Count() - 1) {
+      ++FIndex;
+      return true;
+    }
+    return false;
+  }
+  // The current member. Checks its position: EListError when the object shrank below it.
+  TJsonNameValuePair GetCurrent();
+
+ private:
+  std::int32_t FIndex = -1;
+  TJsonObject* FObject;
+};
+
+class TJsonObject::Iterator {
+ public:
+  explicit Iterator(TJsonObject* object) : enumerator_(object) { valid_ = enumerator_.MoveNext(); }
+  TJsonNameValuePair operator*() { return enumerator_.GetCurrent(); }
+  Iterator& operator++() {
+    valid_ = enumerator_.MoveNext();
+    return *this;
+  }
+  bool operator!=(std::nullptr_t) const noexcept { return valid_; }
+
+ private:
+  TJsonObjectEnumerator enumerator_;
+  bool valid_;
+};
+
+inline TJsonObjectEnumerator TJsonObject::GetEnumerator() {
+  return TJsonObjectEnumerator(this);
+}
+inline TJsonObject::Iterator TJsonObject::begin() {
+  return Iterator(this);
+}
+
+}  // namespace quillmere::json

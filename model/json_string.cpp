@@ -1,0 +1,157 @@
+#include "model/json_string.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <new>
+#include <stdexcept>
+
+#include "platform/utf.h"
+
+namespace quillmere::json {
+
+namespace {
+
+using detail::TJsonStringHeader;
+
+constexpr std::size_t kMaxLength =
+    static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max());
+
+TJsonStringHeader* HeaderOf(const char16_t* units) noexcept {
+  // The header sits right before the units in the same block (heap or literal storage).
+  return reinterpret_cast<TJsonStringHeader*>(
+      const_cast<char*>(reinterpret_cast<const char*>(units)) - sizeof(TJsonStringHeader));
+}
+
+// A block for `length` units plus the terminating zero, with a count of 1. The caller
+// writes the units and the zero.
+char16_t* AllocateBlock(std::size_t length) {
+  if (length > kMaxLength) throw std::length_error("TJsonString: text too long");
+  void* block = std::malloc(sizeof(TJsonStringHeader) + (length + 1) * sizeof(char16_t));
+  if (block == nullptr) throw std::bad_alloc();
+  new (block) TJsonStringHeader(1, static_cast<std::int32_t>(length));
+  return reinterpret_cast<char16_t*>(static_cast<char*>(block) + sizeof(TJsonStringHeader));
+}
+
+void FreeBlock(const char16_t* units) noexcept {
+  TJsonStringHeader* header = HeaderOf(units);
+  header->~TJsonStringHeader();
+  std::free(header);
+}
+
+}  // namespace
+
+void TJsonString::AddRef(const char16_t* units) noexcept {
+  if (units == nullptr) return;
+  TJsonStringHeader* header = HeaderOf(units);
+  if (header->RefCount.load(std::memory_order_relaxed) < 0) return;
+  header->RefCount.fetch_add(1, std::memory_order_relaxed);
+}
+
+void TJsonString::Release(const char16_t* units) noexcept {
+  if (units == nullptr) return;
+  TJsonStringHeader* header = HeaderOf(units);
+  if (header->RefCount.load(std::memory_order_relaxed) < 0) return;
+  if (header->RefCount.fetch_sub(1, std::memory_order_acq_rel) == 1) FreeBlock(units);
+}
+
+std::size_t TJsonString::RawLength(const char16_t* units) noexcept {
+  return units == nullptr ? 0 : static_cast<std::size_t>(HeaderOf(units)->Length);
+}
+
+TJsonString::TJsonString(std::u16string_view text) {
+  if (text.empty()) return;
+  char16_t* units = AllocateBlock(text.size());
+  std::memcpy(units, text.data(), text.size() * sizeof(char16_t));
+  units[text.size()] = 0;
+  units_ = units;
+}
+
+TJsonString& TJsonString::operator=(const TJsonString& other) noexcept {
+  AddRef(other.units_);
+  Release(units_);
+  units_ = other.units_;
+  return *this;
+}
+
+TJsonString& TJsonString::operator=(TJsonString&& other) noexcept {
+  if (this != &other) {
+    Release(units_);
+    units_ = other.units_;
+    other.units_ = nullptr;
+  }
+  return *this;
+}
+
+std::size_t TJsonString::Length() const noexcept {
+  return RawLength(units_);
+}
+
+bool TJsonString::IsLiteral() const noexcept {
+  return units_ != nullptr && HeaderOf(units_)->RefCount.load(std::memory_order_relaxed) < 0;
+}
+
+std::int32_t TJsonString::RefCount() const noexcept {
+  return units_ == nullptr ? 0 : HeaderOf(units_)->RefCount.load(std::memory_order_relaxed);
+}
+
+std::string TJsonString::ToUtf8() const {
+  return utf::Utf16ToUtf8(View());
+}
+
+TJsonString TJsonString::FromAscii(std::string_view ascii) {
+  TJsonStringBuffer buffer(ascii.size());
+  char16_t* out = buffer.Data();
+  for (const char c : ascii) *out++ = static_cast<unsigned char>(c);
+  return buffer.Finish(ascii.size());
+}
+
+TJsonString TJsonString::FromUtf8(std::string_view utf8) {
+  std::size_t ascii = 0;
+  while (ascii < utf8.size() && static_cast<unsigned char>(utf8[ascii]) < 0x80) ++ascii;
+  if (ascii == utf8.size()) return FromAscii(utf8);
+  // UTF-16 never needs more units than UTF-8 has bytes, so one block of that size holds
+  // the text; Finish moves it when the text turned out much shorter.
+  TJsonStringBuffer buffer(utf8.size());
+  char16_t* out = buffer.Data();
+  for (std::size_t i = 0; i < ascii; ++i) out[i] = static_cast<unsigned char>(utf8[i]);
+  const std::size_t rest = utf::DecodeUtf8(utf8.substr(ascii), out + ascii);
+  return buffer.Finish(ascii + rest);
+}
+
+TJsonStringBuffer::TJsonStringBuffer(std::size_t capacity) : capacity_(capacity) {
+  if (capacity > 0) units_ = AllocateBlock(capacity);
+}
+
+TJsonStringBuffer::~TJsonStringBuffer() {
+  if (units_ != nullptr) FreeBlock(units_);
+}
+
+TJsonString TJsonStringBuffer::Finish(std::size_t length) {
+  if (length > capacity_) throw std::length_error("TJsonStringBuffer: length over capacity");
+  char16_t* units = units_;
+  units_ = nullptr;
+  capacity_ = 0;
+  if (length == 0) {
+    if (units != nullptr) FreeBlock(units);
+    return TJsonString();
+  }
+  const std::size_t allocated = TJsonString::RawLength(units);
+  if (allocated - length > 32 && allocated - length > allocated / 4) {
+    char16_t* smaller = nullptr;
+    try {
+      smaller = AllocateBlock(length);
+    } catch (...) {
+      FreeBlock(units);
+      throw;
+    }
+    std::memcpy(smaller, units, length * sizeof(char16_t));
+    FreeBlock(units);
+    units = smaller;
+  }
+  HeaderOf(units)->Length = static_cast<std::int32_t>(length);
+  units[length] = 0;
+  return TJsonString::AdoptRaw(units);
+}
+
+}  // namespace quillmere::json

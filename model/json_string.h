@@ -1,0 +1,183 @@
+// TJsonString: the immutable, reference-counted UTF-16 string of the document model.
+//
+// A TJsonString is one pointer wide: it points at the first UTF-16 unit of a block that
+// holds, in one allocation, a header (reference count and length) followed by the units
+// and a terminating zero unit. The empty string is the null pointer. Copying a string adds
+// a reference; nothing ever copies the characters once the string exists, so storing,
+// reading and deep-copying text is a pointer copy.
+//
+// Literal strings: `u"name"_jl` gives a TJsonString over storage that the program keeps
+// for its whole run (one static object per distinct text). Such a string is not counted
+// and never freed, and the address of its units identifies it; the lookup cache of
+// TJsonObject relies on exactly that (IsLiteral). Strings made at run time are never
+// literal, whatever their text.
+//
+// Thread safety: the count is atomic, so copies of one string may live on several threads;
+// each TJsonString variable itself is used by one thread at a time.
+#pragma once
+
+#include <atomic>
+#include <compare>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace quillmere::json {
+
+class TJsonString;
+class TJsonStringBuffer;
+
+namespace detail {
+
+// The header in front of the units. A negative count marks a literal.
+struct TJsonStringHeader {
+  std::atomic<std::int32_t> RefCount;
+  std::int32_t Length;
+  constexpr TJsonStringHeader(std::int32_t ref_count, std::int32_t length)
+      : RefCount(ref_count), Length(length) {}
+};
+static_assert(sizeof(TJsonStringHeader) == 8);
+inline constexpr std::int32_t kLiteralRefCount = -1;
+
+// The text of a literal as a structural type, so it can be a template argument.
+template <std::size_t N>
+struct TJsonLiteralText {
+  char16_t Units[N] = {};
+  constexpr TJsonLiteralText(const char16_t (&text)[N]) {
+    for (std::size_t i = 0; i < N; ++i) Units[i] = text[i];
+  }
+};
+
+// The permanent storage of one literal: header and units laid out as in a heap block.
+template <std::size_t N>
+struct TJsonLiteralStorage {
+  TJsonStringHeader Header;
+  char16_t Units[N];
+  constexpr explicit TJsonLiteralStorage(const TJsonLiteralText<N>& text)
+      : Header(kLiteralRefCount, static_cast<std::int32_t>(N - 1)), Units{} {
+    for (std::size_t i = 0; i < N; ++i) Units[i] = text.Units[i];
+  }
+};
+
+template <TJsonLiteralText Text>
+inline constexpr TJsonLiteralStorage<sizeof(Text.Units) / sizeof(char16_t)> kLiteral{Text};
+
+}  // namespace detail
+
+class TJsonString {
+ public:
+  // The empty string (the null pointer).
+  constexpr TJsonString() noexcept = default;
+  // Copies the units of `text` into a new string (no allocation for empty text).
+  TJsonString(std::u16string_view text);
+  TJsonString(const std::u16string& text) : TJsonString(std::u16string_view(text)) {}
+  TJsonString(const char16_t* text) : TJsonString(std::u16string_view(text)) {}
+
+  TJsonString(const TJsonString& other) noexcept : units_(other.units_) { AddRef(units_); }
+  TJsonString(TJsonString&& other) noexcept : units_(other.units_) { other.units_ = nullptr; }
+  TJsonString& operator=(const TJsonString& other) noexcept;
+  TJsonString& operator=(TJsonString&& other) noexcept;
+  ~TJsonString() { Release(units_); }
+
+  // Decodes UTF-8 (malformed sequences become U+FFFD, as platform/utf.h says). Pure ASCII
+  // text takes a fast path: one allocation of the exact size and a widening copy.
+  static TJsonString FromUtf8(std::string_view utf8);
+  // ASCII text (program texts such as numbers); bytes above 0x7F are taken as Latin-1.
+  static TJsonString FromAscii(std::string_view ascii);
+
+  // The units, valid while this string (or a copy of it) lives; null-terminated.
+  // Data() is null for the empty string.
+  const char16_t* Data() const noexcept { return units_; }
+  std::size_t Length() const noexcept;
+  bool Empty() const noexcept { return units_ == nullptr; }
+  std::u16string_view View() const noexcept { return {units_, Length()}; }
+  operator std::u16string_view() const noexcept { return View(); }
+  std::u16string ToU16String() const { return std::u16string(View()); }
+  std::string ToUtf8() const;
+
+  // Whether this is a literal (`_jl`) string, whose unit address is permanent.
+  bool IsLiteral() const noexcept;
+  // Whether both refer to the same storage (not just equal text).
+  bool SameStorage(const TJsonString& other) const noexcept { return units_ == other.units_; }
+  // Current number of references (1 for a string nobody shares); literals give -1.
+  std::int32_t RefCount() const noexcept;
+
+  friend bool operator==(const TJsonString& a, const TJsonString& b) noexcept {
+    return a.units_ == b.units_ || a.View() == b.View();
+  }
+  friend bool operator==(const TJsonString& a, std::u16string_view b) noexcept {
+    return a.View() == b;
+  }
+  friend bool operator==(const TJsonString& a, const char16_t* b) noexcept {
+    return a.View() == std::u16string_view(b);
+  }
+
+  // --- Storage code only (cells and name arrays keep strings as raw unit pointers) ---
+  // Gives up this string's reference as a raw pointer (null for the empty string).
+  const char16_t* ReleaseRaw() noexcept {
+    const char16_t* p = units_;
+    units_ = nullptr;
+    return p;
+  }
+  // Takes over one reference held as a raw pointer.
+  static TJsonString AdoptRaw(const char16_t* units) noexcept {
+    return TJsonString(AdoptTag{}, units);
+  }
+  // A new reference to a string held as a raw pointer.
+  static TJsonString ShareRaw(const char16_t* units) noexcept {
+    AddRef(units);
+    return TJsonString(AdoptTag{}, units);
+  }
+  static void AddRef(const char16_t* units) noexcept;
+  static void Release(const char16_t* units) noexcept;
+  static std::size_t RawLength(const char16_t* units) noexcept;
+
+ private:
+  struct AdoptTag {};
+  constexpr TJsonString(AdoptTag, const char16_t* units) noexcept : units_(units) {}
+
+  const char16_t* units_ = nullptr;
+};
+
+static_assert(sizeof(TJsonString) == sizeof(void*));
+
+// A string under construction: one allocation for at most `capacity` units that the caller
+// fills through Data(), then Finish turns it into a TJsonString of the length actually
+// written. This is the way to build a string of known (or bounded) length without a copy.
+// A buffer that is never finished frees its block.
+class TJsonStringBuffer {
+ public:
+  explicit TJsonStringBuffer(std::size_t capacity);
+  TJsonStringBuffer(const TJsonStringBuffer&) = delete;
+  TJsonStringBuffer& operator=(const TJsonStringBuffer&) = delete;
+  ~TJsonStringBuffer();
+
+  // Room for Capacity() units; null while the capacity is 0.
+  char16_t* Data() noexcept { return units_; }
+  std::size_t Capacity() const noexcept { return capacity_; }
+  // The first `length` units (length <= Capacity()) as a string; the buffer is empty after.
+  // When far fewer units than allocated were written the text moves to a smaller block.
+  TJsonString Finish(std::size_t length);
+
+ private:
+  char16_t* units_ = nullptr;
+  std::size_t capacity_ = 0;
+};
+
+inline namespace literals {
+
+// A literal string: u"name"_jl. See the comment at the top of this file.
+template <detail::TJsonLiteralText Text>
+TJsonString operator""_jl() noexcept {
+  if constexpr (sizeof(Text.Units) == sizeof(char16_t)) {
+    return TJsonString();
+  } else {
+    // Literals are not counted, so adopting their storage takes no reference.
+    return TJsonString::AdoptRaw(detail::kLiteral<Text>.Units);
+  }
+}
+
+}  // namespace literals
+
+}  // namespace quillmere::json
