@@ -1,0 +1,43 @@
+// The file operations of the logger: appending whole entries and reading a small file.
+//
+// Paths are UTF-16 and reach the system as UTF-8. Every failure raises EInOutError with
+// the path and the system's reason: "Cannot open file "%s". %s" when the file cannot be
+// opened or created, "Cannot write to file "%s". %s" / "Cannot read file "%s". %s" when a
+// transfer fails. Objects here are used by one thread at a time.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace quillmere::log {
+
+// A file opened for appending (created with mode 0666 minus the umask when missing);
+// closed by the destructor. Each Append is one write(2) loop, so an entry reaches the file
+// whole unless the system fails part-way.
+class TAppendFile {
+ public:
+  explicit TAppendFile(const std::u16string& path);
+  TAppendFile(TAppendFile&& other) noexcept;
+  TAppendFile& operator=(TAppendFile&& other) noexcept;
+  TAppendFile(const TAppendFile&) = delete;
+  TAppendFile& operator=(const TAppendFile&) = delete;
+  ~TAppendFile();
+
+  void Append(std::string_view bytes);
+  const std::u16string& Path() const noexcept { return path_; }
+
+ private:
+  std::u16string path_;
+  int fd_ = -1;
+};
+
+// Opens `path`, appends `bytes`, closes it.
+void AppendToFile(const std::u16string& path, std::string_view bytes);
+
+// The whole content of the file at `path`.
+std::string ReadWholeFile(const std::u16string& path);
+
+// EInOutError "<what> "<path>". <reason of errno `code`>".
+[[noreturn]] void RaiseFileError(std::u16string_view what, const std::u16string& path, int code);
+
+}  // namespace quillmere::log

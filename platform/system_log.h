@@ -1,0 +1,51 @@
+// The operating system's log, one line of text at a time.
+//
+// Lines go to the current sink: by default the syslog(3) sink (identity "quillmere",
+// facility LOG_USER, priority LOG_INFO, each line sent as UTF-8). Tests replace the sink
+// with a recording one through ScopedSystemLogSink. All functions here may be called from
+// any thread; a sink's Send is called concurrently from several threads and must be
+// thread-safe itself.
+#pragma once
+
+#include <memory>
+#include <string_view>
+
+namespace quillmere {
+
+class TSystemLogSink {
+ public:
+  TSystemLogSink() = default;
+  TSystemLogSink(const TSystemLogSink&) = delete;
+  TSystemLogSink& operator=(const TSystemLogSink&) = delete;
+  virtual ~TSystemLogSink() = default;
+  // Sends one line. May raise; callers decide whether a failure matters.
+  virtual void Send(std::u16string_view line) = 0;
+};
+
+// The syslog(3) sink.
+class TSyslogSink final : public TSystemLogSink {
+ public:
+  void Send(std::u16string_view line) override;
+};
+
+// Sends one line to the current sink; raises whatever the sink raises.
+void SendToSystemLog(std::u16string_view line);
+
+// Replaces the current sink; a null `sink` restores the syslog(3) sink. Returns the
+// previous sink. A Send already running on the old sink finishes on it (it is kept alive).
+std::shared_ptr<TSystemLogSink> SetSystemLogSink(std::shared_ptr<TSystemLogSink> sink);
+
+// Installs a sink for the lifetime of the scope and restores the previous one after it.
+class ScopedSystemLogSink {
+ public:
+  explicit ScopedSystemLogSink(std::shared_ptr<TSystemLogSink> sink)
+      : previous_(SetSystemLogSink(std::move(sink))) {}
+  ScopedSystemLogSink(const ScopedSystemLogSink&) = delete;
+  ScopedSystemLogSink& operator=(const ScopedSystemLogSink&) = delete;
+  ~ScopedSystemLogSink() { SetSystemLogSink(std::move(previous_)); }
+
+ private:
+  std::shared_ptr<TSystemLogSink> previous_;
+};
+
+}  // namespace quillmere

@@ -1,0 +1,107 @@
+// Shared pieces of the logger tests: a private log home per test, file helpers, a
+// recording system-log sink, and waiting on a condition with a deadline.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/system_log.h"
+#include "platform/utf.h"
+
+namespace quillmere::log::testing {
+
+namespace fs = std::filesystem;
+
+// A fresh directory below the system's temporary folder, removed with everything in it.
+class TempHome {
+ public:
+  TempHome() {
+    std::string pattern = (fs::temp_directory_path() / "quillmere-log-XXXXXX").string();
+    if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
+    path_ = pattern;
+  }
+  TempHome(const TempHome&) = delete;
+  TempHome& operator=(const TempHome&) = delete;
+  ~TempHome() {
+    std::error_code ignored;
+    fs::remove_all(path_, ignored);
+  }
+  const fs::path& Path() const { return path_; }
+  // The directory as the logger takes it: UTF-16, ending in "/".
+  std::u16string Home() const { return utf::Utf8ToUtf16(path_.string() + "/"); }
+
+ private:
+  fs::path path_;
+};
+
+inline std::string ReadFile(const fs::path& path) {
+  std::string content;
+  if (FILE* f = std::fopen(path.c_str(), "rb")) {
+    char buffer[65536];
+    std::size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) content.append(buffer, n);
+    std::fclose(f);
+  }
+  return content;
+}
+
+inline void WriteFile(const fs::path& path, const std::string& content) {
+  FILE* f = std::fopen(path.c_str(), "wb");
+  ASSERT_NE(f, nullptr) << path;
+  std::fwrite(content.data(), 1, content.size(), f);
+  std::fclose(f);
+}
+
+// Every regular file and directory below `dir`, relative, sorted.
+inline std::vector<std::string> ListTree(const fs::path& dir) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::recursive_directory_iterator(dir)) {
+    names.push_back(fs::relative(entry.path(), dir).string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// Waits until `done` holds, checking every few milliseconds; false after `limit`.
+template <class Condition>
+bool WaitFor(Condition done, std::chrono::milliseconds limit = std::chrono::seconds(20)) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return true;
+}
+
+// Records every line; fails the lines that contain `fail_marker` when it is set.
+class RecordingSink : public TSystemLogSink {
+ public:
+  void Send(std::u16string_view line) override {
+    std::lock_guard lock(mutex_);
+    if (!fail_marker_.empty() && line.find(fail_marker_) != std::u16string_view::npos) {
+      throw std::runtime_error("refused");
+    }
+    lines_.emplace_back(line);
+  }
+  void FailLinesWith(std::u16string marker) {
+    std::lock_guard lock(mutex_);
+    fail_marker_ = std::move(marker);
+  }
+  std::vector<std::u16string> Lines() const {
+    std::lock_guard lock(mutex_);
+    return lines_;
+  }
+
+ private:
+  mutable std::mutex mutex_;
+  std::u16string fail_marker_;
+  std::vector<std::u16string> lines_;
+};
+
+}  // namespace quillmere::log::testing
