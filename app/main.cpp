@@ -10,9 +10,13 @@
 
 #include "app/widgets/application.h"
 #include "app/widgets/main_window.h"
+#include "log/q4log.h"
 
 int main(int argc, char** argv) {
   try {
+    // The logger starts before anything else and is destroyed last, which stops its writer
+    // thread and writes out what is still queued.
+    const quillmere::log::TLogLifetime logging;
     quillmere::app::TApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Quillmere"));
     quillmere::app::TForm1 form1;
