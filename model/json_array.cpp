@@ -9,7 +9,6 @@
 #include "model/json_convert.h"
 #include "model/json_errors.h"
 #include "model/json_object.h"
-#include "platform/utf.h"
 #include "platform/variant.h"
 
 namespace quillmere::json {
@@ -30,28 +29,10 @@ void TJsonArray::ApplyCapacity() {
   FItems = static_cast<TJsonDataValue*>(block);
 }
 
-void TJsonArray::SetCapacity(std::int32_t value) {
-  if (value == FCapacity) return;
-  if (value < 0) {
-    throw EListError(u"List capacity out of bounds (" + utf::AsciiToUtf16(std::to_string(value)) +
-                     u")");
-  }
-  if (value < FCount) ReleaseEntriesFrom(value);
-  const std::int32_t old = FCapacity;
-  FCapacity = value;
-  try {
-    ApplyCapacity();
-  } catch (...) {
-    FCapacity = old;
-    throw;
-  }
-}
-
 void TJsonArray::SetCount(std::int32_t value) {
   if (value == FCount) return;
   if (value < 0) {
-    throw EListError(u"List count out of bounds (" + utf::AsciiToUtf16(std::to_string(value)) +
-                     u")");
+    RaiseListCountError(value);
   }
   SetCapacity(value);
   for (std::int32_t i = FCount; i < value; ++i) {
@@ -101,6 +82,10 @@ TJsonObject* TJsonArray::AddObject() {
   TJsonObject* result = object.get();
   Add(std::move(object));
   return result;
+}
+
+void TJsonArray::AddObject(std::unique_ptr<TJsonObject> value) {
+  Add(std::move(value));
 }
 
 TJsonDataValueHelper TJsonArray::GetValue(std::int32_t Index) {

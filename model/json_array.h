@@ -37,10 +37,8 @@ class TJsonArray final : public TJsonBaseObject {
 
   // Setting a larger count appends JSON nulls; a smaller one releases the elements beyond
   // it. Either way the capacity becomes exactly the new count (unless it is unchanged).
+  // A negative value raises EListError "List count out of bounds (%d)".
   void SetCount(std::int32_t value);
-  // Releases the elements at or beyond the new capacity, then resizes the storage exactly.
-  // A negative value raises EListError "List capacity out of bounds (%d)".
-  void SetCapacity(std::int32_t value);
 
   // --- Appending ---
   void Add(const TJsonString& value) { AppendCell()->StoreString(value); }
@@ -59,7 +57,7 @@ class TJsonArray final : public TJsonBaseObject {
   void Add(const TVariant& value);
   TJsonArray* AddArray();
   TJsonObject* AddObject();
-  void AddObject(std::unique_ptr<TJsonObject> value) { Add(std::move(value)); }
+  void AddObject(std::unique_ptr<TJsonObject> value);
 
   // Appends a fresh cell (jdtNone) and returns it; for builders such as the parser, which
   // then use the cell's Init operations. Valid until the next structural change.
@@ -79,6 +77,7 @@ class TJsonArray final : public TJsonBaseObject {
   TJsonDataType GetType(std::int32_t Index) const { return Cell(Index).FTyp; }
   bool IsNull(std::int32_t Index) const { return Cell(Index).IsNull(); }
   PJsonDataValue GetItem(std::int32_t Index) { return &Cell(Index); }
+  const TJsonDataValue* GetItem(std::int32_t Index) const { return &Cell(Index); }
 
   // --- Typed access (conversion rules: json_convert.h; cast errors: EJsonCastException) ---
   TJsonString GetString(std::int32_t Index) const { return Cell(Index).ReadString(); }
@@ -152,8 +151,7 @@ class TJsonArray final : public TJsonBaseObject {
 
   TJsonArrayEnumerator GetEnumerator();
   // Range-for over reference handles, with the enumerator's rules.
-  class Iterator;
-  Iterator begin();
+  TJsonEnumerationIterator<TJsonArrayEnumerator> begin();
   static std::nullptr_t end() noexcept { return nullptr; }
 
   // The cell at `Index` after the index check.
@@ -192,26 +190,11 @@ class TJsonArrayEnumerator {
   TJsonArray* FArray;
 };
 
-class TJsonArray::Iterator {
- public:
-  explicit Iterator(TJsonArray* array) : enumerator_(array) { valid_ = enumerator_.MoveNext(); }
-  TJsonDataValueHelper operator*() { return enumerator_.GetCurrent(); }
-  Iterator& operator++() {
-    valid_ = enumerator_.MoveNext();
-    return *this;
-  }
-  bool operator!=(std::nullptr_t) const noexcept { return valid_; }
-
- private:
-  TJsonArrayEnumerator enumerator_;
-  bool valid_;
-};
-
 inline TJsonArrayEnumerator TJsonArray::GetEnumerator() {
   return TJsonArrayEnumerator(this);
 }
-inline TJsonArray::Iterator TJsonArray::begin() {
-  return Iterator(this);
+inline TJsonEnumerationIterator<TJsonArrayEnumerator> TJsonArray::begin() {
+  return TJsonEnumerationIterator<TJsonArrayEnumerator>(GetEnumerator());
 }
 
 }  // namespace quillmere::json

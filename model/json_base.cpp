@@ -8,6 +8,7 @@
 
 #include "model/json_array.h"
 #include "model/json_convert.h"
+#include "model/json_errors.h"
 #include "model/json_object.h"
 
 namespace quillmere::json {
@@ -18,6 +19,20 @@ void TJsonBaseObject::GrowStorage() {
   if (FCapacity >= kMax) throw std::bad_alloc();
   FCapacity = static_cast<std::int32_t>(grown > kMax ? kMax : grown);
   ApplyCapacity();
+}
+
+void TJsonBaseObject::SetCapacity(std::int32_t value) {
+  if (value == FCapacity) return;
+  if (value < 0) RaiseListCapacityError(value);
+  if (value < FCount) ReleaseEntriesFrom(value);
+  const std::int32_t old = FCapacity;
+  FCapacity = value;
+  try {
+    ApplyCapacity();
+  } catch (...) {
+    FCapacity = old;
+    throw;
+  }
 }
 
 // Destruction without recursion and without memory: the walk descends into the last

@@ -16,6 +16,7 @@
 // update its lookup cache.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 
@@ -36,6 +37,10 @@ class TJsonBaseObject {
 
   std::int32_t Count() const noexcept { return FCount; }
   std::int32_t Capacity() const noexcept { return FCapacity; }
+  // Releases the entries at or beyond the new capacity (and everything they own), then
+  // resizes the storage to exactly that many entries; an object's lookup cache is emptied.
+  // A negative value raises EListError "List capacity out of bounds (%d)".
+  void SetCapacity(std::int32_t value);
 
   // A deep copy of this container (TJsonArray or TJsonObject), owned by the caller.
   // An error while copying (out of memory) leaves no half-built copy behind.
@@ -82,6 +87,27 @@ class TJsonBaseObject {
   std::int32_t FCount = 0;
 
   friend struct TJsonDataValue;
+};
+
+// Range-for over an enumerator (MoveNext, GetCurrent), keeping the enumerator's rules:
+// `for (auto value : container)` steps with MoveNext and reads GetCurrent; the end is a
+// sentinel (nullptr).
+template <class TEnumerator>
+class TJsonEnumerationIterator {
+ public:
+  explicit TJsonEnumerationIterator(TEnumerator enumerator) : enumerator_(enumerator) {
+    valid_ = enumerator_.MoveNext();
+  }
+  auto operator*() { return enumerator_.GetCurrent(); }
+  TJsonEnumerationIterator& operator++() {
+    valid_ = enumerator_.MoveNext();
+    return *this;
+  }
+  bool operator!=(std::nullptr_t) const noexcept { return valid_; }
+
+ private:
+  TEnumerator enumerator_;
+  bool valid_;
 };
 
 }  // namespace quillmere::json

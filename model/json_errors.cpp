@@ -6,8 +6,23 @@
 
 namespace quillmere::json {
 
+namespace {
+
+[[noreturn]] void RaiseListError(std::u16string_view what, std::int32_t value) {
+  throw EListError(u"List " + std::u16string(what) + u" out of bounds (" +
+                   utf::AsciiToUtf16(std::to_string(value)) + u")");
+}
+
+}  // namespace
+
 void RaiseListIndexError(std::int32_t index) {
-  throw EListError(u"List index out of bounds (" + utf::AsciiToUtf16(std::to_string(index)) + u")");
+  RaiseListError(u"index", index);
+}
+void RaiseListCapacityError(std::int32_t capacity) {
+  RaiseListError(u"capacity", capacity);
+}
+void RaiseListCountError(std::int32_t count) {
+  RaiseListError(u"count", count);
 }
 
 void RaiseInvalidFloat(std::u16string_view text) {

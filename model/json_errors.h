@@ -27,6 +27,9 @@ class EJsonCastException : public EJsonException {
 
 // Raise EListError "List index out of bounds (%d)" with `index`.
 [[noreturn]] void RaiseListIndexError(std::int32_t index);
+// Raise EListError "List capacity out of bounds (%d)" / "List count out of bounds (%d)".
+[[noreturn]] void RaiseListCapacityError(std::int32_t capacity);
+[[noreturn]] void RaiseListCountError(std::int32_t count);
 // Raise EConvertError "'%s' is not a valid floating point value" with `text`.
 [[noreturn]] void RaiseInvalidFloat(std::u16string_view text);
 // Raise EJsonCastException "VarType %d is not supported" with `code`.

@@ -129,64 +129,47 @@ void TJsonDataValueHelper::BindPendingName() {
 // held strings and containers follow their own lenient rules.
 // ---------------------------------------------------------------------------------------
 
-TJsonString TJsonDataValueHelper::ToString() const {
-  if (FIntern != nullptr) return FIntern->ReadString();
-  if (FNameResolver != nullptr) return TJsonString();
+template <class T, class CellRead, class TextRead>
+T TJsonDataValueHelper::Convert(CellRead read, TextRead from_text, T empty) const {
+  if (FIntern != nullptr) return read(*FIntern);
+  if (FNameResolver != nullptr) return empty;
   switch (FHeld.FTyp) {
     case jdtString:
-      return FValue;
+      return from_text(FValue);
     case jdtArray:
     case jdtObject:
-      return TJsonString();
+      return empty;
     default:
-      return FHeld.ReadString();
+      return read(FHeld);
   }
+}
+
+TJsonString TJsonDataValueHelper::ToString() const {
+  return Convert([](const TJsonDataValue& cell) { return cell.ReadString(); },
+                 [](const TJsonString& text) { return text; }, TJsonString());
 }
 
 std::int32_t TJsonDataValueHelper::ToInt() const {
-  if (FIntern != nullptr) return FIntern->ReadInt();
-  if (FNameResolver != nullptr) return 0;
-  switch (FHeld.FTyp) {
-    case jdtString: {
-      std::int32_t value = 0;
-      return TryTextToInt32(FValue.View(), value) ? value : 0;
-    }
-    case jdtArray:
-    case jdtObject:
-      return 0;
-    default:
-      return FHeld.ReadInt();
-  }
+  return Convert([](const TJsonDataValue& cell) { return cell.ReadInt(); },
+                 [](const TJsonString& text) {
+                   std::int32_t value = 0;
+                   return TryTextToInt32(text.View(), value) ? value : 0;
+                 },
+                 std::int32_t{0});
 }
 
 std::int64_t TJsonDataValueHelper::ToLong() const {
-  if (FIntern != nullptr) return FIntern->ReadLong();
-  if (FNameResolver != nullptr) return 0;
-  switch (FHeld.FTyp) {
-    case jdtString: {
-      std::int64_t value = 0;
-      return TryTextToInt64(FValue.View(), value) ? value : 0;
-    }
-    case jdtArray:
-    case jdtObject:
-      return 0;
-    default:
-      return FHeld.ReadLong();
-  }
+  return Convert([](const TJsonDataValue& cell) { return cell.ReadLong(); },
+                 [](const TJsonString& text) {
+                   std::int64_t value = 0;
+                   return TryTextToInt64(text.View(), value) ? value : 0;
+                 },
+                 std::int64_t{0});
 }
 
 double TJsonDataValueHelper::ToFloat() const {
-  if (FIntern != nullptr) return FIntern->ReadFloat();
-  if (FNameResolver != nullptr) return 0.0;
-  switch (FHeld.FTyp) {
-    case jdtString:
-      return TextToFloat(FValue.View());
-    case jdtArray:
-    case jdtObject:
-      return 0.0;
-    default:
-      return FHeld.ReadFloat();
-  }
+  return Convert([](const TJsonDataValue& cell) { return cell.ReadFloat(); },
+                 [](const TJsonString& text) { return TextToFloat(text.View()); }, 0.0);
 }
 
 long double TJsonDataValueHelper::ToExtended() const {
@@ -194,31 +177,14 @@ long double TJsonDataValueHelper::ToExtended() const {
 }
 
 TDateTime TJsonDataValueHelper::ToDateTime() const {
-  if (FIntern != nullptr) return FIntern->ReadDateTime();
-  if (FNameResolver != nullptr) return TDateTime();
-  switch (FHeld.FTyp) {
-    case jdtString:
-      return JSONToDateTime(FValue.View(), true);
-    case jdtArray:
-    case jdtObject:
-      return TDateTime();
-    default:
-      return TDateTime(FHeld.ReadFloat());
-  }
+  return Convert([](const TJsonDataValue& cell) { return cell.ReadDateTime(); },
+                 [](const TJsonString& text) { return JSONToDateTime(text.View(), true); },
+                 TDateTime());
 }
 
 bool TJsonDataValueHelper::ToBool() const {
-  if (FIntern != nullptr) return FIntern->ReadBool();
-  if (FNameResolver != nullptr) return false;
-  switch (FHeld.FTyp) {
-    case jdtString:
-      return FValue.View() == u"true";
-    case jdtArray:
-    case jdtObject:
-      return false;
-    default:
-      return FHeld.ReadBool();
-  }
+  return Convert([](const TJsonDataValue& cell) { return cell.ReadBool(); },
+                 [](const TJsonString& text) { return text.View() == u"true"; }, false);
 }
 
 TVariant TJsonDataValueHelper::ToVariant() const {

@@ -106,6 +106,11 @@ class TJsonDataValueHelper {
   // A held value in cell form. A held string's reference belongs to FValue, which keeps
   // the units alive; the cell only points at them.
   void Hold(TJsonDataType kind) noexcept { FHeld.FTyp = kind; }
+  // The shape every conversion out shares: a reference reads its cell, a pending name and a
+  // held container give `empty`, a held string converts by `from_text`, and any other held
+  // value reads like a cell of its kind.
+  template <class T, class CellRead, class TextRead>
+  T Convert(CellRead read, TextRead from_text, T empty) const;
 
   TJsonDataValue* FIntern = nullptr;
   TJsonString FName;

@@ -8,7 +8,6 @@
 
 #include "model/json_array.h"
 #include "model/json_errors.h"
-#include "platform/utf.h"
 
 namespace quillmere::json {
 
@@ -35,26 +34,6 @@ void TJsonObject::ApplyCapacity() {
   void* names = std::realloc(static_cast<void*>(FNames), sizeof(const char16_t*) * n);
   if (names == nullptr) throw std::bad_alloc();
   FNames = static_cast<const char16_t**>(names);
-}
-
-void TJsonObject::SetCapacity(std::int32_t value) {
-  if (value == FCapacity) return;
-  if (value < 0) {
-    throw EListError(u"List capacity out of bounds (" + utf::AsciiToUtf16(std::to_string(value)) +
-                     u")");
-  }
-  if (value < FCount) {
-    FLastValueItem = nullptr;
-    ReleaseEntriesFrom(value);
-  }
-  const std::int32_t old = FCapacity;
-  FCapacity = value;
-  try {
-    ApplyCapacity();
-  } catch (...) {
-    FCapacity = old;
-    throw;
-  }
 }
 
 // ---------------------------------------------------------------------------------------

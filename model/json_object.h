@@ -29,6 +29,10 @@
 #include "model/json_value.h"
 #include "platform/datetime.h"
 
+namespace quillmere {
+class TObject;
+}
+
 namespace quillmere::json {
 
 class TJsonArray;
@@ -46,10 +50,6 @@ class TJsonObject final : public TJsonBaseObject {
   ~TJsonObject() override;
 
   TJsonDataType ContainerKind() const noexcept override { return jdtObject; }
-
-  // Releases the members at or beyond the new capacity, then resizes both blocks exactly.
-  // A negative value raises EListError "List capacity out of bounds (%d)".
-  void SetCapacity(std::int32_t value);
 
   // --- Lookup ---
   // The first member of this name, through the cache; null when missing (cache unchanged).
@@ -121,6 +121,34 @@ class TJsonObject final : public TJsonBaseObject {
   void SetArray(const TJsonString& Name, std::unique_ptr<TJsonArray> value);
   void SetObject(const TJsonString& Name, std::unique_ptr<TJsonObject> value);
 
+  // --- Path access (json_path.h: syntax, errors, LookupPath for read-only callers) ---
+  // The value at `NamePath`: a handle holding this object (empty path), a reference to
+  // the member's or element's cell, a pending-name handle when the last name is missing
+  // in its object (nothing is added for it), or a handle of kind jdtNone without pending
+  // name when the last container is a JSON null or a member without value. Missing
+  // intermediate members are created on the way ("." gives an empty object, "[" an empty
+  // array, a jdtNone member indexed receives an empty array) and stay, also when a later
+  // step raises. The handle is valid until the next structural change of its container.
+  TJsonDataValueHelper GetPath(std::u16string_view NamePath);
+  // Stores `Value` at `NamePath`: walks as GetPath does, creates a missing last member
+  // and stores the value there (a referred value deep-copied, taken before anything is
+  // created, so it may lie in this document; a held value stored; a held container moved
+  // in). A handle referring to the target itself changes nothing. The empty path raises
+  // `Invalid JSON path ""`, a path whose last container is a JSON null or jdtNone raises
+  // the null-value error; the path errors of GetPath propagate. On every error nothing is
+  // stored (what the walk created stays) and a held container passed in is destroyed, as
+  // the caller gave it up.
+  void SetPath(std::u16string_view NamePath, TJsonDataValueHelper Value);
+
+  // --- Object mapping (json_mapping.h: what each property kind maps to, and errors) ---
+  // Clears this object, then appends one member per stored property of `AObject` (none:
+  // the object stays empty); with `ALowerCamelCase` each name's first character is
+  // lower-cased.
+  void FromSimpleObject(const TObject* AObject, bool ALowerCamelCase);
+  // Sets each stored property of `AObject` from the member of its name (exact, or ignoring
+  // case when `ACaseSensitive` is false); properties without a member keep their value.
+  void ToSimpleObject(TObject* AObject, bool ACaseSensitive);
+
   // --- Editing ---
   // Removes the member at `Index` (EListError outside 0 .. Count-1).
   void Delete(std::int32_t Index);
@@ -142,8 +170,7 @@ class TJsonObject final : public TJsonBaseObject {
   std::unique_ptr<TJsonObject> Clone() const;
 
   TJsonObjectEnumerator GetEnumerator();
-  class Iterator;
-  Iterator begin();
+  TJsonEnumerationIterator<TJsonObjectEnumerator> begin();
   static std::nullptr_t end() noexcept { return nullptr; }
 
  protected:
@@ -183,26 +210,11 @@ class TJsonObjectEnumerator {
   TJsonObject* FObject;
 };
 
-class TJsonObject::Iterator {
- public:
-  explicit Iterator(TJsonObject* object) : enumerator_(object) { valid_ = enumerator_.MoveNext(); }
-  TJsonNameValuePair operator*() { return enumerator_.GetCurrent(); }
-  Iterator& operator++() {
-    valid_ = enumerator_.MoveNext();
-    return *this;
-  }
-  bool operator!=(std::nullptr_t) const noexcept { return valid_; }
-
- private:
-  TJsonObjectEnumerator enumerator_;
-  bool valid_;
-};
-
 inline TJsonObjectEnumerator TJsonObject::GetEnumerator() {
   return TJsonObjectEnumerator(this);
 }
-inline TJsonObject::Iterator TJsonObject::begin() {
-  return Iterator(this);
+inline TJsonEnumerationIterator<TJsonObjectEnumerator> TJsonObject::begin() {
+  return TJsonEnumerationIterator<TJsonObjectEnumerator>(GetEnumerator());
 }
 
 }  // namespace quillmere::json

@@ -26,7 +26,8 @@ TJsonStringHeader* HeaderOf(const char16_t* units) noexcept {
 // A block for `length` units plus the terminating zero, with a count of 1. The caller
 // writes the units and the zero.
 char16_t* AllocateBlock(std::size_t length) {
-  if (length > kMaxLength) throw std::length_error("TJsonString: text too long");
+  // Text beyond the 32-bit length is treated like any allocation that cannot be served.
+  if (length > kMaxLength) throw std::bad_alloc();
   void* block = std::malloc(sizeof(TJsonStringHeader) + (length + 1) * sizeof(char16_t));
   if (block == nullptr) throw std::bad_alloc();
   new (block) TJsonStringHeader(1, static_cast<std::int32_t>(length));

@@ -6,10 +6,10 @@
 // a reference; nothing ever copies the characters once the string exists, so storing,
 // reading and deep-copying text is a pointer copy.
 //
-// Literal strings: `u"name"_jl` gives a TJsonString over storage that the program keeps
-// for its whole run (one static object per distinct text). Such a string is not counted
-// and never freed, and the address of its units identifies it; the lookup cache of
-// TJsonObject relies on exactly that (IsLiteral). Strings made at run time are never
+// Literal strings (namespace quillmere::json::literals): `u"name"_jl` gives a TJsonString over
+// storage that the program keeps for its whole run (one static object per distinct text). Such a
+// string is not counted and never freed, and the address of its units identifies it; the lookup
+// cache of TJsonObject relies on exactly that (IsLiteral). Strings made at run time are never
 // literal, whatever their text.
 //
 // Thread safety: the count is atomic, so copies of one string may live on several threads;
@@ -72,7 +72,9 @@ class TJsonString {
   // Copies the units of `text` into a new string (no allocation for empty text).
   TJsonString(std::u16string_view text);
   TJsonString(const std::u16string& text) : TJsonString(std::u16string_view(text)) {}
-  TJsonString(const char16_t* text) : TJsonString(std::u16string_view(text)) {}
+  // A null pointer gives the empty string.
+  TJsonString(const char16_t* text)
+      : TJsonString(text == nullptr ? std::u16string_view() : std::u16string_view(text)) {}
 
   TJsonString(const TJsonString& other) noexcept : units_(other.units_) { AddRef(units_); }
   TJsonString(TJsonString&& other) noexcept : units_(other.units_) { other.units_ = nullptr; }

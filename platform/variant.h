@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -101,7 +102,10 @@ class TVariant {
  private:
   using Payload = std::variant<std::monostate, std::int64_t, std::uint64_t, double, bool,
                                std::u16string, std::shared_ptr<const TVariantArray>>;
-  TVariant(TVarType code, Payload payload) : code_(code), payload_(std::move(payload)) {}
+  // Builds the payload in place from the value: moving a whole std::variant here trips
+  // g++ 12's -Wmaybe-uninitialized in the sanitizer build.
+  template <class T>
+  TVariant(TVarType code, T&& value) : code_(code), payload_(std::forward<T>(value)) {}
 
   TVarType code_ = varEmpty;
   Payload payload_;

@@ -125,8 +125,8 @@ TEST(NumberTextTest, TheIntegerStepAloneRejectsWhatIsNotAnInteger) {
 }
 
 TEST(NumberTextTest, MalformedNumberTextRaisesTheFloatError) {
-  const char16_t* bad[] = {u"abc", u"", u"12abc", u"1.2.3", u"1e", u".", u"INF", u"1,5",
-                           u"- 1", u"1e400"};
+  const char16_t* bad[] = {u"abc", u"",    u"12abc", u"1.2.3", u"1e",
+                           u".",   u"INF", u"1,5",   u"- 1",   u"1e400"};
   for (const char16_t* text : bad) {
     const std::string expected =
         "'" + quillmere::utf::Utf16ToUtf8(text) + "' is not a valid floating point value";

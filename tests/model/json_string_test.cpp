@@ -16,6 +16,7 @@ TEST(TJsonStringTest, IsOnePointerAndTheEmptyStringIsNull) {
   EXPECT_EQ(u""_jl.Data(), nullptr);
   EXPECT_TRUE(TJsonString().View().empty());
   EXPECT_EQ(TJsonString(), TJsonString(u""));
+  EXPECT_TRUE(TJsonString(static_cast<const char16_t*>(nullptr)).Empty());
 }
 
 TEST(TJsonStringTest, CopiesShareTheUnitsAndCountReferences) {
@@ -59,7 +60,9 @@ TEST(TJsonStringTest, ConvertsFromAndToUtf8) {
       {"caf\xC3\xA9", u"caf\u00E9"},
       {"\xE2\x82\xAC 5", u"\u20AC 5"},
       {"\xF0\x9F\x98\x80", u"\U0001F600"},
-      {"ab\xFF" "cd", u"ab\uFFFDcd"},  // malformed byte
+      {"ab\xFF"
+       "cd",
+       u"ab\uFFFDcd"},  // malformed byte
   };
   for (const Utf8Row& row : rows) {
     SCOPED_TRACE(row.utf8);

@@ -12,8 +12,8 @@
 #include "model/json_config.h"
 #include "model/json_errors.h"
 #include "model/json_object.h"
-#include "platform/utf.h"
 #include "platform/timezone.h"
+#include "platform/utf.h"
 #include "platform/variant.h"
 #include "support/time_zone_scope.h"
 
@@ -75,8 +75,8 @@ TEST(CellReadTest, FollowsTheConversionMatrix) {
        "!'true' is not a valid floating point value", "!'true' is not a valid floating point value",
        "!'true' is not a valid floating point value", "!'true' is not a valid floating point value",
        "true"},
-      {"string 2.9", [](TJsonDataValue& c) { c.StoreString(u"2.9"); }, "2.9", "2", "2", "2", "2.8999999999999999",
-       "false"},
+      {"string 2.9", [](TJsonDataValue& c) { c.StoreString(u"2.9"); }, "2.9", "2", "2", "2",
+       "2.8999999999999999", "false"},
       {"empty string", [](TJsonDataValue& c) { c.StoreString(u""); }, "",
        "!'' is not a valid floating point value", "!'' is not a valid floating point value",
        "!'' is not a valid floating point value", "!'' is not a valid floating point value",

@@ -17,9 +17,8 @@ struct DateRow {
 
 TEST(DateTimeTest, EncodesAndDecodesCalendarDates) {
   const DateRow rows[] = {
-      {1899, 12, 30, 0},      {1970, 1, 1, 25569},    {2000, 2, 29, 36585},
-      {2020, 1, 1, 43831},    {1, 1, 1, -693593},     {9999, 12, 31, 2958465},
-      {1899, 12, 29, -1},     {1900, 3, 1, 61},
+      {1899, 12, 30, 0},  {1970, 1, 1, 25569},     {2000, 2, 29, 36585}, {2020, 1, 1, 43831},
+      {1, 1, 1, -693593}, {9999, 12, 31, 2958465}, {1899, 12, 29, -1},   {1900, 3, 1, 61},
   };
   for (const DateRow& row : rows) {
     SCOPED_TRACE(row.days);
@@ -41,8 +40,8 @@ TEST(DateTimeTest, ImpossibleDatesAndTimesRaiseTheirConversionErrors) {
       EXPECT_STREQ(e.what(), "Invalid argument to date encode");
     }
   }
-  const int bad_times[][4] = {{24, 0, 0, 0}, {0, 60, 0, 0}, {0, 0, 60, 0}, {0, 0, 0, 1000},
-                              {-1, 0, 0, 0}};
+  const int bad_times[][4] = {
+      {24, 0, 0, 0}, {0, 60, 0, 0}, {0, 0, 60, 0}, {0, 0, 0, 1000}, {-1, 0, 0, 0}};
   for (const auto& t : bad_times) {
     try {
       EncodeTime(t[0], t[1], t[2], t[3]);
@@ -55,8 +54,7 @@ TEST(DateTimeTest, ImpossibleDatesAndTimesRaiseTheirConversionErrors) {
 
 TEST(DateTimeTest, DecodingRoundsToTheNearestMillisecond) {
   const double noon_and_a_bit = 43831.5 + 0.4 / 86400000.0;
-  EXPECT_EQ(DecodeDateTime(TDateTime(noon_and_a_bit)),
-            (TDateTimeParts{2020, 1, 1, 12, 0, 0, 0}));
+  EXPECT_EQ(DecodeDateTime(TDateTime(noon_and_a_bit)), (TDateTimeParts{2020, 1, 1, 12, 0, 0, 0}));
   // 23:59:59.9996 rounds into the next day.
   const double almost_midnight = 43831.0 + (86400000.0 - 0.4) / 86400000.0;
   EXPECT_EQ(DecodeDateTime(TDateTime(almost_midnight)), (TDateTimeParts{2020, 1, 2, 0, 0, 0, 0}));
@@ -68,8 +66,7 @@ TEST(DateTimeTest, NegativeValuesCountTheTimeBackward) {
   // -1.25 is the day before 1899-12-30, at 06:00.
   EXPECT_EQ(DecodeDateTime(TDateTime(-1.25)), (TDateTimeParts{1899, 12, 29, 6, 0, 0, 0}));
   EXPECT_EQ(ComposeDateTime(TDateTime(-1), 0.25).Value, -1.25);
-  EXPECT_EQ(UnixMillisecondsToDateTime(DateTimeToUnixMilliseconds(TDateTime(-1.25))).Value,
-            -1.25);
+  EXPECT_EQ(UnixMillisecondsToDateTime(DateTimeToUnixMilliseconds(TDateTime(-1.25))).Value, -1.25);
 }
 
 TEST(DateTimeTest, UnixMillisecondsRoundTrip) {
@@ -80,17 +77,18 @@ TEST(DateTimeTest, UnixMillisecondsRoundTrip) {
 
 TEST(DateTimeTest, ValuesOutsideTheCalendarRangeRaiseInsteadOfOverflowing) {
   const double bad[] = {std::numeric_limits<double>::quiet_NaN(),
-                        std::numeric_limits<double>::infinity(), 1e300, -1e300, 2958466.0,
+                        std::numeric_limits<double>::infinity(),
+                        1e300,
+                        -1e300,
+                        2958466.0,
                         -693594.5};
   for (const double v : bad) {
     SCOPED_TRACE(v);
     EXPECT_THROW(DecodeDateTime(TDateTime(v)), EConvertError);
     EXPECT_THROW(DateTimeToUnixMilliseconds(TDateTime(v)), EConvertError);
   }
-  EXPECT_THROW(UnixMillisecondsToDateTime(std::numeric_limits<std::int64_t>::max()),
-               EConvertError);
-  EXPECT_THROW(UnixMillisecondsToDateTime(std::numeric_limits<std::int64_t>::min()),
-               EConvertError);
+  EXPECT_THROW(UnixMillisecondsToDateTime(std::numeric_limits<std::int64_t>::max()), EConvertError);
+  EXPECT_THROW(UnixMillisecondsToDateTime(std::numeric_limits<std::int64_t>::min()), EConvertError);
 }
 
 }  // namespace

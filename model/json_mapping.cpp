@@ -1,0 +1,187 @@
+#include "model/json_mapping.h"
+
+#include <string>
+#include <utility>
+
+#include "model/json_errors.h"
+#include "model/json_string.h"
+#include "model/json_value.h"
+#include "platform/unicode_case.h"
+#include "platform/variant.h"
+
+namespace quillmere::json {
+
+namespace {
+
+const TClassInfo& RequireClassInfo(const TObject& object) {
+  const TClassInfo* info = object.ClassInfo();
+  if (info == nullptr) {
+    throw EJsonException(u"Class \"" + object.ClassName() +
+                         u"\" doesn't have type information. Its properties are not "
+                         u"registered for reflection");
+  }
+  return *info;
+}
+
+// The member value of one property, read before its member is appended.
+TJsonDataValue ReadProperty(const TPropertyInfo& property, const TObject& object) {
+  TJsonDataValue cell{{}, jdtNone};
+  switch (property.Kind()) {
+    case pkInteger:
+    case pkChar:
+    case pkWideChar:
+    case pkEnumeration:
+    case pkInt64:
+      cell.InitLong(property.GetOrdinal(object));
+      break;
+    case pkBoolean:
+      cell.InitBool(property.GetOrdinal(object) != 0);
+      break;
+    case pkDateTime:
+      cell.InitDateTime(TDateTime(property.GetFloat(object)));
+      break;
+    case pkFloat:
+      cell.InitFloat(property.GetFloat(object));
+      break;
+    case pkString:
+      cell.InitString(TJsonString(property.GetString(object)));
+      break;
+    case pkSet:
+      cell.InitString(TJsonString(property.GetSetText(object)));
+      break;
+    case pkVariant: {
+      const TVariant value = property.GetVariant(object);
+      switch (value.VarType()) {
+        case varEmpty:
+        case varNull:
+          cell.InitObject(nullptr);
+          break;
+        case varSmallint:
+        case varInteger:
+        case varShortInt:
+        case varByte:
+        case varWord:
+          cell.InitInt(value.ToInt32());
+          break;
+        case varSingle:
+        case varDouble:
+        case varCurrency:
+          cell.InitFloat(value.ToDouble());
+          break;
+        case varBoolean:
+          cell.InitBool(value.ToBool());
+          break;
+        case varLongWord:
+        case varInt64:
+          cell.InitLong(value.ToInt64());
+          break;
+        default:
+          cell.InitString(TJsonString(value.ToString()));
+          break;
+      }
+      break;
+    }
+    case pkOther:
+      break;
+  }
+  return cell;
+}
+
+TVariant ReadVariantMember(TJsonObject& json, const TJsonString& name,
+                           const TJsonDataValue& found) {
+  const TJsonDataValue* exact = json.FindCell(name);
+  switch (exact == nullptr ? jdtNone : exact->FTyp) {
+    case jdtInt:
+      return TVariant::FromInt32(exact->ReadInt());
+    case jdtLong:
+      return TVariant::FromInt64(exact->ReadLong());
+    case jdtULong:
+      return TVariant::FromUInt64(exact->ReadULong());
+    case jdtFloat:
+      return TVariant::FromDouble(exact->ReadFloat());
+    case jdtDateTime:
+      return TVariant::FromDate(exact->ReadDateTime().Value);
+    case jdtUtcDateTime:
+      return TVariant::FromDate(exact->ReadUtcDateTime().Value);
+    case jdtBool:
+      return TVariant::FromBool(exact->ReadBool());
+    case jdtArray:
+    case jdtObject:
+      return TVariant::Null();
+    case jdtNone:
+    case jdtString:
+      break;
+  }
+  return TVariant::FromString(found.ReadString().ToU16String());
+}
+
+}  // namespace
+
+void TJsonObject::FromSimpleObject(const TObject* AObject, bool ALowerCamelCase) {
+  Clear();
+  if (AObject == nullptr) return;
+  const TClassInfo& info = RequireClassInfo(*AObject);
+  for (const TPropertyInfo& property : info.Properties()) {
+    if (property.Kind() == pkOther || !property.IsStored(*AObject)) continue;
+    TJsonDataValue value = ReadProperty(property, *AObject);
+    TJsonString name(ALowerCamelCase ? unicode::LowerFirstCharacter(property.Name())
+                                     : property.Name());
+    TJsonDataValue* cell = nullptr;
+    try {
+      cell = AppendCellTakingName(std::move(name));
+    } catch (...) {
+      value.ClearValue();
+      throw;
+    }
+    *cell = value;  // the fresh cell takes over the value's content
+  }
+}
+
+void TJsonObject::ToSimpleObject(TObject* AObject, bool ACaseSensitive) {
+  if (AObject == nullptr) return;
+  const TClassInfo& info = RequireClassInfo(*AObject);
+  for (const TPropertyInfo& property : info.Properties()) {
+    if (property.Kind() == pkOther || !property.IsStored(*AObject)) continue;
+    const TJsonString name(property.Name());
+    const TJsonDataValue* member = nullptr;
+    if (ACaseSensitive) {
+      member = FindCell(name);
+    } else {
+      for (std::int32_t i = 0; i < FCount && member == nullptr; ++i) {
+        if (unicode::SameTextIgnoreCase(NameView(i), name.View())) member = FItems + i;
+      }
+    }
+    if (member == nullptr) continue;
+    switch (property.Kind()) {
+      case pkInteger:
+      case pkChar:
+      case pkWideChar:
+      case pkBoolean:
+      case pkEnumeration:
+        property.SetOrdinal(*AObject, member->ReadInt());
+        break;
+      case pkInt64:
+        property.SetOrdinal(*AObject, member->ReadLong());
+        break;
+      case pkDateTime:
+        property.SetFloat(*AObject, member->ReadDateTime().Value);
+        break;
+      case pkFloat:
+        property.SetFloat(*AObject, member->ReadFloat());
+        break;
+      case pkString:
+        property.SetString(*AObject, member->ReadString().ToU16String());
+        break;
+      case pkSet:
+        property.SetSetText(*AObject, member->ReadString().View());
+        break;
+      case pkVariant:
+        property.SetVariant(*AObject, ReadVariantMember(*this, name, *member));
+        break;
+      case pkOther:
+        break;
+    }
+  }
+}
+
+}  // namespace quillmere::json
