@@ -88,7 +88,7 @@ TEST_F(QueryTextTest, RendersValuesAsTheOutputPaneShowsThem) {
 TEST_F(QueryTextTest, QueriesNeverChangeTheDocument) {
   const json::TJsonString before = root->ToJSON(true);
   EXPECT_EQ(Query("$.nosuch.x"), "");
-  EXPECT_EQ(Query("$.nosuch[0]"), "");
+  EXPECT_EQ(Error("$.nosuch[0]", root.get()), "JSON path index out of bounds (0) \"nosuch[0]\"");
   EXPECT_EQ(root->ToJSON(true), before);
   EXPECT_EQ(Error("$.array[9]", root.get()), "JSON path index out of bounds (3) \"array[9]\"");
   EXPECT_EQ(Error("$.foo.x", root.get()), "Cannot cast String into Object");
