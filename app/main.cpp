@@ -22,10 +22,13 @@ int main(int argc, char** argv) {
     quillmere::app::TForm1 form1;
     form1.show();
 
-    // quillmere FILE: open the program with FILE imported.
+    // quillmere FILE: open the program with FILE imported and parsed.
     const QStringList arguments = QCoreApplication::arguments();
     if (arguments.size() > 1) {
-      quillmere::app::RunHandler([&] { form1.ImportFile(arguments.at(1)); });
+      quillmere::app::RunHandler([&] {
+        form1.ImportFile(arguments.at(1));
+        form1.Button2Click();
+      });
     }
     return QApplication::exec();
   } catch (const std::exception& e) {

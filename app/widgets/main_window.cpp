@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
@@ -16,7 +17,11 @@
 #include <QTreeView>
 #include <QVBoxLayout>
 
+#include "app/core/format_actions.h"
 #include "app/core/import_file.h"
+#include "app/core/json_tree_model.h"
+#include "app/core/path_query.h"
+#include "app/core/viewer_document.h"
 #include "app/widgets/about_window.h"
 #include "app/widgets/anchored_panel.h"
 #include "app/widgets/application.h"
@@ -75,7 +80,8 @@ QSplitter* NamedSplitter(const char* name, Qt::Orientation orientation, QWidget*
 
 }  // namespace
 
-TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
+TForm1::TForm1(QWidget* parent)
+    : QMainWindow(parent), FDocument(std::make_unique<TViewerDocument>()) {
   setObjectName(QStringLiteral("Form1"));
   setWindowTitle(QStringLiteral("Quillmere"));
   BuildLayout();
@@ -149,6 +155,9 @@ void TForm1::BuildLayout() {
   TreeViewJson->setObjectName(QStringLiteral("TreeViewJson"));
   TreeViewJson->setHeaderHidden(true);
   TreeViewJson->setUniformRowHeights(true);
+  TreeViewJson->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  FTreeModel = new TJsonTreeModel(TreeViewJson);
+  TreeViewJson->setModel(FTreeModel);
   right_top_layout->addWidget(TreeViewJson, 1);
 
   QWidget* panel_right_bottom = NamedPanel("Panel_right_bottom", Splitter2);
@@ -162,6 +171,7 @@ void TForm1::BuildLayout() {
   path_row->Place(Label1, {0, 12, 81, 17});
   EditPath = new QLineEdit(path_row);
   EditPath->setObjectName(QStringLiteral("EditPath"));
+  EditPath->installEventFilter(this);
   path_row->Place(EditPath, {86, 11, 403, 22}, akLeft | akTop | akRight | akBottom);
   SearchEditButton1 = EditPath->addAction(style()->standardIcon(QStyle::SP_FileDialogContentsView),
                                           QLineEdit::TrailingPosition);
@@ -187,6 +197,15 @@ void TForm1::BuildLayout() {
   connect(Button5, &QPushButton::clicked, this, [this] { RunHandler([this] { Button5Click(); }); });
   connect(Button6, &QPushButton::clicked, this, [this] { RunHandler([this] { Button6Click(); }); });
   connect(Button3, &QPushButton::clicked, this, [this] { RunHandler([this] { Button3Click(); }); });
+  connect(Button2, &QPushButton::clicked, this, [this] { RunHandler([this] { Button2Click(); }); });
+  connect(Button_format, &QPushButton::clicked, this,
+          [this] { RunHandler([this] { Button_formatClick(); }); });
+  connect(Button_minify, &QPushButton::clicked, this,
+          [this] { RunHandler([this] { Button_minifyClick(); }); });
+  connect(TreeViewJson, &QTreeView::clicked, this,
+          [this](const QModelIndex& item) { RunHandler([this, item] { ItemClick(item); }); });
+  connect(SearchEditButton1, &QAction::triggered, this,
+          [this] { RunHandler([this] { SearchEditButton1Click(); }); });
   connect(Button4, &QPushButton::clicked, this, [this] { RunHandler([this] { Button4Click(); }); });
 }
 
@@ -232,7 +251,7 @@ void TForm1::ImportFile(const QString& file_name) {
 void TForm1::Button6Click() {
   Memo1->clear();
   Memo2->clear();
-  if (TreeViewJson->model() != nullptr) TreeViewJson->setModel(nullptr);
+  FTreeModel->Clear();
   EditPath->clear();
 }
 
@@ -262,7 +281,44 @@ void TForm1::AboutClick() {
   FForm2->raise();
 }
 
+void TForm1::Button2Click() {
+  // The tree shows the root item alone until the new document is in place; a failed Parse
+  // leaves it so, with the previous document still current.
+  FTreeModel->SetDocument(nullptr);
+  FDocument->Parse(Memo1->Text());
+  if (FDocument->TreeRoot() != nullptr) FTreeModel->SetDocument(FDocument->TreeRoot());
+}
+
+void TForm1::ItemClick(const QModelIndex& item) {
+  const json::TJsonDataValue* cell = FTreeModel->Cell(item);
+  if (cell == nullptr) return;  // the root item has no click action
+  EditPath->setText(FTreeModel->Path(item));
+  // The item's own value, by its position in the document.
+  Memo2->SetText(RenderValue(json::TJsonPathValue::Reference(cell)));
+}
+
+void TForm1::SearchEditButton1Click() {
+  const QString path = TrimTypedPath(EditPath->text());
+  Memo2->SetText(QueryText(FDocument->JsonRoot(), FDocument->WrappedArray(), path));
+}
+
+void TForm1::EditPathKeyUp(int key) {
+  if (key == Qt::Key_Return || key == Qt::Key_Enter) SearchEditButton1Click();
+}
+
+void TForm1::Button_formatClick() {
+  if (std::optional<QString> formatted = FormatAction(Memo1->Text())) Memo1->SetText(*formatted);
+}
+
+void TForm1::Button_minifyClick() {
+  Memo1->SetText(MinifyAction(Memo1->Text()));
+}
+
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == EditPath && event->type() == QEvent::KeyRelease) {
+    const auto* key = static_cast<QKeyEvent*>(event);
+    if (!key->isAutoRepeat()) RunHandler([this, code = key->key()] { EditPathKeyUp(code); });
+  }
   if (event->type() == QEvent::Resize) {
     if (watched == Panel_main) {
       RunHandler([this] { Panel_mainResize(); });

@@ -9,12 +9,14 @@
 #include <QMainWindow>
 #include <QString>
 #include <functional>
+#include <memory>
 
 class QAction;
 class QFileDialog;
 class QLabel;
 class QLineEdit;
 class QMenu;
+class QModelIndex;
 class QPushButton;
 class QSplitter;
 class QTreeView;
@@ -23,7 +25,9 @@ namespace quillmere::app {
 
 class TAnchoredPanel;
 class TForm2;
+class TJsonTreeModel;
 class TMemo;
+class TViewerDocument;
 
 class TForm1 : public QMainWindow {
   Q_OBJECT
@@ -42,6 +46,10 @@ class TForm1 : public QMainWindow {
 
   // The About window, created hidden with this window as its owner.
   TForm2* Form2() const { return FForm2; }
+
+  // The current document (JsonRoot, WrappedArray) and the tree's model.
+  const TViewerDocument& Document() const { return *FDocument; }
+  TJsonTreeModel* TreeModel() const { return FTreeModel; }
 
   // Controls, for the handlers of the other windows and for tests.
   TMemo* Memo1;
@@ -75,6 +83,12 @@ class TForm1 : public QMainWindow {
   void Button4Click();  // Collapse
   void Panel_mainResize();
   void AboutClick();
+  void Button2Click();  // Parse
+  void ItemClick(const QModelIndex& item);
+  void SearchEditButton1Click();
+  void EditPathKeyUp(int key);
+  void Button_formatClick();
+  void Button_minifyClick();
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -86,6 +100,8 @@ class TForm1 : public QMainWindow {
 
   TFileChooser FFileChooser;
   TForm2* FForm2 = nullptr;
+  std::unique_ptr<TViewerDocument> FDocument;
+  TJsonTreeModel* FTreeModel = nullptr;
 };
 
 }  // namespace quillmere::app

@@ -11,6 +11,9 @@
 #include <QtTest>
 #include <memory>
 
+#include "app/core/json_tree_model.h"
+#include "app/core/tree_dump.h"
+#include "app/core/viewer_document.h"
 #include "app/widgets/about_window.h"
 #include "app/widgets/application.h"
 #include "app/widgets/memo.h"
@@ -143,6 +146,129 @@ class TstMainWindow : public QObject {
     QCOMPARE(form->Form2(), about);
     QVERIFY(about->isVisible());
     QCOMPARE(form->findChildren<quillmere::app::TForm2*>().size(), 1);
+  }
+
+  void parseShowsTheDocumentAsATree() {
+    QTest::mouseClick(form->Button2, Qt::LeftButton);
+    QVERIFY(errors.isEmpty());
+    QCOMPARE(quillmere::app::DumpTree(*form->TreeModel()),
+             QStringLiteral("$\t$\n"
+                            "  foo\t$.foo\n"
+                            "  bar : {}\t$.bar\n"
+                            "    key\t$.bar.key\n"
+                            "  array : []\t$.array\n"
+                            "    Array[0]\t$.array[0]\n"
+                            "    Array[1]\t$.array[1]\n"
+                            "    Array[2] : {}\t$.array[2]\n"
+                            "      key1\t$.array[2].key1\n"
+                            "      subarray : []\t$.array[2].subarray\n"
+                            "        Array[0]\t$.array[2].subarray[0]\n"
+                            "        Array[1]\t$.array[2].subarray[1]\n"
+                            "      key2\t$.array[2].key2\n"));
+    QVERIFY(form->Document().JsonRoot() != nullptr);
+    QVERIFY(!form->Document().WrappedArray());
+    // Only the root is visible until the user expands.
+    const QModelIndex root = form->TreeModel()->index(0, 0);
+    QVERIFY(!form->TreeViewJson->isExpanded(root));
+    QTest::mouseClick(form->Button3, Qt::LeftButton);
+    QVERIFY(form->TreeViewJson->isExpanded(root));
+    QTest::mouseClick(form->Button4, Qt::LeftButton);
+    QVERIFY(!form->TreeViewJson->isExpanded(root));
+  }
+
+  void clickingAnItemShowsItsPathAndValue() {
+    QTest::mouseClick(form->Button2, Qt::LeftButton);
+    form->TreeViewJson->expandAll();
+    quillmere::app::TJsonTreeModel* model = form->TreeModel();
+    const QModelIndex root = model->index(0, 0);
+    const QModelIndex array = model->index(2, 0, root);
+    struct Click {
+      QModelIndex item;
+      QString path;
+      QString text;
+    };
+    const Click clicks[] = {
+        {model->index(0, 0, root), "$.foo", "bar"},
+        {model->index(1, 0, root), "$.bar", "{\n\t\"key\": \"value\"\n}\n"},
+        {model->index(1, 0, array), "$.array[1]", "20"},
+        {model->index(1, 0, model->index(2, 0, array)), "$.array[2].subarray",
+         "[\n\t100,\n\t200\n]\n"},
+        {model->index(2, 0, model->index(2, 0, array)), "$.array[2].key2", "value2"},
+    };
+    for (const Click& click : clicks) {
+      const QRect rect = form->TreeViewJson->visualRect(click.item);
+      QVERIFY(rect.isValid());
+      QTest::mouseClick(form->TreeViewJson->viewport(), Qt::LeftButton, {}, rect.center());
+      QCOMPARE(form->EditPath->text(), click.path);
+      QCOMPARE(form->Memo2->Text(), click.text);
+    }
+    QVERIFY(errors.isEmpty());
+  }
+
+  void returnInThePathBoxRunsTheQuery() {
+    QTest::mouseClick(form->Button2, Qt::LeftButton);
+    form->EditPath->setFocus();
+    QTest::keyClicks(form->EditPath, QStringLiteral("  $.array[2].key1 "));
+    QVERIFY(form->Memo2->Text().isEmpty());  // typing alone runs nothing
+    QTest::keyClick(form->EditPath, Qt::Key_Return);
+    QCOMPARE(form->Memo2->Text(), QStringLiteral("value1"));
+    QCOMPARE(form->EditPath->text(), QStringLiteral("  $.array[2].key1 "));
+    // The search button does the same.
+    form->EditPath->setText(QStringLiteral("$.foo"));
+    form->SearchEditButton1->trigger();
+    QCOMPARE(form->Memo2->Text(), QStringLiteral("bar"));
+  }
+
+  void queriesLeaveTheDocumentAlone() {
+    QTest::mouseClick(form->Button2, Qt::LeftButton);
+    form->EditPath->setText(QStringLiteral("$.nosuch.x"));
+    form->Memo2->SetText(QStringLiteral("old"));
+    form->SearchEditButton1->trigger();
+    QCOMPARE(form->Memo2->Text(), QString());
+    form->EditPath->setText(QStringLiteral("$."));
+    form->SearchEditButton1->trigger();
+    QVERIFY(!form->Memo2->Text().contains(QStringLiteral("nosuch")));
+    // An error keeps the output pane's text and is reported.
+    form->EditPath->setText(QStringLiteral("$.array[9]"));
+    form->SearchEditButton1->trigger();
+    QCOMPARE(errors, QStringList{QStringLiteral("JSON path index out of bounds (3) \"array[9]\"")});
+    QVERIFY(form->Memo2->Text().startsWith(u'{'));
+  }
+
+  void failedParseKeepsTheDocumentAndShowsOnlyTheRoot() {
+    QTest::mouseClick(form->Button2, Qt::LeftButton);
+    form->Memo1->SetText(QStringLiteral("[1, {\"a\": null}, [2]]"));
+    QTest::mouseClick(form->Button2, Qt::LeftButton);
+    QVERIFY(form->Document().WrappedArray());
+    QCOMPARE(quillmere::app::DumpTree(*form->TreeModel()),
+             QStringLiteral("$\t$\n  Array[0]\t$[0]\n  Array[1] : {}\t$[1]\n    a\t$[1].a\n"
+                            "  Array[2] : []\t$[2]\n    Array[0]\t$[2][0]\n"));
+    form->Memo1->SetText(QStringLiteral("{\"a\":1,}"));
+    QTest::mouseClick(form->Button2, Qt::LeftButton);
+    QCOMPARE(errors, QStringList{QStringLiteral("Expected value but found \"}\" (1, 9)")});
+    QCOMPARE(quillmere::app::DumpTree(*form->TreeModel()), QStringLiteral("$\t$\n"));
+    QVERIFY(!form->Document().WrappedArray());
+    // The wrapper is still the current document.
+    form->EditPath->setText(QStringLiteral("myJsonArray[0]"));
+    form->SearchEditButton1->trigger();
+    QCOMPARE(form->Memo2->Text(), QStringLiteral("1"));
+  }
+
+  void formatAndMinifyRewriteTheInputOnly() {
+    QTest::mouseClick(form->Button2, Qt::LeftButton);
+    form->Memo2->SetText(QStringLiteral("out"));
+    QTest::mouseClick(form->Button_minify, Qt::LeftButton);
+    QCOMPARE(form->Memo1->Text(),
+             QStringLiteral("{\"foo\":\"bar\",\"bar\":{\"key\":\"value\"},\"array\":[10,20,"
+                            "{\"key1\":\"value1\",\"subarray\":[100,200],\"key2\":\"value2\"}]}"));
+    QTest::mouseClick(form->Button_format, Qt::LeftButton);
+    QVERIFY(form->Memo1->Text().startsWith(QStringLiteral("{\n    \"foo\": \"bar\",\n")));
+    QCOMPARE(form->Memo2->Text(), QStringLiteral("out"));
+    QCOMPARE(form->TreeModel()->rowCount(), 1);
+    form->Memo1->SetText(QStringLiteral("[1,\n\t2,, oops"));
+    QTest::mouseClick(form->Button_format, Qt::LeftButton);
+    QCOMPARE(form->Memo1->Text(), QStringLiteral("[1,2,, oops"));
+    QVERIFY(errors.isEmpty());
   }
 
  private:
