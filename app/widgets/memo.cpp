@@ -2,6 +2,7 @@
 
 #include <QFocusEvent>
 #include <QFontDatabase>
+#include <QFontMetricsF>
 #include <QSizeGrip>
 
 #include "app/core/pane_text.h"
@@ -15,6 +16,8 @@ TMemo::TMemo(QWidget* parent) : QPlainTextEdit(parent) {
   setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   setCornerWidget(new QSizeGrip(this));
   setTabChangesFocus(false);
+  // Indented documents use TABs: show them four characters wide.
+  setTabStopDistance(4 * QFontMetricsF(font()).horizontalAdvance(u' '));
 }
 
 QString TMemo::Text() const {
