@@ -3,6 +3,9 @@
 namespace quillmere::app {
 
 QString NormalizePaneText(const QString& text) {
+  // Most texts need no change: share them instead of copying (a large text would otherwise
+  // be held twice while it is written into a pane).
+  if (!text.contains(u'\r') && !text.contains(QChar(u'\0'))) return text;
   QString out;
   out.reserve(text.size());
   const qsizetype n = text.size();

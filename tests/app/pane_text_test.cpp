@@ -27,5 +27,13 @@ TEST(NormalizePaneText, SplitsLinesAndDropsNul) {
   EXPECT_EQ(NormalizePaneText(QString(QChar(u'a')) + QChar(u'\0') + QChar(u'b')), u"ab");
 }
 
+// Text that needs no change is shared, not copied: a large pane text is held once.
+TEST(NormalizePaneText, SharesTextThatNeedsNoChange) {
+  const QString text = QStringLiteral("{\n\t\"a\": 1\n}\n").repeated(4);
+  const QString normalized = NormalizePaneText(text);
+  EXPECT_EQ(normalized, text);
+  EXPECT_EQ(normalized.constData(), text.constData());
+}
+
 }  // namespace
 }  // namespace quillmere::app

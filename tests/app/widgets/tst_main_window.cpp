@@ -12,6 +12,7 @@
 #include <memory>
 
 #include "app/core/json_tree_model.h"
+#include "app/core/large_text.h"
 #include "app/core/tree_dump.h"
 #include "app/core/viewer_document.h"
 #include "app/widgets/about_window.h"
@@ -134,6 +135,51 @@ class TstMainWindow : public QObject {
     const QString text = QString::fromUtf16(u"a\u00A0b\u2028c\n\n");
     form->Memo1->SetText(text);
     QCOMPARE(form->Memo1->Text(), text);
+  }
+
+  // A document above the large-text limits: the panes switch to their large view, Parse
+  // reads it from there, and the window carries on as usual afterwards.
+  void parseWorksFromALargePane() {
+    const int count = quillmere::app::kLargeTextLines;
+    QString text = QStringLiteral("[\n");
+    for (int i = 0; i < count; ++i) {
+      text += QStringLiteral("\t{\"id\": %1, \"name\": \"n%1\"}").arg(i);
+      text += i + 1 < count ? u",\n" : u"\n";
+    }
+    text += u']';
+    form->Memo1->SetText(text);
+    QVERIFY(form->Memo1->IsLarge());
+    QCOMPARE(form->Memo1->Text(), text);
+
+    QTest::mouseClick(form->Button2, Qt::LeftButton);
+    QVERIFY(errors.isEmpty());
+    QVERIFY(form->Document().WrappedArray());
+    quillmere::app::TJsonTreeModel* model = form->TreeModel();
+    const QModelIndex root = model->index(0, 0);
+    QCOMPARE(model->rowCount(root), count);
+    form->TreeViewJson->expand(root);
+    const QModelIndex first = model->index(0, 0, root);
+    QTest::mouseClick(form->TreeViewJson->viewport(), Qt::LeftButton, {},
+                      form->TreeViewJson->visualRect(first).center());
+    QCOMPARE(form->EditPath->text(), QStringLiteral("$[0]"));
+    QCOMPARE(form->Memo2->Text(), QStringLiteral("{\n\t\"id\": 0,\n\t\"name\": \"n0\"\n}\n"));
+
+    // The whole document in the output pane is large too.
+    form->EditPath->setText(QStringLiteral("$."));
+    form->SearchEditButton1->trigger();
+    QVERIFY(form->Memo2->IsLarge());
+    QVERIFY(form->Memo2->Text().startsWith(QStringLiteral("[\n\t{\n\t\t\"id\": 0,\n")));
+
+    // Clear brings back editable panes; typing and parsing work again.
+    QTest::mouseClick(form->Button6, Qt::LeftButton);
+    QVERIFY(!form->Memo1->IsLarge());
+    QVERIFY(!form->Memo2->IsLarge());
+    form->Memo1->setFocus();
+    QTest::keyClicks(form->Memo1->Editor(), QStringLiteral("{\"a\": 1}"));
+    QCOMPARE(form->Memo1->Text(), QStringLiteral("{\"a\": 1}"));
+    QTest::mouseClick(form->Button2, Qt::LeftButton);
+    QVERIFY(errors.isEmpty());
+    QCOMPARE(model->rowCount(model->index(0, 0)), 1);
   }
 
   void aboutShowsTheOneAboutWindow() {
