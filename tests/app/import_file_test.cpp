@@ -16,6 +16,10 @@ TEST(DecodeImportedBytes, SkipsTheByteOrderMarkOnly) {
   // Only a leading mark is skipped; one inside the text stays a character.
   EXPECT_EQ(DecodeImportedBytes("x\xEF\xBB\xBF"), QString::fromUtf16(u"x\uFEFF"));
   EXPECT_EQ(DecodeImportedBytes("\xC3\xA9\xFF"), QString::fromUtf16(u"\u00E9\uFFFD"));
+  // Multi-byte characters: the text is shorter than the bytes it came from.
+  EXPECT_EQ(DecodeImportedBytes("\xF0\x9F\x98\x80\xE6\x97\xA5\xE6\x97\xA5\xE6\x97\xA5"
+                                "a"),
+            QString::fromUtf16(u"\U0001F600\u65E5\u65E5\u65E5a"));
 }
 
 TEST(ReadImportedFile, RaisesWhenTheFileCannotBeRead) {
