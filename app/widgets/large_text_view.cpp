@@ -97,7 +97,12 @@ void TLargeTextView::paintEvent(QPaintEvent* /*event*/) {
     const qreal y = static_cast<qreal>(line - top) * line_height;
     const qsizetype start = FIndex.LineStart(line);
     const qsizetype end = start + FIndex.LineLength(line);
-    // The selected columns of this line, its LF counting as one column past the end.
+    const QString slice = VisibleSlice(FText, FIndex, line, left, columns);
+    const QPointF origin(kMargin, y + ascent);
+    painter.setPen(colors.color(QPalette::Text));
+    painter.drawText(origin, slice);
+    // The selected columns of this line, its LF counting as one column past the end: filled
+    // with the highlight and drawn again in its text colour, clipped to the selection.
     if (sel_start < sel_end && sel_start <= end && sel_end > start) {
       const qsizetype from = ColumnOfPosition(FText, FIndex, line, std::max(sel_start, start));
       const qsizetype to = sel_end > end ? ColumnOfPosition(FText, FIndex, line, end) + 1
@@ -105,11 +110,16 @@ void TLargeTextView::paintEvent(QPaintEvent* /*event*/) {
       const qreal x0 = kMargin + static_cast<qreal>(std::max(from, left) - left) * char_width;
       const qreal x1 =
           kMargin + static_cast<qreal>(std::min(to, left + columns) - left) * char_width;
-      if (x1 > x0) painter.fillRect(QRectF(x0, y, x1 - x0, line_height), colors.highlight());
+      if (x1 > x0) {
+        const QRectF selected(x0, y, x1 - x0, line_height);
+        painter.fillRect(selected, colors.highlight());
+        painter.save();
+        painter.setClipRect(selected);
+        painter.setPen(colors.color(QPalette::HighlightedText));
+        painter.drawText(origin, slice);
+        painter.restore();
+      }
     }
-    painter.setPen(colors.color(QPalette::Text));
-    painter.drawText(QPointF(kMargin, y + ascent),
-                     VisibleSlice(FText, FIndex, line, left, columns));
   }
 }
 
@@ -179,6 +189,10 @@ void TLargeTextView::keyPressEvent(QKeyEvent* event) {
     case Qt::Key_End:
       if (event->modifiers() & Qt::ControlModifier) vertical->setValue(vertical->maximum());
       return horizontal->setValue(horizontal->maximum());
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab:
+      // Moves the focus on, as in any read-only view.
+      return event->ignore();
     default:
       // Editing is off: typed characters are dropped.
       event->accept();
