@@ -1,0 +1,192 @@
+#include "app/core/json_tree_model.h"
+
+#include <QStringList>
+#include <algorithm>
+
+#include "model/json_array.h"
+#include "model/json_object.h"
+#include "model/json_value.h"
+
+namespace quillmere::app {
+
+using json::TJsonArray;
+using json::TJsonBaseObject;
+using json::TJsonDataValue;
+using json::TJsonObject;
+
+// One item. Children are made when first asked for and live as long as their parent.
+struct TJsonTreeModel::TNode {
+  TNode* Parent = nullptr;
+  int Row = 0;
+  // The container whose members or elements are this item's children, or null.
+  TJsonBaseObject* Container = nullptr;
+  std::vector<std::unique_ptr<TNode>> Children;
+};
+
+namespace {
+
+QString ToQString(std::u16string_view text) {
+  return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+TJsonBaseObject* ContainerOf(const TJsonDataValue& cell) {
+  if (cell.FTyp != json::jdtArray && cell.FTyp != json::jdtObject) return nullptr;
+  TJsonBaseObject* container = cell.Container();
+  return container != nullptr && container->Count() > 0 ? container : nullptr;
+}
+
+const TJsonDataValue& CellIn(TJsonBaseObject* container, int row) {
+  if (container->ContainerKind() == json::jdtObject) {
+    return *static_cast<const TJsonObject*>(container)->GetItem(row);
+  }
+  return static_cast<TJsonArray*>(container)->Cell(row);
+}
+
+}  // namespace
+
+// Items are released one by one from an explicit list: a tree as deep as the document
+// must not unwind through nested destructors.
+void TJsonTreeModel::ReleaseItems(std::unique_ptr<TNode> root) noexcept {
+  std::vector<std::unique_ptr<TNode>> pending;
+  if (root) pending.push_back(std::move(root));
+  while (!pending.empty()) {
+    std::unique_ptr<TNode> node = std::move(pending.back());
+    pending.pop_back();
+    for (std::unique_ptr<TNode>& child : node->Children) {
+      if (child) pending.push_back(std::move(child));
+    }
+  }
+}
+
+TJsonTreeModel::TJsonTreeModel(QObject* parent) : QAbstractItemModel(parent) {}
+
+TJsonTreeModel::~TJsonTreeModel() {
+  ReleaseItems(std::move(FRoot));
+}
+
+void TJsonTreeModel::SetDocument(TJsonBaseObject* root) {
+  beginResetModel();
+  ReleaseItems(std::move(FRoot));
+  FRoot = std::make_unique<TNode>();
+  FRoot->Container = root != nullptr && root->Count() > 0 ? root : nullptr;
+  endResetModel();
+}
+
+void TJsonTreeModel::Clear() {
+  beginResetModel();
+  ReleaseItems(std::move(FRoot));
+  endResetModel();
+}
+
+TJsonTreeModel::TNode* TJsonTreeModel::NodeOf(const QModelIndex& index) const {
+  return index.isValid() ? static_cast<TNode*>(index.internalPointer()) : nullptr;
+}
+
+TJsonTreeModel::TNode* TJsonTreeModel::ChildNode(TNode* parent, int row) const {
+  if (parent->Children.empty())
+    parent->Children.resize(static_cast<std::size_t>(parent->Container->Count()));
+  std::unique_ptr<TNode>& child = parent->Children[static_cast<std::size_t>(row)];
+  if (!child) {
+    child = std::make_unique<TNode>();
+    child->Parent = parent;
+    child->Row = row;
+    child->Container = ContainerOf(CellIn(parent->Container, row));
+  }
+  return child.get();
+}
+
+const TJsonDataValue* TJsonTreeModel::Cell(const QModelIndex& index) const {
+  const TNode* node = NodeOf(index);
+  if (node == nullptr || node->Parent == nullptr) return nullptr;
+  return &CellIn(node->Parent->Container, node->Row);
+}
+
+QString TJsonTreeModel::Label(const QModelIndex& index) const {
+  const TNode* node = NodeOf(index);
+  if (node == nullptr) return {};
+  if (node->Parent == nullptr) return QStringLiteral("$");
+  TJsonBaseObject* holder = node->Parent->Container;
+  const TJsonDataValue& cell = CellIn(holder, node->Row);
+  if (holder->ContainerKind() == json::jdtObject) {
+    QString label = ToQString(static_cast<const TJsonObject*>(holder)->NameView(node->Row));
+    if (cell.FTyp == json::jdtArray) {
+      label += QStringLiteral(" : []");
+    } else if (cell.FTyp == json::jdtObject && !cell.IsNull()) {
+      label += QStringLiteral(" : {}");
+    }
+    return label;
+  }
+  QString label = QStringLiteral("Array[%1]").arg(node->Row);
+  if (cell.FTyp == json::jdtArray) {
+    label += QStringLiteral(" : []");
+  } else if (cell.FTyp == json::jdtObject) {
+    label += QStringLiteral(" : {}");
+  }
+  return label;
+}
+
+QString TJsonTreeModel::Path(const QModelIndex& index) const {
+  const TNode* node = NodeOf(index);
+  if (node == nullptr) return {};
+  // Collect the steps from the item up to the root, then write them root first.
+  std::vector<const TNode*> chain;
+  for (const TNode* n = node; n->Parent != nullptr; n = n->Parent) chain.push_back(n);
+  QString path = QStringLiteral("$");
+  for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+    const TNode* step = *it;
+    TJsonBaseObject* holder = step->Parent->Container;
+    if (holder->ContainerKind() == json::jdtObject) {
+      path += u'.';
+      path += ToQString(static_cast<const TJsonObject*>(holder)->NameView(step->Row));
+    } else {
+      path += u'[';
+      path += QString::number(step->Row);
+      path += u']';
+    }
+  }
+  return path;
+}
+
+QModelIndex TJsonTreeModel::index(int row, int column, const QModelIndex& parent) const {
+  if (row < 0 || column != 0) return {};
+  if (!parent.isValid()) {
+    return FRoot != nullptr && row == 0 ? createIndex(0, 0, FRoot.get()) : QModelIndex();
+  }
+  TNode* node = NodeOf(parent);
+  if (node->Container == nullptr || row >= node->Container->Count()) return {};
+  return createIndex(row, 0, ChildNode(node, row));
+}
+
+QModelIndex TJsonTreeModel::parent(const QModelIndex& child) const {
+  const TNode* node = NodeOf(child);
+  if (node == nullptr || node->Parent == nullptr) return {};
+  return createIndex(node->Parent->Row, 0, node->Parent);
+}
+
+int TJsonTreeModel::rowCount(const QModelIndex& parent) const {
+  if (parent.column() > 0) return 0;
+  if (!parent.isValid()) return FRoot != nullptr ? 1 : 0;
+  const TNode* node = NodeOf(parent);
+  return node->Container != nullptr ? node->Container->Count() : 0;
+}
+
+int TJsonTreeModel::columnCount(const QModelIndex&) const {
+  return 1;
+}
+
+bool TJsonTreeModel::hasChildren(const QModelIndex& parent) const {
+  return rowCount(parent) > 0;
+}
+
+QVariant TJsonTreeModel::data(const QModelIndex& index, int role) const {
+  if (!index.isValid()) return {};
+  if (role == Qt::DisplayRole) return Label(index);
+  if (role == PathRole) return Path(index);
+  return {};
+}
+
+Qt::ItemFlags TJsonTreeModel::flags(const QModelIndex& index) const {
+  return index.isValid() ? Qt::ItemIsEnabled | Qt::ItemIsSelectable : Qt::NoItemFlags;
+}
+
+}  // namespace quillmere::app

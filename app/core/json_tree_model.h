@@ -1,0 +1,72 @@
+// The tree of the current document, as a QAbstractItemModel for QTreeView.
+//
+// One root item "$" (path "$"), then one item per object member and array element, in
+// document order. Labels: a member shows its name, followed by " : []" for an array and
+// " : {}" for an object (a null member shows its bare name); an element shows "Array[i]",
+// followed by " : []" for an array and " : {}" for an object or a null. Paths: a member's
+// is its parent's path, "." and the name taken literally; an element's is its parent's
+// path and "[i]".
+//
+// Items are made on demand: nothing is built for a value until the view asks for its
+// rows, so showing the root of a document of any size costs nothing, and each item refers
+// to its value by its position in the document (the container that holds it and the
+// index), never by re-reading its path. Two members of the same name are two items, each
+// with its own value and children.
+//
+// The model does not own the document. The caller keeps it alive and unchanged while it
+// is shown, and calls SetDocument or Clear before releasing it.
+#pragma once
+
+#include <QAbstractItemModel>
+#include <QString>
+#include <memory>
+#include <vector>
+
+namespace quillmere::json {
+class TJsonBaseObject;
+struct TJsonDataValue;
+}  // namespace quillmere::json
+
+namespace quillmere::app {
+
+class TJsonTreeModel final : public QAbstractItemModel {
+  Q_OBJECT
+
+ public:
+  // The item's path (a QString) under this role; its label is the display role.
+  static constexpr int PathRole = Qt::UserRole + 1;
+
+  explicit TJsonTreeModel(QObject* parent = nullptr);
+  ~TJsonTreeModel() override;
+
+  // Shows the root item "$" with the members or elements of `root` under it; a null
+  // `root` shows the root item alone.
+  void SetDocument(json::TJsonBaseObject* root);
+  // Removes every item, the root included.
+  void Clear();
+  bool HasRootItem() const noexcept { return FRoot != nullptr; }
+
+  QString Label(const QModelIndex& index) const;
+  QString Path(const QModelIndex& index) const;
+  // The cell of the member or element an item stands for; null for the root item.
+  // Valid while the document is shown.
+  const json::TJsonDataValue* Cell(const QModelIndex& index) const;
+
+  QModelIndex index(int row, int column, const QModelIndex& parent = {}) const override;
+  QModelIndex parent(const QModelIndex& child) const override;
+  int rowCount(const QModelIndex& parent = {}) const override;
+  int columnCount(const QModelIndex& parent = {}) const override;
+  bool hasChildren(const QModelIndex& parent = {}) const override;
+  QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+  Qt::ItemFlags flags(const QModelIndex& index) const override;
+
+ private:
+  struct TNode;
+  TNode* NodeOf(const QModelIndex& index) const;
+  TNode* ChildNode(TNode* parent, int row) const;
+  static void ReleaseItems(std::unique_ptr<TNode> root) noexcept;
+
+  std::unique_ptr<TNode> FRoot;
+};
+
+}  // namespace quillmere::app

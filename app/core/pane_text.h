@@ -1,0 +1,16 @@
+// The line rules of the viewer's text panes.
+//
+// A pane keeps its text as lines. Text written into it is split at every CR LF, every
+// other CR and every other LF, and characters of code 0 are dropped; reading the text back
+// joins the lines with LF. So text with LF line ends and no NUL reads back exactly as it
+// was written, a final LF included.
+#pragma once
+
+#include <QString>
+
+namespace quillmere::app {
+
+// The text a pane holds after `text` was written into it.
+QString NormalizePaneText(const QString& text);
+
+}  // namespace quillmere::app

@@ -1,0 +1,38 @@
+#include "app/core/viewer_document.h"
+
+#include <QStringView>
+#include <string_view>
+
+#include "model/json.h"
+
+namespace quillmere::app {
+
+using json::TJsonArray;
+using json::TJsonBaseObject;
+using json::TJsonObject;
+
+TViewerDocument::TViewerDocument() = default;
+TViewerDocument::~TViewerDocument() = default;
+
+void TViewerDocument::Parse(const QString& text) {
+  FWrappedArray = false;
+  FTreeRoot = nullptr;
+  const QStringView view(text);
+  std::unique_ptr<TJsonBaseObject> parsed = TJsonBaseObject::Parse(
+      std::u16string_view(view.utf16(), static_cast<std::size_t>(view.size())));
+  if (!parsed) return;
+  if (parsed->ContainerKind() == json::jdtObject) {
+    FJsonRoot.reset(static_cast<TJsonObject*>(parsed.release()));
+    FTreeRoot = FJsonRoot.get();
+    return;
+  }
+  auto wrapper = std::make_unique<TJsonObject>();
+  auto* array = static_cast<TJsonArray*>(parsed.get());
+  wrapper->SetArray(u"myJsonArray",
+                    std::unique_ptr<TJsonArray>(static_cast<TJsonArray*>(parsed.release())));
+  FJsonRoot = std::move(wrapper);
+  FWrappedArray = true;
+  FTreeRoot = array;
+}
+
+}  // namespace quillmere::app

@@ -1,0 +1,210 @@
+#include "app/widgets/large_text_view.h"
+
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QFontDatabase>
+#include <QFontMetricsF>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QPainter>
+#include <QScrollBar>
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace quillmere::app {
+
+namespace {
+
+constexpr qreal kMargin = 4;
+
+int ClampToInt(qsizetype value) {
+  return static_cast<int>(std::clamp<qsizetype>(value, 0, std::numeric_limits<int>::max()));
+}
+
+}  // namespace
+
+TLargeTextView::TLargeTextView(QWidget* parent) : QAbstractScrollArea(parent) {
+  setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+  setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  setFocusPolicy(Qt::StrongFocus);
+  viewport()->setCursor(Qt::IBeamCursor);
+  viewport()->setBackgroundRole(QPalette::Base);
+  viewport()->setAutoFillBackground(true);
+}
+
+qreal TLargeTextView::LineHeight() const {
+  return std::ceil(QFontMetricsF(font()).lineSpacing());
+}
+
+qreal TLargeTextView::CharWidth() const {
+  return QFontMetricsF(font()).horizontalAdvance(u'M');
+}
+
+void TLargeTextView::SetText(const QString& text) {
+  FIndex = TLineIndex(text);
+  FText = text;
+  FAnchor = FCursor = 0;
+  UpdateScrollBars();
+  verticalScrollBar()->setValue(0);
+  horizontalScrollBar()->setValue(0);
+  viewport()->update();
+}
+
+qsizetype TLargeTextView::TopLine() const {
+  return verticalScrollBar()->value();
+}
+
+qsizetype TLargeTextView::LeftColumn() const {
+  return horizontalScrollBar()->value();
+}
+
+void TLargeTextView::UpdateScrollBars() {
+  const auto visible_lines = static_cast<qsizetype>(viewport()->height() / LineHeight());
+  const auto visible_columns =
+      static_cast<qsizetype>((viewport()->width() - 2 * kMargin) / CharWidth());
+  QScrollBar* vertical = verticalScrollBar();
+  vertical->setRange(0, ClampToInt(FIndex.LineCount() - visible_lines));
+  vertical->setPageStep(ClampToInt(std::max<qsizetype>(visible_lines, 1)));
+  vertical->setSingleStep(1);
+  QScrollBar* horizontal = horizontalScrollBar();
+  horizontal->setRange(0, ClampToInt(FIndex.MaxColumns() + 1 - visible_columns));
+  horizontal->setPageStep(ClampToInt(std::max<qsizetype>(visible_columns, 1)));
+  horizontal->setSingleStep(1);
+}
+
+void TLargeTextView::resizeEvent(QResizeEvent* event) {
+  QAbstractScrollArea::resizeEvent(event);
+  UpdateScrollBars();
+}
+
+void TLargeTextView::paintEvent(QPaintEvent* /*event*/) {
+  QPainter painter(viewport());
+  const qreal line_height = LineHeight();
+  const qreal char_width = CharWidth();
+  const qreal ascent = QFontMetricsF(font()).ascent();
+  const qsizetype top = TopLine();
+  const qsizetype left = LeftColumn();
+  const auto columns = static_cast<qsizetype>(viewport()->width() / char_width) + 2;
+  const qsizetype last = std::min(
+      FIndex.LineCount(), top + static_cast<qsizetype>(viewport()->height() / line_height) + 2);
+  const QPalette& colors = palette();
+  const qsizetype sel_start = SelectionStart();
+  const qsizetype sel_end = SelectionEnd();
+  for (qsizetype line = top; line < last; ++line) {
+    const qreal y = static_cast<qreal>(line - top) * line_height;
+    const qsizetype start = FIndex.LineStart(line);
+    const qsizetype end = start + FIndex.LineLength(line);
+    const QString slice = VisibleSlice(FText, FIndex, line, left, columns);
+    const QPointF origin(kMargin, y + ascent);
+    painter.setPen(colors.color(QPalette::Text));
+    painter.drawText(origin, slice);
+    // The selected columns of this line, its LF counting as one column past the end: filled
+    // with the highlight and drawn again in its text colour, clipped to the selection.
+    if (sel_start < sel_end && sel_start <= end && sel_end > start) {
+      const qsizetype from = ColumnOfPosition(FText, FIndex, line, std::max(sel_start, start));
+      const qsizetype to = sel_end > end ? ColumnOfPosition(FText, FIndex, line, end) + 1
+                                         : ColumnOfPosition(FText, FIndex, line, sel_end);
+      const qreal x0 = kMargin + static_cast<qreal>(std::max(from, left) - left) * char_width;
+      const qreal x1 =
+          kMargin + static_cast<qreal>(std::min(to, left + columns) - left) * char_width;
+      if (x1 > x0) {
+        const QRectF selected(x0, y, x1 - x0, line_height);
+        painter.fillRect(selected, colors.highlight());
+        painter.save();
+        painter.setClipRect(selected);
+        painter.setPen(colors.color(QPalette::HighlightedText));
+        painter.drawText(origin, slice);
+        painter.restore();
+      }
+    }
+  }
+}
+
+qsizetype TLargeTextView::PositionAt(QPoint point) const {
+  const qsizetype line = std::clamp<qsizetype>(
+      TopLine() + static_cast<qsizetype>(std::floor(point.y() / LineHeight())), 0,
+      FIndex.LineCount() - 1);
+  const auto column =
+      LeftColumn() + static_cast<qsizetype>(std::lround((point.x() - kMargin) / CharWidth()));
+  return PositionOfColumn(FText, FIndex, line, column);
+}
+
+void TLargeTextView::mousePressEvent(QMouseEvent* event) {
+  if (event->button() != Qt::LeftButton) return QAbstractScrollArea::mousePressEvent(event);
+  FCursor = PositionAt(event->position().toPoint());
+  if (!(event->modifiers() & Qt::ShiftModifier)) FAnchor = FCursor;
+  viewport()->update();
+}
+
+void TLargeTextView::mouseMoveEvent(QMouseEvent* event) {
+  if (!(event->buttons() & Qt::LeftButton)) return;
+  const QPoint point = event->position().toPoint();
+  // Dragging past an edge scrolls the view.
+  if (point.y() < 0) verticalScrollBar()->triggerAction(QAbstractSlider::SliderSingleStepSub);
+  if (point.y() > viewport()->height())
+    verticalScrollBar()->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+  if (point.x() < 0) horizontalScrollBar()->triggerAction(QAbstractSlider::SliderSingleStepSub);
+  if (point.x() > viewport()->width())
+    horizontalScrollBar()->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+  FCursor = PositionAt(point);
+  viewport()->update();
+}
+
+void TLargeTextView::SelectAll() {
+  FAnchor = 0;
+  FCursor = FText.size();
+  viewport()->update();
+}
+
+void TLargeTextView::Copy() const {
+  if (SelectionStart() == SelectionEnd()) return;
+  QGuiApplication::clipboard()->setText(
+      FText.mid(SelectionStart(), SelectionEnd() - SelectionStart()));
+}
+
+void TLargeTextView::keyPressEvent(QKeyEvent* event) {
+  if (event == QKeySequence::Copy) return Copy();
+  if (event == QKeySequence::SelectAll) return SelectAll();
+  QScrollBar* vertical = verticalScrollBar();
+  QScrollBar* horizontal = horizontalScrollBar();
+  switch (event->key()) {
+    case Qt::Key_Up:
+      return vertical->triggerAction(QAbstractSlider::SliderSingleStepSub);
+    case Qt::Key_Down:
+      return vertical->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+    case Qt::Key_PageUp:
+      return vertical->triggerAction(QAbstractSlider::SliderPageStepSub);
+    case Qt::Key_PageDown:
+      return vertical->triggerAction(QAbstractSlider::SliderPageStepAdd);
+    case Qt::Key_Left:
+      return horizontal->triggerAction(QAbstractSlider::SliderSingleStepSub);
+    case Qt::Key_Right:
+      return horizontal->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+    case Qt::Key_Home:
+      if (event->modifiers() & Qt::ControlModifier) vertical->setValue(0);
+      return horizontal->setValue(0);
+    case Qt::Key_End:
+      if (event->modifiers() & Qt::ControlModifier) vertical->setValue(vertical->maximum());
+      return horizontal->setValue(horizontal->maximum());
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab:
+      // Moves the focus on, as in any read-only view.
+      return event->ignore();
+    default:
+      // Editing is off: typed characters are dropped.
+      event->accept();
+  }
+}
+
+void TLargeTextView::contextMenuEvent(QContextMenuEvent* event) {
+  QMenu menu(this);
+  QAction* copy = menu.addAction(tr("&Copy"), this, &TLargeTextView::Copy);
+  copy->setEnabled(SelectionStart() != SelectionEnd());
+  menu.addAction(tr("Select &All"), this, &TLargeTextView::SelectAll);
+  menu.exec(event->globalPos());
+}
+
+}  // namespace quillmere::app

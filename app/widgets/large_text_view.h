@@ -1,0 +1,56 @@
+// A read-only view of a large text: paints only the visible lines, and of a long line only
+// the visible columns, so a 100 MB text (or one 100 MB line) shows at once and scrolls
+// smoothly. Text is selected with the mouse (Shift extends) or Select All, and copied.
+// The text is held once, shared with the caller (QString is implicitly shared).
+#pragma once
+
+#include <QAbstractScrollArea>
+#include <QString>
+
+#include "app/core/large_text.h"
+
+namespace quillmere::app {
+
+class TLargeTextView : public QAbstractScrollArea {
+  Q_OBJECT
+
+ public:
+  explicit TLargeTextView(QWidget* parent = nullptr);
+
+  // Replaces the text (LF line ends, as the pane holds it), clears the selection and
+  // scrolls to the top.
+  void SetText(const QString& text);
+  const QString& Text() const { return FText; }
+  const TLineIndex& Index() const { return FIndex; }
+
+  // The selection as [start, end) positions in the text.
+  qsizetype SelectionStart() const { return std::min(FAnchor, FCursor); }
+  qsizetype SelectionEnd() const { return std::max(FAnchor, FCursor); }
+  void SelectAll();
+  void Copy() const;
+
+  // The first visible line and column.
+  qsizetype TopLine() const;
+  qsizetype LeftColumn() const;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void contextMenuEvent(QContextMenuEvent* event) override;
+
+ private:
+  void UpdateScrollBars();
+  qsizetype PositionAt(QPoint point) const;
+  qreal LineHeight() const;
+  qreal CharWidth() const;
+
+  QString FText;
+  TLineIndex FIndex;
+  qsizetype FAnchor = 0;
+  qsizetype FCursor = 0;
+};
+
+}  // namespace quillmere::app

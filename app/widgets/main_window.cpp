@@ -1,0 +1,332 @@
+#include "app/widgets/main_window.h"
+
+#include <QAction>
+#include <QEvent>
+#include <QFile>
+#include <QFileDialog>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QScreen>
+#include <QSplitter>
+#include <QStyle>
+#include <QToolButton>
+#include <QTreeView>
+#include <QVBoxLayout>
+
+#include "app/core/format_actions.h"
+#include "app/core/import_file.h"
+#include "app/core/json_tree_model.h"
+#include "app/core/path_query.h"
+#include "app/core/viewer_document.h"
+#include "app/widgets/about_window.h"
+#include "app/widgets/anchored_panel.h"
+#include "app/widgets/application.h"
+#include "app/widgets/memo.h"
+
+namespace quillmere::app {
+
+namespace {
+
+constexpr int kClientWidth = 841;
+constexpr int kClientHeight = 635;
+constexpr int kSplitterMinimum = 20;
+
+const char16_t* const kInitialMemo1Text =
+    u"{\n"
+    u"    \"foo\": \"bar\",\n"
+    u"    \"bar\": {\n"
+    u"        \"key\": \"value\"\n"
+    u"    },\n"
+    u"    \"array\": [10, 20, {\n"
+    u"        \"key1\": \"value1\",\n"
+    u"        \"subarray\": [100, 200],\n"
+    u"        \"key2\": \"value2\"         \n"
+    u"    }]\n"
+    u"}";
+
+QWidget* NamedPanel(const char* name, QWidget* parent) {
+  auto* panel = new QWidget(parent);
+  panel->setObjectName(QLatin1String(name));
+  return panel;
+}
+
+QVBoxLayout* StackLayout(QWidget* panel) {
+  auto* layout = new QVBoxLayout(panel);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+  return layout;
+}
+
+QPushButton* NamedButton(const char* name, const QString& text, TAnchoredPanel* panel, QRect rect,
+                         unsigned anchors = akLeft | akTop) {
+  auto* button = new QPushButton(text, panel);
+  button->setObjectName(QLatin1String(name));
+  panel->Place(button, rect, anchors);
+  return button;
+}
+
+QSplitter* NamedSplitter(const char* name, Qt::Orientation orientation, QWidget* parent) {
+  auto* splitter = new QSplitter(orientation, parent);
+  splitter->setObjectName(QLatin1String(name));
+  splitter->setHandleWidth(5);
+  splitter->setChildrenCollapsible(false);
+  splitter->setOpaqueResize(true);
+  return splitter;
+}
+
+}  // namespace
+
+TForm1::TForm1(QWidget* parent)
+    : QMainWindow(parent), FDocument(std::make_unique<TViewerDocument>()) {
+  setObjectName(QStringLiteral("Form1"));
+  setWindowTitle(QStringLiteral("Quillmere"));
+  BuildLayout();
+  BuildMenu();
+  FFileChooser = [this] { return RunOpenDialog(); };
+
+  // The client area (below the menu bar) is 841 x 635, centred on the desktop.
+  centralWidget()->resize(kClientWidth, kClientHeight);
+  resize(kClientWidth, kClientHeight + menuBar()->sizeHint().height());
+  if (const QScreen* screen = this->screen()) {
+    QRect frame = geometry();
+    frame.moveCenter(screen->availableGeometry().center());
+    move(frame.topLeft());
+  }
+
+  FForm2 = new TForm2(this);
+}
+
+TForm1::~TForm1() = default;
+
+void TForm1::BuildLayout() {
+  auto* client = new QWidget(this);
+  setCentralWidget(client);
+  QVBoxLayout* client_layout = StackLayout(client);
+
+  // The button row.
+  auto* panel_top = new TAnchoredPanel(QSize(kClientWidth, 41), client);
+  panel_top->setObjectName(QStringLiteral("Panel_top"));
+  panel_top->setFixedHeight(41);
+  Button5 = NamedButton("Button5", QStringLiteral("Import"), panel_top, {8, 8, 57, 22});
+  Button_format =
+      NamedButton("Button_format", QStringLiteral("Format"), panel_top, {73, 8, 64, 22});
+  Button_minify =
+      NamedButton("Button_minify", QStringLiteral("Minify"), panel_top, {145, 8, 64, 22});
+  Button6 = NamedButton("Button6", QStringLiteral("Clear"), panel_top, {216, 8, 57, 22});
+  Button2 = NamedButton("Button2", QStringLiteral("Parse"), panel_top, {289, 8, 64, 22});
+  Button3 = NamedButton("Button3", QStringLiteral("Expand"), panel_top, {656, 8, 80, 22},
+                        akTop | akRight);
+  Button4 = NamedButton("Button4", QStringLiteral("Collapse"), panel_top, {752, 8, 80, 22},
+                        akTop | akRight);
+  client_layout->addWidget(panel_top);
+
+  // The central area: input pane | splitter | tree over path row and output pane.
+  Panel_main = NamedPanel("Panel_main", client);
+  Panel_main->installEventFilter(this);
+  client_layout->addWidget(Panel_main, 1);
+  // Panel_main and Panel_right place their splitters themselves (eventFilter), so that the
+  // resize rule sees the splitters at their new size and nothing redistributes it after.
+  Splitter1 = NamedSplitter("Splitter1", Qt::Horizontal, Panel_main);
+
+  Panel_left = NamedPanel("Panel_left", Splitter1);
+  QVBoxLayout* left_layout = StackLayout(Panel_left);
+  QWidget* panel_left_top = NamedPanel("Panel_left_top", Panel_left);
+  panel_left_top->setFixedHeight(0);
+  left_layout->addWidget(panel_left_top);
+  Memo1 = new TMemo(Panel_left);
+  Memo1->setObjectName(QStringLiteral("Memo1"));
+  Memo1->SetText(QString::fromUtf16(kInitialMemo1Text));
+  left_layout->addWidget(Memo1, 1);
+
+  Panel_right = NamedPanel("Panel_right", Splitter1);
+  Panel_right->installEventFilter(this);
+  Splitter2 = NamedSplitter("Splitter2", Qt::Vertical, Panel_right);
+
+  Panel_right_top = NamedPanel("Panel_right_top", Splitter2);
+  QVBoxLayout* right_top_layout = StackLayout(Panel_right_top);
+  QWidget* panel_right_top_1 = NamedPanel("Panel_right_top_1", Panel_right_top);
+  panel_right_top_1->setFixedHeight(0);
+  right_top_layout->addWidget(panel_right_top_1);
+  TreeViewJson = new QTreeView(Panel_right_top);
+  TreeViewJson->setObjectName(QStringLiteral("TreeViewJson"));
+  TreeViewJson->setHeaderHidden(true);
+  TreeViewJson->setUniformRowHeights(true);
+  TreeViewJson->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  FTreeModel = new TJsonTreeModel(TreeViewJson);
+  TreeViewJson->setModel(FTreeModel);
+  right_top_layout->addWidget(TreeViewJson, 1);
+
+  QWidget* panel_right_bottom = NamedPanel("Panel_right_bottom", Splitter2);
+  QVBoxLayout* right_bottom_layout = StackLayout(panel_right_bottom);
+  auto* path_row = new TAnchoredPanel(QSize(499, 41), panel_right_bottom);
+  path_row->setObjectName(QStringLiteral("Panel_right_bottom_1"));
+  path_row->setFixedHeight(41);
+  Label1 = new QLabel(QStringLiteral("JsonPath:"), path_row);
+  Label1->setObjectName(QStringLiteral("Label1"));
+  Label1->setAlignment(Qt::AlignCenter);
+  path_row->Place(Label1, {0, 12, 81, 17});
+  EditPath = new QLineEdit(path_row);
+  EditPath->setObjectName(QStringLiteral("EditPath"));
+  EditPath->installEventFilter(this);
+  path_row->Place(EditPath, {86, 11, 403, 22}, akLeft | akTop | akRight | akBottom);
+  SearchEditButton1 = EditPath->addAction(style()->standardIcon(QStyle::SP_FileDialogContentsView),
+                                          QLineEdit::TrailingPosition);
+  SearchEditButton1->setObjectName(QStringLiteral("SearchEditButton1"));
+  SearchEditButton1->setToolTip(QStringLiteral("Search"));
+  for (QObject* associated : SearchEditButton1->associatedObjects()) {
+    if (auto* button = qobject_cast<QToolButton*>(associated)) {
+      button->setFocusPolicy(Qt::NoFocus);
+      button->setCursor(Qt::ArrowCursor);
+    }
+  }
+  right_bottom_layout->addWidget(path_row);
+  Memo2 = new TMemo(panel_right_bottom);
+  Memo2->setObjectName(QStringLiteral("Memo2"));
+  right_bottom_layout->addWidget(Memo2, 1);
+
+  for (QWidget* pane : {Panel_left, Panel_right, Panel_right_top, panel_right_bottom}) {
+    pane->setMinimumSize(kSplitterMinimum, kSplitterMinimum);
+  }
+  Splitter1->setSizes({337, kClientWidth - 337 - Splitter1->handleWidth()});
+  Splitter2->setSizes({361, 228});
+
+  connect(Button5, &QPushButton::clicked, this, [this] { RunHandler([this] { Button5Click(); }); });
+  connect(Button6, &QPushButton::clicked, this, [this] { RunHandler([this] { Button6Click(); }); });
+  connect(Button3, &QPushButton::clicked, this, [this] { RunHandler([this] { Button3Click(); }); });
+  connect(Button2, &QPushButton::clicked, this, [this] { RunHandler([this] { Button2Click(); }); });
+  connect(Button_format, &QPushButton::clicked, this,
+          [this] { RunHandler([this] { Button_formatClick(); }); });
+  connect(Button_minify, &QPushButton::clicked, this,
+          [this] { RunHandler([this] { Button_minifyClick(); }); });
+  connect(TreeViewJson, &QTreeView::clicked, this,
+          [this](const QModelIndex& item) { RunHandler([this, item] { ItemClick(item); }); });
+  connect(SearchEditButton1, &QAction::triggered, this,
+          [this] { RunHandler([this] { SearchEditButton1Click(); }); });
+  connect(Button4, &QPushButton::clicked, this, [this] { RunHandler([this] { Button4Click(); }); });
+}
+
+void TForm1::BuildMenu() {
+  QMenuBar* bar = menuBar();
+  bar->setObjectName(QStringLiteral("MainMenu1"));
+  Menu = bar->addMenu(QStringLiteral("Menu"));
+  Menu->setObjectName(QStringLiteral("Menu"));
+  About = Menu->addAction(QStringLiteral("About Quillmere"));
+  About->setObjectName(QStringLiteral("About"));
+  Preferences = Menu->addAction(QStringLiteral("Preferences..."));
+  Preferences->setObjectName(QStringLiteral("Preferences"));
+  Preferences->setVisible(false);
+  MenuItem5 = bar->addMenu(QStringLiteral("Language"));
+  MenuItem5->setObjectName(QStringLiteral("MenuItem5"));
+  MenuItem5->menuAction()->setVisible(false);
+  connect(About, &QAction::triggered, this, [this] { RunHandler([this] { AboutClick(); }); });
+}
+
+QString TForm1::RunOpenDialog() {
+  QFileDialog dialog(this);
+  dialog.setObjectName(QStringLiteral("OpenDialog1"));
+  dialog.setFileMode(QFileDialog::ExistingFile);
+  dialog.setAcceptMode(QFileDialog::AcceptOpen);
+  dialog.setNameFilters({QStringLiteral("Json(*.json)"), QStringLiteral("All Files(*.*)")});
+  dialog.setDefaultSuffix(QStringLiteral("json"));
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
+  return dialog.selectedFiles().constFirst();
+}
+
+void TForm1::Button5Click() {
+  const QString file_name = FFileChooser ? FFileChooser() : QString();
+  if (file_name.isEmpty()) return;
+  ImportFile(file_name);
+}
+
+void TForm1::ImportFile(const QString& file_name) {
+  // Read and decode first: a file that cannot be read leaves the pane as it was.
+  const QString text = ReadImportedFile(file_name);
+  Memo1->SetText(text);
+}
+
+void TForm1::Button6Click() {
+  Memo1->clear();
+  Memo2->clear();
+  FTreeModel->Clear();
+  EditPath->clear();
+}
+
+void TForm1::Button3Click() {
+  TreeViewJson->expandAll();
+}
+
+void TForm1::Button4Click() {
+  TreeViewJson->collapseAll();
+}
+
+void TForm1::Panel_mainResize() {
+  // Half the width to the input pane, two thirds of the right-hand height to the tree.
+  const int width = Panel_main->width();
+  const int height = Panel_main->height();
+  Splitter1->setGeometry(0, 0, width, height);
+  const int left = static_cast<int>(static_cast<float>(width) / 2);
+  Splitter1->setSizes({left, std::max(width - left - Splitter1->handleWidth(), 0)});
+  // Panel_right has the full height of Panel_main.
+  const int top = static_cast<int>(static_cast<float>(height) / 3 * 2);
+  Splitter2->setSizes({top, std::max(height - top - Splitter2->handleWidth(), 0)});
+}
+
+void TForm1::AboutClick() {
+  if (FForm2 == nullptr) FForm2 = new TForm2(this);
+  FForm2->show();
+  FForm2->raise();
+}
+
+void TForm1::Button2Click() {
+  // The tree shows the root item alone until the new document is in place; a failed Parse
+  // leaves it so, with the previous document still current.
+  FTreeModel->SetDocument(nullptr);
+  FDocument->Parse(Memo1->Text());
+  if (FDocument->TreeRoot() != nullptr) FTreeModel->SetDocument(FDocument->TreeRoot());
+}
+
+void TForm1::ItemClick(const QModelIndex& item) {
+  const json::TJsonDataValue* cell = FTreeModel->Cell(item);
+  if (cell == nullptr) return;  // the root item has no click action
+  EditPath->setText(FTreeModel->Path(item));
+  // The item's own value, by its position in the document.
+  Memo2->SetText(RenderValue(json::TJsonPathValue::Reference(cell)));
+}
+
+void TForm1::SearchEditButton1Click() {
+  const QString path = TrimTypedPath(EditPath->text());
+  Memo2->SetText(QueryText(FDocument->JsonRoot(), FDocument->WrappedArray(), path));
+}
+
+void TForm1::EditPathKeyUp(int key) {
+  if (key == Qt::Key_Return || key == Qt::Key_Enter) SearchEditButton1Click();
+}
+
+void TForm1::Button_formatClick() {
+  if (std::optional<QString> formatted = FormatAction(Memo1->Text())) Memo1->SetText(*formatted);
+}
+
+void TForm1::Button_minifyClick() {
+  Memo1->SetText(MinifyAction(Memo1->Text()));
+}
+
+bool TForm1::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == EditPath && event->type() == QEvent::KeyRelease) {
+    const auto* key = static_cast<QKeyEvent*>(event);
+    if (!key->isAutoRepeat()) RunHandler([this, code = key->key()] { EditPathKeyUp(code); });
+  }
+  if (event->type() == QEvent::Resize) {
+    if (watched == Panel_main) {
+      RunHandler([this] { Panel_mainResize(); });
+    } else if (watched == Panel_right) {
+      Splitter2->setGeometry(Panel_right->rect());
+    }
+  }
+  return QMainWindow::eventFilter(watched, event);
+}
+
+}  // namespace quillmere::app

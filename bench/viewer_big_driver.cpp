@@ -1,0 +1,178 @@
+// Driver of bench/viewer_big: generates the large twitter-like documents and measures one
+// of them in the real main window (run it under QT_QPA_PLATFORM=offscreen).
+//
+//   viewer_big_driver generate TWITTER_JSON TARGET_BYTES INDENTED_OUT MINIFIED_OUT
+//   viewer_big_driver measure FILE
+//
+// measure prints "KEY VALUE" lines: file_bytes, import_ms, parse_ms (the model parse of the
+// UTF-16 text alone, best of three), set_text_ms (the text into Memo1), parse_to_root_ms
+// (Button2Click until the tree has painted its root item), peak_bytes (VmHWM of the process
+// with the document shown), rss_bytes (VmRSS then), document_bytes (what the first parse added to
+// VmRSS: the memory the document holds), expand_items and expand_ms (expanding the node
+// $.related_users, whose 1,000 items are then painted), expand_statuses_items and
+// expand_statuses_ms (the same for $.statuses).
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTreeView>
+#include <cstdio>
+#include <fstream>
+#include <memory>
+#include <string>
+
+#include "app/core/import_file.h"
+#include "app/core/json_tree_model.h"
+#include "app/core/viewer_document.h"
+#include "app/widgets/application.h"
+#include "app/widgets/main_window.h"
+#include "app/widgets/memo.h"
+#include "model/json.h"
+#include "platform/utf.h"
+
+namespace {
+
+using quillmere::json::TJsonArray;
+using quillmere::json::TJsonBaseObject;
+using quillmere::json::TJsonObject;
+
+// A "VmHWM:" (peak) or "VmRSS:" (current) figure of /proc/self/status, in bytes.
+long long StatusBytes(const char* key) {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind(key, 0) == 0) return std::stoll(line.substr(6)) * 1024;
+  }
+  return -1;
+}
+
+void WriteUtf8(const std::string& file_name, const TJsonBaseObject& document, bool compact) {
+  const std::string bytes = quillmere::utf::Utf16ToUtf8(document.ToJSON(compact).View());
+  std::ofstream(file_name, std::ios::binary)
+      .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  std::printf("%s %zu bytes\n", file_name.c_str(), bytes.size());
+}
+
+// The statuses of twitter.json repeated until the text has about `target` bytes, with
+// "related_users": 1,000 user objects, and the search metadata.
+std::unique_ptr<TJsonObject> TwitterLike(const TJsonObject& sample, std::size_t target,
+                                         bool compact) {
+  auto source = sample.Clone();
+  TJsonArray* statuses = source->GetArray(u"statuses");
+  const std::size_t round = quillmere::utf::Utf16ToUtf8(statuses->ToJSON(compact).View()).size();
+  const std::size_t rounds = std::max<std::size_t>(1, target / round);
+  auto document = std::make_unique<TJsonObject>();
+  TJsonArray* out = document->GetArray(u"statuses");
+  for (std::size_t r = 0; r < rounds; ++r) {
+    for (std::int32_t i = 0; i < statuses->Count(); ++i)
+      out->AddObject(statuses->GetObject(i)->Clone());
+  }
+  TJsonArray* users = document->GetArray(u"related_users");
+  for (std::int32_t i = 0; users->Count() < 1000; i = (i + 1) % statuses->Count()) {
+    users->AddObject(statuses->GetObject(i)->GetObject(u"user")->Clone());
+  }
+  document->SetObject(u"search_metadata", source->GetObject(u"search_metadata")->Clone());
+  return document;
+}
+
+int Generate(char** argv) {
+  QFile file(QString::fromLocal8Bit(argv[2]));
+  if (!file.open(QIODevice::ReadOnly)) return 1;
+  const QByteArray bytes = file.readAll();
+  auto parsed = TJsonBaseObject::ParseUtf8(
+      std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+  const auto& sample = static_cast<const TJsonObject&>(*parsed);
+  const auto target = static_cast<std::size_t>(std::stoll(argv[3]));
+  WriteUtf8(argv[4], *TwitterLike(sample, target, false), false);
+  WriteUtf8(argv[5], *TwitterLike(sample, target, true), true);
+  return 0;
+}
+
+double Ms(const QElapsedTimer& timer) {
+  return static_cast<double>(timer.nsecsElapsed()) / 1e6;
+}
+
+// Expands the root's child whose label starts with `name` and waits until it has painted.
+void MeasureExpand(quillmere::app::TForm1& form, const QString& name, const char* key) {
+  quillmere::app::TJsonTreeModel* model = form.TreeModel();
+  const QModelIndex root = model->index(0, 0);
+  for (int row = 0; row < model->rowCount(root); ++row) {
+    const QModelIndex item = model->index(row, 0, root);
+    if (!model->Label(item).startsWith(name)) continue;
+    form.TreeViewJson->scrollTo(item, QAbstractItemView::PositionAtTop);
+    QCoreApplication::processEvents();
+    form.TreeViewJson->viewport()->repaint();
+    QElapsedTimer timer;
+    timer.start();
+    form.TreeViewJson->expand(item);
+    QCoreApplication::processEvents();
+    form.TreeViewJson->viewport()->repaint();
+    std::printf("%s_items %d\n%s_ms %.2f\n", key, model->rowCount(item), key, Ms(timer));
+    return;
+  }
+}
+
+int Measure(int argc, char** argv) {
+  quillmere::app::TApplication app(argc, argv);
+  const QString file_name = QString::fromLocal8Bit(argv[2]);
+  std::printf("file_bytes %lld\n", static_cast<long long>(QFile(file_name).size()));
+
+  QElapsedTimer timer;
+  timer.start();
+  const QString text = quillmere::app::ReadImportedFile(file_name);
+  std::printf("import_ms %.1f\n", Ms(timer));
+
+  double parse_ms = 1e300;
+  long long document_bytes = 0;
+  for (int run = 0; run < 3; ++run) {
+    const long long rss_before = StatusBytes("VmRSS:");
+    timer.start();
+    auto document = TJsonBaseObject::Parse(std::u16string_view(
+        reinterpret_cast<const char16_t*>(text.utf16()), static_cast<std::size_t>(text.size())));
+    parse_ms = std::min(parse_ms, Ms(timer));
+    if (run == 0) document_bytes = StatusBytes("VmRSS:") - rss_before;
+  }
+  std::printf("parse_ms %.1f\n", parse_ms);
+  std::printf("document_bytes %lld\n", document_bytes);
+
+  quillmere::app::TForm1 form;
+  form.show();
+  QCoreApplication::processEvents();
+  timer.start();
+  form.Memo1->SetText(text);
+  QCoreApplication::processEvents();
+  std::printf("set_text_ms %.1f\n", Ms(timer));
+
+  timer.start();
+  form.Button2Click();
+  QCoreApplication::processEvents();
+  form.TreeViewJson->viewport()->repaint();
+  std::printf("parse_to_root_ms %.1f\n", Ms(timer));
+  if (form.TreeModel()->rowCount() != 1 || form.Document().JsonRoot() == nullptr) {
+    std::fprintf(stderr, "viewer_big_driver: the document was not shown\n");
+    return 1;
+  }
+  std::printf("peak_bytes %lld\n", StatusBytes("VmHWM:"));
+  std::printf("rss_bytes %lld\n", StatusBytes("VmRSS:"));
+
+  form.TreeViewJson->expand(form.TreeModel()->index(0, 0));
+  MeasureExpand(form, QStringLiteral("related_users"), "expand");
+  MeasureExpand(form, QStringLiteral("statuses"), "expand_statuses");
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  try {
+    if (argc == 6 && std::string(argv[1]) == "generate") return Generate(argv);
+    if (argc == 3 && std::string(argv[1]) == "measure") return Measure(argc, argv);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "viewer_big_driver: %s\n", e.what());
+    return 1;
+  }
+  std::fprintf(
+      stderr,
+      "usage: viewer_big_driver generate TWITTER_JSON TARGET_BYTES INDENTED_OUT MINIFIED_OUT\n"
+      "       viewer_big_driver measure FILE\n");
+  return 2;
+}

@@ -1,0 +1,194 @@
+#include "app/core/json_tree_model.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractItemModelTester>
+#include <memory>
+
+#include "app/core/tree_dump.h"
+#include "model/json_array.h"
+#include "model/json_object.h"
+
+namespace quillmere::app {
+namespace {
+
+using json::TJsonArray;
+using json::TJsonObject;
+using json::TJsonString;
+
+// Documents are built by appending cells, so duplicate names stay duplicates as a
+// parser would leave them.
+TJsonObject* AddObject(TJsonObject& parent, const char16_t* name) {
+  auto* child = new TJsonObject();  // owned by the cell from the next line on
+  parent.AppendCell(TJsonString(name))->InitObject(child);
+  return child;
+}
+TJsonArray* AddArray(TJsonObject& parent, const char16_t* name) {
+  auto* child = new TJsonArray();
+  parent.AppendCell(TJsonString(name))->InitArray(child);
+  return child;
+}
+void AddString(TJsonObject& parent, const char16_t* name, const char16_t* value) {
+  parent.AppendCell(TJsonString(name))->InitString(TJsonString(value));
+}
+void AddNull(TJsonObject& parent, const char16_t* name) {
+  parent.AppendCell(TJsonString(name))->InitObject(nullptr);
+}
+
+class JsonTreeModelTest : public ::testing::Test {
+ protected:
+  void Show(json::TJsonBaseObject* root) {
+    model.SetDocument(root);
+    tester = std::make_unique<QAbstractItemModelTester>(
+        &model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+  }
+  TJsonTreeModel model;
+  std::unique_ptr<QAbstractItemModelTester> tester;
+};
+
+// The input pane's initial text.
+TEST_F(JsonTreeModelTest, ShowsTheInitialDocument) {
+  TJsonObject root;
+  AddString(root, u"foo", u"bar");
+  AddString(*AddObject(root, u"bar"), u"key", u"value");
+  TJsonArray* array = AddArray(root, u"array");
+  array->Add(std::int32_t{10});
+  array->Add(std::int32_t{20});
+  TJsonObject* element = array->AddObject();
+  AddString(*element, u"key1", u"value1");
+  TJsonArray* sub = AddArray(*element, u"subarray");
+  sub->Add(std::int32_t{100});
+  sub->Add(std::int32_t{200});
+  AddString(*element, u"key2", u"value2");
+  Show(&root);
+
+  EXPECT_EQ(DumpTree(model).toStdString(),
+            "$\t$\n"
+            "  foo\t$.foo\n"
+            "  bar : {}\t$.bar\n"
+            "    key\t$.bar.key\n"
+            "  array : []\t$.array\n"
+            "    Array[0]\t$.array[0]\n"
+            "    Array[1]\t$.array[1]\n"
+            "    Array[2] : {}\t$.array[2]\n"
+            "      key1\t$.array[2].key1\n"
+            "      subarray : []\t$.array[2].subarray\n"
+            "        Array[0]\t$.array[2].subarray[0]\n"
+            "        Array[1]\t$.array[2].subarray[1]\n"
+            "      key2\t$.array[2].key2\n");
+}
+
+// [1, {"a": null}, [2]] as the wrapped top-level array.
+TEST_F(JsonTreeModelTest, ShowsATopLevelArrayUnderTheRoot) {
+  TJsonArray array;
+  array.Add(std::int32_t{1});
+  AddNull(*array.AddObject(), u"a");
+  array.AddArray()->Add(std::int32_t{2});
+  Show(&array);
+  EXPECT_EQ(DumpTree(model).toStdString(),
+            "$\t$\n"
+            "  Array[0]\t$[0]\n"
+            "  Array[1] : {}\t$[1]\n"
+            "    a\t$[1].a\n"
+            "  Array[2] : []\t$[2]\n"
+            "    Array[0]\t$[2][0]\n");
+}
+
+TEST_F(JsonTreeModelTest, LabelsNullsAndEmptyContainers) {
+  TJsonObject root;
+  AddNull(root, u"n");
+  AddObject(root, u"e");
+  AddArray(root, u"a");
+  TJsonArray* list = AddArray(root, u"list");
+  list->Add(nullptr);
+  list->AddObject();
+  list->AddArray();
+  Show(&root);
+  EXPECT_EQ(DumpTree(model).toStdString(),
+            "$\t$\n"
+            "  n\t$.n\n"
+            "  e : {}\t$.e\n"
+            "  a : []\t$.a\n"
+            "  list : []\t$.list\n"
+            "    Array[0] : {}\t$.list[0]\n"
+            "    Array[1] : {}\t$.list[1]\n"
+            "    Array[2] : []\t$.list[2]\n");
+}
+
+// Each item stands for its own value: the second of two members with one name, names
+// holding "." or "[", and arrays nested directly in arrays.
+TEST_F(JsonTreeModelTest, ItemsReferToTheirOwnValues) {
+  TJsonObject root;
+  AddString(root, u"dup", u"first");
+  AddString(*AddObject(root, u"dup"), u"inner", u"second");
+  AddString(root, u"a.b[0]", u"odd");
+  TJsonArray* m = AddArray(root, u"m");
+  TJsonArray* row = m->AddArray();
+  row->Add(std::int32_t{1});
+  row->Add(std::int32_t{2});
+  Show(&root);
+  EXPECT_EQ(DumpTree(model).toStdString(),
+            "$\t$\n"
+            "  dup\t$.dup\n"
+            "  dup : {}\t$.dup\n"
+            "    inner\t$.dup.inner\n"
+            "  a.b[0]\t$.a.b[0]\n"
+            "  m : []\t$.m\n"
+            "    Array[0] : []\t$.m[0]\n"
+            "      Array[0]\t$.m[0][0]\n"
+            "      Array[1]\t$.m[0][1]\n");
+
+  const QModelIndex top = model.index(0, 0);
+  const QModelIndex second_dup = model.index(1, 0, top);
+  EXPECT_EQ(model.Cell(second_dup)->FTyp, json::jdtObject);
+  const QModelIndex inner = model.index(0, 0, second_dup);
+  EXPECT_EQ(model.Cell(inner)->ReadString(), u"second");
+  const QModelIndex m01 = model.index(1, 0, model.index(0, 0, model.index(3, 0, top)));
+  EXPECT_EQ(model.Cell(m01)->ReadInt(), 2);
+  EXPECT_EQ(model.Cell(top), nullptr);
+}
+
+TEST_F(JsonTreeModelTest, EmptyDocumentAndClear) {
+  Show(nullptr);
+  EXPECT_EQ(DumpTree(model).toStdString(), "$\t$\n");
+  TJsonObject empty;
+  model.SetDocument(&empty);
+  EXPECT_EQ(DumpTree(model).toStdString(), "$\t$\n");
+  model.Clear();
+  EXPECT_EQ(model.rowCount(), 0);
+  EXPECT_TRUE(DumpTree(model).isEmpty());
+}
+
+TEST_F(JsonTreeModelTest, BuildsNothingBeyondWhatIsAskedFor) {
+  TJsonObject root;
+  TJsonArray* big = AddArray(root, u"big");
+  for (int i = 0; i < 100000; ++i) big->Add(std::int32_t{i});
+  Show(&root);
+  const QModelIndex big_item = model.index(0, 0, model.index(0, 0));
+  EXPECT_EQ(model.rowCount(big_item), 100000);
+  EXPECT_EQ(model.Path(model.index(99999, 0, big_item)), u"$.big[99999]");
+}
+
+// Every line of a dump holds the full path, so the dump of a deep document is large; the
+// items themselves are built and released without recursion.
+TEST_F(JsonTreeModelTest, DeepDocumentsNeedNoRecursion) {
+  TJsonArray root;
+  TJsonArray* level = &root;
+  for (int i = 0; i < 2000; ++i) level = level->AddArray();
+  model.SetDocument(&root);
+  EXPECT_EQ(DumpTree(model).count(u'\n'), 2001);
+
+  TJsonArray deep;
+  level = &deep;
+  for (int i = 0; i < 1000000; ++i) level = level->AddArray();
+  auto deep_model = std::make_unique<TJsonTreeModel>();
+  deep_model->SetDocument(&deep);
+  QModelIndex item = deep_model->index(0, 0);
+  for (int i = 0; i < 1000000; ++i) item = deep_model->index(0, 0, item);
+  EXPECT_EQ(deep_model->Label(item), u"Array[0] : []");
+  EXPECT_FALSE(deep_model->hasChildren(item));
+  deep_model.reset();
+}
+
+}  // namespace
+}  // namespace quillmere::app
