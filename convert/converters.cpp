@@ -12,7 +12,9 @@ std::u16string TConverters::JsonReformat(std::u16string_view AJson, bool Indente
   TJsonStringReader reader(AJson);
   TJsonStringWriter writer(TextOutputLimit(AJson.size()));
   if (Indented) writer.SetFormatting(TJsonFormatting::Indented);
-  writer.Reserve(AJson.size() + 64);
+  // Indentation makes the text longer; an estimate spares most regrowth copies (reserved
+  // memory that stays unused is never touched).
+  writer.Reserve((Indented ? 2 * AJson.size() : AJson.size()) + 64);
   writer.WriteToken(reader);
   // The result is taken before the writer is released, so containers that the input left
   // open stay open. Nothing else reads the writer's text, so it is moved out.

@@ -7,11 +7,6 @@ namespace quillmere::convert {
 TJsonReader::TJsonReader() = default;
 TJsonReader::~TJsonReader() = default;
 
-int TJsonReader::Depth() const noexcept {
-  const auto depth = static_cast<int>(FStackSize);
-  return IsStartToken(FTokenType) ? depth - 1 : depth;
-}
-
 std::u16string TJsonReader::Path() const {
   std::u16string path;
   for (std::size_t i = 0; i < FStackSize; ++i) {

@@ -53,7 +53,10 @@ class TJsonReader {
   TJsonToken TokenType() const noexcept { return FTokenType; }
   // The number of containers that enclose the current token; a start token and its end
   // token have the depth of the container around them.
-  int Depth() const noexcept;
+  int Depth() const noexcept {
+    const auto depth = static_cast<int>(FStackSize);
+    return IsStartToken(FTokenType) ? depth - 1 : depth;
+  }
   // The position as member names joined by "." and element indices in brackets
   // ("a.b[2]"); empty at the top level.
   std::u16string Path() const;

@@ -119,6 +119,89 @@ std::size_t ScanStringRun(const char16_t* p, std::size_t i, std::size_t n, char1
   return i;
 }
 
+// The double nearest to mantissa / 10^fraction_digits (ties to even), or false when it is
+// not found quickly. Below 2^53 and with at most 22 digits both operands are exact doubles,
+// so one division rounds correctly. Otherwise the quotient of the rounded operands is a
+// candidate r = R x 2^e, accepted only when the exact decimal lies strictly between the
+// midpoints (2R - 1) x 2^(e-1) and (2R + 1) x 2^(e-1): compared in 128-bit integers as
+// (2R - 1) x 10^f < 2 x mantissa x 2^-e < (2R + 1) x 10^f.
+bool DecimalToDouble(std::uint64_t mantissa, std::size_t fraction_digits, double& result) {
+  __extension__ typedef unsigned __int128 Wide;
+  static constexpr double kPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                       1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                       1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+  if (fraction_digits > 22) return false;
+  const double power = kPowers[fraction_digits];
+  if (mantissa <= std::uint64_t{1} << 53) {
+    result = static_cast<double>(mantissa) / power;
+    return true;
+  }
+  if (fraction_digits > 19) return false;
+  const double candidate = static_cast<double>(mantissa) / power;
+  const auto bits = std::bit_cast<std::uint64_t>(candidate);
+  const auto biased = static_cast<int>(bits >> 52);  // the candidate is positive
+  constexpr std::uint64_t kHidden = std::uint64_t{1} << 52;
+  const std::uint64_t significand = (bits & (kHidden - 1)) | kHidden;
+  // Zero, subnormal and powers of two (whose lower neighbour is closer) are left to the
+  // general conversion, and so are candidates of 2^53 and more.
+  if (biased == 0 || significand == kHidden || biased >= 1075) return false;
+  const int shift = 1076 - biased;  // 2 x 2^-e
+  if (shift + std::bit_width(mantissa) > 127) return false;
+  const Wide scaled = static_cast<Wide>(mantissa) << shift;
+  const auto exact_power = static_cast<Wide>(static_cast<std::uint64_t>(power));
+  // The two roundings may leave the candidate one step off: then its neighbour within
+  // the same binade is tried.
+  std::uint64_t r = significand;
+  Wide low = static_cast<Wide>(2 * r - 1) * exact_power;
+  Wide high = static_cast<Wide>(2 * r + 1) * exact_power;
+  if (scaled >= high && r + 1 < 2 * kHidden) {
+    ++r;
+  } else if (scaled <= low && r - 1 > kHidden) {
+    --r;
+  }
+  if (r != significand) {
+    low = static_cast<Wide>(2 * r - 1) * exact_power;
+    high = static_cast<Wide>(2 * r + 1) * exact_power;
+  }
+  if (!(low < scaled && scaled < high)) return false;
+  result = std::bit_cast<double>((bits & ~(kHidden - 1)) | (r - kHidden));
+  return true;
+}
+
+// The leading plain decimal of [p, end): digits with at most one point. Mantissa holds the
+// value of the digits without the point when there are at most 19 of them.
+struct TPlainDecimal {
+  const char16_t* End;  // the first character not taken
+  std::uint64_t Mantissa;
+  std::size_t Digits;
+  std::size_t FractionDigits;
+  bool Point;
+};
+
+inline bool IsDigitChar(char16_t c) {
+  return static_cast<unsigned>(c - u'0') <= 9;
+}
+
+TPlainDecimal ScanPlainDecimal(const char16_t* p, const char16_t* end) {
+  TPlainDecimal result{p, 0, 0, 0, false};
+  std::uint64_t mantissa = 0;  // wraps past 19 digits; then it is not used
+  const char16_t* const first = p;
+  while (p != end && IsDigitChar(*p)) mantissa = mantissa * 10 + static_cast<unsigned>(*p++ - u'0');
+  result.Digits = static_cast<std::size_t>(p - first);
+  if (p != end && *p == u'.') {
+    result.Point = true;
+    const char16_t* const fraction = ++p;
+    while (p != end && IsDigitChar(*p)) {
+      mantissa = mantissa * 10 + static_cast<unsigned>(*p++ - u'0');
+    }
+    result.FractionDigits = static_cast<std::size_t>(p - fraction);
+    result.Digits += result.FractionDigits;
+  }
+  result.Mantissa = mantissa;
+  result.End = p;
+  return result;
+}
+
 // ---------------------------------------------------------------------------------------
 // Number conversion
 //
@@ -835,14 +918,24 @@ void TJsonTextReader::ParsePropertyColon() {
 // ---------------------------------------------------------------------------------------
 
 void TJsonTextReader::ParseNumber() {
-  std::size_t length = 0;
-  for (;;) {
-    const char16_t* const chars = FChars.data();
-    const std::size_t used = FCharsUsed;
-    std::size_t pos = FCharPos + length;
-    while (pos != used && IsNumberChar(chars[pos])) ++pos;
-    length = pos - FCharPos;
-    if (pos != used || ReadData() == 0) break;
+  // Most numbers are plain decimals that end inside the buffer: read in one pass. The
+  // rest (other number characters follow, or the buffer ends) take the full scan.
+  const char16_t* const start = FChars.data() + FCharPos;
+  const char16_t* const used_end = FChars.data() + FCharsUsed;
+  const std::size_t sign = start[0] == u'-' ? 1 : 0;
+  TPlainDecimal plain = ScanPlainDecimal(start + sign, used_end);
+  std::size_t length = static_cast<std::size_t>(plain.End - start);
+  if (plain.End == used_end || IsNumberChar(*plain.End)) {
+    for (;;) {
+      const char16_t* const chars = FChars.data();
+      const std::size_t used = FCharsUsed;
+      std::size_t pos = FCharPos + length;
+      while (pos != used && IsNumberChar(chars[pos])) ++pos;
+      length = pos - FCharPos;
+      if (pos != used || ReadData() == 0) break;
+    }
+    const char16_t* const text = FChars.data() + FCharPos;
+    plain = ScanPlainDecimal(text + sign, text + length);
   }
   if (FCharPos + length < FCharsUsed) {
     const char16_t c = FChars[FCharPos + length];
@@ -851,17 +944,13 @@ void TJsonTextReader::ParseNumber() {
                 FCharPos + length + 1);
     }
   }
-  // Fast path: a plain decimal integer of up to 18 digits.
+  // Fast paths for a plain decimal: an integer of up to 18 digits, and a fraction (one
+  // point). Integers of 19 digits and more take the general rules, which may read them as
+  // 64-bit.
   const char16_t* text = FChars.data() + FCharPos;
-  const std::size_t sign = text[0] == u'-' ? 1 : 0;
-  if (length > sign && length - sign <= 18) {
-    std::int64_t magnitude = 0;
-    std::size_t i = sign;
-    while (i != length && text[i] >= u'0' && text[i] <= u'9') {
-      magnitude = magnitude * 10 + (text[i] - u'0');
-      ++i;
-    }
-    if (i == length) {
+  if (plain.End == text + length && plain.Digits != 0) {
+    if (!plain.Point && plain.Digits <= 18) {
+      const auto magnitude = static_cast<std::int64_t>(plain.Mantissa);
       FIntegerValue = sign != 0 ? -magnitude : magnitude;
       const bool small = FIntegerValue >= std::numeric_limits<std::int32_t>::min() &&
                          FIntegerValue <= std::numeric_limits<std::int32_t>::max();
@@ -869,28 +958,17 @@ void TJsonTextReader::ParseNumber() {
       FCharPos += length;
       return;
     }
-  }
-  // Fast path: a plain decimal fraction (one point; integers of 19 digits and more take the
-  // general rules, which may read them as 64-bit), converted from a copy on the stack.
-  if (length <= 40) {
-    char narrow[40];
-    std::size_t i = 0;
-    bool plain = true;
-    bool digit = false;
-    for (; i != length; ++i) {
-      const char16_t c = text[i];
-      narrow[i] = static_cast<char>(c);
-      if (c >= u'0' && c <= u'9') {
-        digit = true;
-      } else if (!(c == u'.' || (c == u'-' && i == 0))) {
-        plain = false;
-      }
-    }
     double value = 0;
-    const char* const first = narrow + sign;
-    const auto [end, error] = std::from_chars(first, narrow + length, value);
-    if (plain && digit && error == std::errc() && end == narrow + length &&
-        std::count(narrow, narrow + length, '.') == 1) {
+    bool converted = plain.Point && plain.Digits <= 19 &&
+                     DecimalToDouble(plain.Mantissa, plain.FractionDigits, value);
+    if (plain.Point && !converted && length <= 40) {
+      // Converted from a copy on the stack.
+      char narrow[40];
+      for (std::size_t k = 0; k != length; ++k) narrow[k] = static_cast<char>(text[k]);
+      const auto [end, error] = std::from_chars(narrow + sign, narrow + length, value);
+      converted = error == std::errc() && end == narrow + length;
+    }
+    if (converted) {
       FFloatValue = sign != 0 ? -value : value;
       SetValueToken(TJsonToken::Float, TJsonValueKind::Double);
       FCharPos += length;

@@ -101,7 +101,12 @@ void TJsonTextWriter::WriteIndent() {
   while (count != 0) {
     if (FBufferPos == kBufferSize) FlushBuffer();
     const std::size_t n = std::min(count, kBufferSize - FBufferPos);
-    std::fill_n(FBuffer.get() + FBufferPos, n, FIndentChar);
+    // Four characters per store.
+    char16_t* const out = FBuffer.get() + FBufferPos;
+    const std::uint64_t four = 0x0001000100010001ULL * FIndentChar;
+    std::size_t i = 0;
+    for (; n - i >= 4; i += 4) std::memcpy(out + i, &four, sizeof four);
+    for (; i != n; ++i) out[i] = FIndentChar;
     FBufferPos += n;
     count -= n;
   }

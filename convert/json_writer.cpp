@@ -116,16 +116,23 @@ void TJsonWriter::UpdateScopeWithFinishedValue() noexcept {
   if (FStackSize != 0) ++FStack[FStackSize - 1].ValueCount;
 }
 
+namespace {
+
+// Out of line so that the message is built only when the error is raised.
+[[noreturn, gnu::cold, gnu::noinline]] void RaiseInvalidToken(TJsonToken token, TState state) {
+  std::u16string message = u"Token ";
+  message += TokenName(token);
+  message += u" in state ";
+  message += WriterStateName(state);
+  message += u" would result in an invalid JSON object.";
+  throw EJsonWriterException(std::move(message));
+}
+
+}  // namespace
+
 void TJsonWriter::AdvanceState(TJsonToken token) {
   const TState next = kStateTable[StateRow(token)][static_cast<std::size_t>(FCurrentState)];
-  if (next == TState::Error) {
-    std::u16string message = u"Token ";
-    message += TokenName(token);
-    message += u" in state ";
-    message += WriterStateName(FCurrentState);
-    message += u" would result in an invalid JSON object.";
-    throw EJsonWriterException(std::move(message));
-  }
+  if (next == TState::Error) RaiseInvalidToken(token, FCurrentState);
   OnBeforeWriteToken(token);
   FCurrentState = next;
 }
@@ -146,8 +153,9 @@ void TJsonWriter::InternalWriteStart(TJsonToken token, TJsonContainerType type) 
 }
 
 void TJsonWriter::InternalWriteEnd(TJsonContainerType type) {
-  std::size_t levels = 0;
-  for (std::size_t i = FStackSize; i > 0; --i) {
+  // Usually the innermost container is the one closed.
+  std::size_t levels = FStackSize != 0 && FStack[FStackSize - 1].Type == type ? 1 : 0;
+  for (std::size_t i = levels == 0 ? FStackSize : 0; i > 0; --i) {
     if (FStack[i - 1].Type == type) {
       levels = FStackSize - i + 1;
       break;

@@ -5,6 +5,7 @@
 #include <bit>
 #include <cstddef>
 #include <cstring>
+#include <memory>
 
 #include "platform/out_of_memory.h"
 
@@ -98,29 +99,39 @@ const char16_t* SkipStringRun(const char16_t* p, const char16_t* end) {
 // ---------------------------------------------------------------------------------------
 // Output
 //
-// A growable buffer written through raw pointers: the scan appends one or two
-// characters per structural token, and a capacity check per append is all it pays.
-// Growth past the output limit raises EOutOfMemory.
+// The scan appends one or two characters per structural token into a fixed scratch
+// block through raw pointers, with one bounds check per append; full blocks are appended
+// to the result, whose capacity is reserved up front (reserving does not fill it, unlike
+// sizing a string). Output past the limit raises EOutOfMemory.
 // ---------------------------------------------------------------------------------------
 
 class Output {
  public:
-  Output(std::size_t expected, std::size_t limit) : limit_(limit) {
-    buffer_.resize(std::min(expected, limit));
+  Output(std::size_t expected, std::size_t limit)
+      : limit_(limit), scratch_(std::make_unique_for_overwrite<char16_t[]>(kScratchSize)) {
+    result_.reserve(std::min(expected, limit));
+    available_ = std::min(kScratchSize, limit_);
   }
 
   void Put(char16_t c) {
     Reserve(1);
-    buffer_[length_++] = c;
+    scratch_[length_++] = c;
   }
   void Put(char16_t c1, char16_t c2) {
     Reserve(2);
-    buffer_[length_++] = c1;
-    buffer_[length_++] = c2;
+    scratch_[length_++] = c1;
+    scratch_[length_++] = c2;
   }
   void Append(const char16_t* text, std::size_t count) {
+    if (count > kScratchSize) {
+      Flush();
+      if (count > limit_ - result_.size()) throw EOutOfMemory();
+      result_.append(text, count);
+      available_ = std::min(kScratchSize, limit_ - result_.size());
+      return;
+    }
     Reserve(count);
-    std::memcpy(buffer_.data() + length_, text, count * sizeof(char16_t));
+    std::memcpy(scratch_.get() + length_, text, count * sizeof(char16_t));
     length_ += count;
   }
   // Appends `text` less its line feeds and tabs.
@@ -134,21 +145,32 @@ class Output {
   }
 
   std::u16string Take() && {
-    buffer_.resize(length_);
-    return std::move(buffer_);
+    Flush();
+    return std::move(result_);
   }
 
  private:
+  static constexpr std::size_t kScratchSize = 16384;
+
   void Reserve(std::size_t count) {
-    if (buffer_.size() - length_ < count) {
-      if (count > limit_ - length_) throw EOutOfMemory();
-      buffer_.resize(std::min(std::max(buffer_.size() * 2, length_ + count), limit_));
+    if (available_ - length_ < count) {
+      Flush();
+      if (count > available_) throw EOutOfMemory();
     }
   }
+  // Moves the scratch block to the result; afterwards `available_` is what the scratch
+  // block may take before the limit.
+  void Flush() {
+    result_.append(scratch_.get(), length_);
+    length_ = 0;
+    available_ = std::min(kScratchSize, limit_ - result_.size());
+  }
 
-  std::u16string buffer_;
-  std::size_t length_ = 0;
+  std::u16string result_;
   std::size_t limit_;
+  std::unique_ptr<char16_t[]> scratch_;
+  std::size_t length_ = 0;     // characters in the scratch block
+  std::size_t available_ = 0;  // room of the scratch block within the limit
 };
 
 // Writes `depth` copies of the indentation unit from a cached run of copies, so deep

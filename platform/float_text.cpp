@@ -1,5 +1,6 @@
 #include "platform/float_text.h"
 
+#include <array>
 #include <bit>
 #include <charconv>
 #include <cmath>
@@ -29,6 +30,28 @@ void FifteenDigitsExact(double value, char* digits, int& count, int& exponent) n
   std::from_chars(p, result.ptr, exponent);
   if (negative_exponent) exponent = -exponent;
 }
+
+namespace {
+
+constexpr std::array<char, 200> MakeDigitPairs() {
+  std::array<char, 200> pairs{};
+  for (int i = 0; i < 100; ++i) {
+    pairs[2 * i] = static_cast<char>('0' + i / 10);
+    pairs[2 * i + 1] = static_cast<char>('0' + i % 10);
+  }
+  return pairs;
+}
+constexpr std::array<char, 200> kDigitPairs = MakeDigitPairs();
+
+// The eight decimal digits of `value` (below 10^8), leading zeros included.
+void WriteEightDigits(std::uint32_t value, char* out) noexcept {
+  for (int i = 3; i >= 0; --i) {
+    std::memcpy(out + 2 * i, kDigitPairs.data() + 2 * (value % 100), 2);
+    value /= 100;
+  }
+}
+
+}  // namespace
 
 // The same digits with integer arithmetic for 1e-3 <= value < 2^53, the range of most
 // data: value = m x 2^-s exactly (m < 2^53, 0 <= s <= 62), so value x 10^k = m x 10^k /
@@ -86,17 +109,12 @@ bool FifteenDigitsFast(double value, char* digits, int& count, int& exponent) no
     q = 100000000000000ULL;
     ++p;
   }
-  // Two independent halves of 7 and 8 digits.
-  std::uint64_t high = q / 100000000ULL;
-  std::uint64_t low = q % 100000000ULL;
-  for (int i = 14; i >= 7; --i) {
-    digits[i] = static_cast<char>('0' + low % 10);
-    low /= 10;
-  }
-  for (int i = 6; i >= 0; --i) {
-    digits[i] = static_cast<char>('0' + high % 10);
-    high /= 10;
-  }
+  // Two independent halves of 8 digits (the first with a leading zero), two digits at a
+  // time.
+  char text[16];
+  WriteEightDigits(static_cast<std::uint32_t>(q / 100000000ULL), text);
+  WriteEightDigits(static_cast<std::uint32_t>(q % 100000000ULL), text + 8);
+  std::memcpy(digits, text + 1, 15);
   count = 15;
   exponent = p;
   return true;

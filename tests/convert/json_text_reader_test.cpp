@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
+#include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -339,6 +342,58 @@ TEST(JsonTextReaderTest, LongTokensGrowTheBuffer) {
   EXPECT_DOUBLE_EQ(reader.FloatValue(), 0.1111111111111111);
   ASSERT_TRUE(reader.Read());
   EXPECT_EQ(reader.StringValue(), long_text);
+}
+
+// Plain fractions are read to the nearest double, the same as std::from_chars gives:
+// values next to powers of two, halfway cases, 17 to 20 digits, long fractions, and a
+// sweep of generated decimals of up to 19 digits.
+TEST(JsonTextReaderTest, FractionsReadAsNearestDouble) {
+  std::vector<std::string> texts = {
+      "0.1",
+      "-65.613616999999977",
+      "43.420273000000009",
+      "9007199254740993.0",
+      "9007199254740992.5",
+      "1.00000000000000011102230246251565404236316680908203125",
+      "1.0000000000000001110223024625156540",
+      "0.30000000000000004",
+      "2.2250738585072014",
+      "0.0000000000000000000001234567890123456789",
+      "1844674407370955.1615",
+      "4503599627370496.5",
+      "4503599627370497.5",
+      "0.9999999999999999444888487687421729788184165954589843750",
+      "123456789012345678.9",
+      "1.7976931348623157",
+      "5.",
+      "-.5",
+  };
+  std::uint64_t state = 12345;
+  const auto next = [&state] {
+    state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+    return state >> 33;
+  };
+  for (int n = 0; n < 20000; ++n) {
+    const std::size_t digits = 15 + next() % 5;
+    std::string text;
+    for (std::size_t i = 0; i < digits; ++i) text += static_cast<char>('0' + next() % 10);
+    text.insert(next() % (digits + 1), ".");
+    texts.push_back(text);
+  }
+  for (const std::string& text : texts) {
+    const std::u16string json = u"[" + std::u16string(text.begin(), text.end()) + u"]";
+    TJsonStringReader reader(json);
+    ASSERT_TRUE(reader.Read());
+    ASSERT_TRUE(reader.Read()) << text;
+    ASSERT_EQ(reader.TokenType(), TJsonToken::Float) << text;
+    const bool negative = text[0] == '-';
+    double expected = 0;
+    std::from_chars(text.data() + (negative ? 1 : 0), text.data() + text.size(), expected);
+    if (negative) expected = -expected;
+    EXPECT_EQ(std::bit_cast<std::uint64_t>(reader.FloatValue()),
+              std::bit_cast<std::uint64_t>(expected))
+        << text;
+  }
 }
 
 TEST(JsonTextReaderTest, PathOfNestedPositions) {
