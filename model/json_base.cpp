@@ -17,8 +17,15 @@ void TJsonBaseObject::GrowStorage() {
   const std::int64_t grown = static_cast<std::int64_t>(FCapacity) + GrowDelta(FCapacity);
   constexpr std::int64_t kMax = std::numeric_limits<std::int32_t>::max();
   if (FCapacity >= kMax) throw std::bad_alloc();
+  const std::int32_t old = FCapacity;
   FCapacity = static_cast<std::int32_t>(grown > kMax ? kMax : grown);
-  ApplyCapacity();
+  try {
+    ApplyCapacity();
+  } catch (...) {
+    // The storage kept its old size, and so must the capacity.
+    FCapacity = old;
+    throw;
+  }
 }
 
 void TJsonBaseObject::SetCapacity(std::int32_t value) {
@@ -88,8 +95,14 @@ void TJsonBaseObject::CopyEntriesFrom(const TJsonBaseObject& source) {
     pending.pop_back();
     const std::int32_t n = from->FCount;
     if (target->FCapacity < n) {
+      const std::int32_t old = target->FCapacity;
       target->FCapacity = n;
-      target->ApplyCapacity();
+      try {
+        target->ApplyCapacity();
+      } catch (...) {
+        target->FCapacity = old;
+        throw;
+      }
     }
     // Fresh cells (and empty names) first, so the target is a valid container whatever
     // fails below.

@@ -391,6 +391,7 @@ void TJsonBaseObject::SaveToLines(TStringList& Lines) const {
 }
 
 std::string TJsonBaseObject::ToUtf8JSON(bool Compact) const {
+  if (Compact) return WriteCompactUtf8(*this);
   TJsonUTF8StringStream stream;
   SaveToStream(stream, Compact, nullptr, true);
   return stream.TakeDataString();

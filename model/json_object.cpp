@@ -13,27 +13,47 @@ namespace quillmere::json {
 
 TJsonObject::~TJsonObject() {
   ReleaseEntriesFrom(0);
-  std::free(FItems);
-  std::free(FNames);
+  std::free(static_cast<void*>(FNames));
 }
 
+// Names and cells share one heap block: FCapacity name pointers, then FCapacity cells
+// (cells have alignment 1, so they may start at any offset). A capacity change reallocates
+// the block and moves the cells to their new offset.
 void TJsonObject::ApplyCapacity() {
   FLastValueItem = nullptr;
   if (FCapacity == 0) {
-    std::free(FItems);
-    std::free(FNames);
+    std::free(static_cast<void*>(FNames));
     FItems = nullptr;
     FNames = nullptr;
     return;
   }
+  using Name = const char16_t*;
   const auto n = static_cast<std::size_t>(FCapacity);
-  void* items = std::realloc(FItems, sizeof(TJsonDataValue) * n);
-  if (items == nullptr) throw std::bad_alloc();
-  FItems = static_cast<TJsonDataValue*>(items);
-  // The cell block may now be larger than the capacity says if this fails; that is harmless.
-  void* names = std::realloc(static_cast<void*>(FNames), sizeof(const char16_t*) * n);
-  if (names == nullptr) throw std::bad_alloc();
-  FNames = static_cast<const char16_t**>(names);
+  const std::size_t old = FNames == nullptr
+                              ? 0
+                              : static_cast<std::size_t>(reinterpret_cast<char*>(FItems) -
+                                                         reinterpret_cast<char*>(FNames)) /
+                                    sizeof(Name);
+  const std::size_t cells = sizeof(TJsonDataValue) * static_cast<std::size_t>(FCount);
+  char* block = reinterpret_cast<char*>(FNames);
+  if (n < old) {
+    // Shrinking: the cells move down first; should the smaller block not be had, they go
+    // back and the old block stays.
+    std::memmove(block + sizeof(Name) * n, block + sizeof(Name) * old, cells);
+    void* smaller = std::realloc(block, (sizeof(Name) + sizeof(TJsonDataValue)) * n);
+    if (smaller == nullptr) {
+      std::memmove(block + sizeof(Name) * old, block + sizeof(Name) * n, cells);
+      throw std::bad_alloc();
+    }
+    block = static_cast<char*>(smaller);
+  } else {
+    void* larger = std::realloc(block, (sizeof(Name) + sizeof(TJsonDataValue)) * n);
+    if (larger == nullptr) throw std::bad_alloc();
+    block = static_cast<char*>(larger);
+    if (old > 0) std::memmove(block + sizeof(Name) * n, block + sizeof(Name) * old, cells);
+  }
+  FNames = reinterpret_cast<Name*>(block);
+  FItems = reinterpret_cast<TJsonDataValue*>(block + sizeof(Name) * n);
 }
 
 // ---------------------------------------------------------------------------------------

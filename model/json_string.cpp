@@ -34,30 +34,12 @@ char16_t* AllocateBlock(std::size_t length) {
   return reinterpret_cast<char16_t*>(static_cast<char*>(block) + sizeof(TJsonStringHeader));
 }
 
-void FreeBlock(const char16_t* units) noexcept {
+}  // namespace
+
+void TJsonString::FreeBlock(const char16_t* units) noexcept {
   TJsonStringHeader* header = HeaderOf(units);
   header->~TJsonStringHeader();
   std::free(header);
-}
-
-}  // namespace
-
-void TJsonString::AddRef(const char16_t* units) noexcept {
-  if (units == nullptr) return;
-  TJsonStringHeader* header = HeaderOf(units);
-  if (header->RefCount.load(std::memory_order_relaxed) < 0) return;
-  header->RefCount.fetch_add(1, std::memory_order_relaxed);
-}
-
-void TJsonString::Release(const char16_t* units) noexcept {
-  if (units == nullptr) return;
-  TJsonStringHeader* header = HeaderOf(units);
-  if (header->RefCount.load(std::memory_order_relaxed) < 0) return;
-  if (header->RefCount.fetch_sub(1, std::memory_order_acq_rel) == 1) FreeBlock(units);
-}
-
-std::size_t TJsonString::RawLength(const char16_t* units) noexcept {
-  return units == nullptr ? 0 : static_cast<std::size_t>(HeaderOf(units)->Length);
 }
 
 TJsonString::TJsonString(std::u16string_view text) {
@@ -125,7 +107,7 @@ TJsonStringBuffer::TJsonStringBuffer(std::size_t capacity) : capacity_(capacity)
 }
 
 TJsonStringBuffer::~TJsonStringBuffer() {
-  if (units_ != nullptr) FreeBlock(units_);
+  if (units_ != nullptr) TJsonString::FreeBlock(units_);
 }
 
 TJsonString TJsonStringBuffer::Finish(std::size_t length) {
@@ -134,7 +116,7 @@ TJsonString TJsonStringBuffer::Finish(std::size_t length) {
   units_ = nullptr;
   capacity_ = 0;
   if (length == 0) {
-    if (units != nullptr) FreeBlock(units);
+    if (units != nullptr) TJsonString::FreeBlock(units);
     return TJsonString();
   }
   const std::size_t allocated = TJsonString::RawLength(units);
@@ -143,11 +125,11 @@ TJsonString TJsonStringBuffer::Finish(std::size_t length) {
     try {
       smaller = AllocateBlock(length);
     } catch (...) {
-      FreeBlock(units);
+      TJsonString::FreeBlock(units);
       throw;
     }
     std::memcpy(smaller, units, length * sizeof(char16_t));
-    FreeBlock(units);
+    TJsonString::FreeBlock(units);
     units = smaller;
   }
   HeaderOf(units)->Length = static_cast<std::int32_t>(length);

@@ -131,11 +131,36 @@ class TJsonString {
     AddRef(units);
     return TJsonString(AdoptTag{}, units);
   }
-  static void AddRef(const char16_t* units) noexcept;
-  static void Release(const char16_t* units) noexcept;
-  static std::size_t RawLength(const char16_t* units) noexcept;
+  // Counting is inline: literals (count -1) are skipped, and a string whose count is 1 is
+  // freed without an atomic read-modify-write, since no other reference can exist then.
+  static void AddRef(const char16_t* units) noexcept {
+    if (units == nullptr) return;
+    auto& count = HeaderOf(units)->RefCount;
+    if (count.load(std::memory_order_relaxed) < 0) return;
+    count.fetch_add(1, std::memory_order_relaxed);
+  }
+  static void Release(const char16_t* units) noexcept {
+    if (units == nullptr) return;
+    auto& count = HeaderOf(units)->RefCount;
+    const std::int32_t seen = count.load(std::memory_order_acquire);
+    if (seen < 0) return;
+    if (seen == 1 || count.fetch_sub(1, std::memory_order_acq_rel) == 1) FreeBlock(units);
+  }
+  static std::size_t RawLength(const char16_t* units) noexcept {
+    return units == nullptr ? 0 : static_cast<std::size_t>(HeaderOf(units)->Length);
+  }
 
  private:
+  static detail::TJsonStringHeader* HeaderOf(const char16_t* units) noexcept {
+    // The header sits right before the units in the same block (heap or literal storage).
+    return reinterpret_cast<detail::TJsonStringHeader*>(
+        const_cast<char*>(reinterpret_cast<const char*>(units)) -
+        sizeof(detail::TJsonStringHeader));
+  }
+  static void FreeBlock(const char16_t* units) noexcept;
+
+  friend class TJsonStringBuffer;
+
   struct AdoptTag {};
   constexpr TJsonString(AdoptTag, const char16_t* units) noexcept : units_(units) {}
 

@@ -15,6 +15,7 @@
 #include "platform/float_text.h"
 #include "platform/stream.h"
 #include "platform/string_list.h"
+#include "platform/utf.h"
 
 namespace quillmere::json {
 
@@ -362,7 +363,8 @@ char16_t* FormatUnsigned(std::uint64_t value, char16_t* end) noexcept {
   return p;
 }
 
-void WriteInteger(std::int64_t value, TJsonOutputWriter& writer) {
+template <class Writer>
+void WriteInteger(std::int64_t value, Writer& writer) {
   char16_t buffer[64];
   char16_t* end = buffer + 64;
   const std::uint64_t magnitude =
@@ -372,14 +374,16 @@ void WriteInteger(std::int64_t value, TJsonOutputWriter& writer) {
   writer.WriteValue({p, static_cast<std::size_t>(end - p)});
 }
 
-void WriteUnsigned(std::uint64_t value, TJsonOutputWriter& writer) {
+template <class Writer>
+void WriteUnsigned(std::uint64_t value, Writer& writer) {
   char16_t buffer[64];
   char16_t* end = buffer + 64;
   char16_t* p = FormatUnsigned(value, end);
   writer.WriteValue({p, static_cast<std::size_t>(end - p)});
 }
 
-void WriteFloat(double value, TJsonOutputWriter& writer) {
+template <class Writer>
+void WriteFloat(double value, Writer& writer) {
   char text[kMaxGeneralFloatLength];
   const std::size_t n = FormatGeneralFloat(value, text, '.');
   char16_t units[kMaxGeneralFloatLength];
@@ -387,19 +391,140 @@ void WriteFloat(double value, TJsonOutputWriter& writer) {
   writer.WriteValue({units, n});
 }
 
-void WriteQuotedString(const TJsonString& text, TJsonOutputWriter& writer) {
+template <class Writer>
+void WriteQuotedString(const TJsonString& text, Writer& writer) {
   writer.WriteQuoted(text.Data(), static_cast<std::int32_t>(text.Length()));
 }
 
+void WriteStringValue(std::u16string_view text, TJsonOutputWriter& writer) {
+  EscapeText(text, [&](const char16_t* p, std::int32_t n) { writer.WriteQuoted(p, n); });
+}
+
+void WriteMemberName(std::u16string_view name, TJsonOutputWriter& writer) {
+  EscapeText(name, [&](const char16_t* p, std::int32_t n) { writer.WriteName(p, n); });
+}
+
+// Compact UTF-8 text written straight from the cells, byte for byte what encoding the
+// compact UTF-16 text gives: the stream path encodes blocks that end only between tokens,
+// and no surrogate pair spans two tokens (quotation marks stand between them), so
+// encoding token by token is the same. Escaping follows detail::AppendEscaped and the
+// encoding the UTF-8 encoder (pairs joined, a lone surrogate as the three-byte form of its
+// unit).
+class TUtf8CompactWriter {
+ public:
+  void WriteValue(std::u16string_view Value) { AppendUnits<false>(Value.data(), Value.size()); }
+  void WriteQuoted(const char16_t* P, std::int32_t Len) {
+    AppendByte('"');
+    AppendUnits<false>(P, static_cast<std::size_t>(Len));
+    AppendByte('"');
+  }
+  void WriteQuotedEscaped(std::u16string_view Text) {
+    AppendByte('"');
+    AppendUnits<true>(Text.data(), Text.size());
+    AppendByte('"');
+  }
+  void WriteNameEscaped(std::u16string_view Name) {
+    WriteQuotedEscaped(Name);
+    AppendByte(':');
+  }
+  void OpenBlock(char16_t Ch) { AppendByte(static_cast<char>(Ch)); }
+  void WriteComma(char16_t Ch) { AppendByte(static_cast<char>(Ch)); }
+  void CloseBlock(char16_t Ch) { AppendByte(static_cast<char>(Ch)); }
+
+  std::string Take() {
+    FText.resize(FLen);
+    return std::move(FText);
+  }
+
+ private:
+  void Reserve(std::size_t n) {
+    if (FText.size() - FLen < n) FText.resize(std::max({2 * FText.size(), FLen + n, kFirst}));
+  }
+  void AppendByte(char c) {
+    Reserve(1);
+    FText[FLen++] = c;
+  }
+
+  // Six bytes per unit bound both an escape (\u00XX) and a UTF-8 sequence (at most three
+  // bytes per unit).
+  template <bool Escape>
+  void AppendUnits(const char16_t* s, std::size_t n) {
+    if (n > (std::numeric_limits<std::size_t>::max() - FLen) / 6) throw std::bad_alloc();
+    Reserve(6 * n);
+    char* out = FText.data() + FLen;
+    std::size_t i = 0;
+    while (i < n) {
+#if defined(__GNUC__)
+      // Eight units at a time while they are ASCII that needs no escape.
+      using Units8 = std::uint16_t __attribute__((vector_size(16)));
+      using Bytes8 = std::uint8_t __attribute__((vector_size(8)));
+      while (i + 8 <= n) {
+        Units8 v;
+        std::memcpy(&v, s + i, sizeof v);
+        auto stop = v >= 0x80;
+        if constexpr (Escape) stop |= (v < 0x20) | (v == u'"') | (v == u'\\');
+        std::uint64_t lanes[2];
+        std::memcpy(lanes, &stop, sizeof lanes);
+        if ((lanes[0] | lanes[1]) != 0) break;
+        const Bytes8 bytes = __builtin_convertvector(v, Bytes8);
+        std::memcpy(out, &bytes, 8);
+        out += 8;
+        i += 8;
+      }
+      if (i == n) break;
+#endif
+      const char16_t c = s[i];
+      if (Escape && detail::NeedsEscape(c)) {
+        static constexpr char kHex[] = "0123456789abcdef";
+        *out++ = '\\';
+        if (const char16_t letter = detail::ShortEscape(c)) {
+          *out++ = static_cast<char>(letter);
+        } else {
+          const char seq[5] = {'u', '0', '0', kHex[c >> 4], kHex[c & 15]};
+          std::memcpy(out, seq, 5);
+          out += 5;
+        }
+        ++i;
+        continue;
+      }
+      if (c < 0x80) {
+        *out++ = static_cast<char>(c);
+        ++i;
+        continue;
+      }
+      char32_t cp = c;
+      if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < n && s[i + 1] >= 0xDC00 && s[i + 1] <= 0xDFFF) {
+        cp = 0x10000 + ((cp - 0xD800) << 10) + (s[i + 1] - 0xDC00);
+        ++i;
+      }
+      ++i;
+      out = utf::EncodeCodePoint(cp, out);
+    }
+    FLen = static_cast<std::size_t>(out - FText.data());
+  }
+
+  static constexpr std::size_t kFirst = 4096;
+  std::string FText;
+  std::size_t FLen = 0;
+};
+
+void WriteStringValue(std::u16string_view text, TUtf8CompactWriter& writer) {
+  writer.WriteQuotedEscaped(text);
+}
+
+void WriteMemberName(std::u16string_view name, TUtf8CompactWriter& writer) {
+  writer.WriteNameEscaped(name);
+}
+
 // Writes a scalar cell; returns the container to descend into for a non-empty container.
-const TJsonBaseObject* WriteScalarOrOpen(const TJsonDataValue& cell, TJsonOutputWriter& writer) {
+template <class Writer>
+const TJsonBaseObject* WriteScalarOrOpen(const TJsonDataValue& cell, Writer& writer) {
   switch (cell.FTyp) {
     case jdtNone:
       writer.WriteValue(u"null");
       return nullptr;
     case jdtString:
-      EscapeText(cell.StringView(),
-                 [&](const char16_t* p, std::int32_t n) { writer.WriteQuoted(p, n); });
+      WriteStringValue(cell.StringView(), writer);
       return nullptr;
     case jdtInt:
       WriteInteger(cell.IntValue(), writer);
@@ -455,7 +580,8 @@ struct TWalkFrame {
 };
 
 // Writes the non-empty container `root` and everything below it.
-void WriteNonEmpty(const TJsonBaseObject* root, TJsonOutputWriter& writer) {
+template <class Writer>
+void WriteNonEmpty(const TJsonBaseObject* root, Writer& writer) {
   std::vector<TWalkFrame> stack;
   auto open = [&](const TJsonBaseObject* container) {
     const bool is_object = container->ContainerKind() == jdtObject;
@@ -475,8 +601,7 @@ void WriteNonEmpty(const TJsonBaseObject* root, TJsonOutputWriter& writer) {
     const TJsonDataValue* cell;
     if (frame.IsObject) {
       const auto* object = static_cast<const TJsonObject*>(frame.Container);
-      EscapeText(object->NameView(index),
-                 [&](const char16_t* p, std::int32_t n) { writer.WriteName(p, n); });
+      WriteMemberName(object->NameView(index), writer);
       cell = object->GetItem(index);
     } else {
       cell = &static_cast<const TJsonArray*>(frame.Container)->Cell(index);
@@ -509,6 +634,16 @@ TJsonString TJsonBaseObject::ToJSON(bool Compact) const {
     throw;
   }
   return writer.FinishToString();
+}
+
+std::string WriteCompactUtf8(const TJsonBaseObject& Root) {
+  TUtf8CompactWriter writer;
+  if (Root.Count() == 0) {
+    writer.WriteValue(Root.ContainerKind() == jdtObject ? u"{}" : u"[]");
+  } else {
+    WriteNonEmpty(&Root, writer);
+  }
+  return writer.Take();
 }
 
 TJsonString TJsonBaseObject::ToString() const {

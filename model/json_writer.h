@@ -175,6 +175,10 @@ class TJsonOutputWriter {
 // Writes one cell (a scalar, or a container with everything below it).
 void WriteTo(const TJsonDataValue& Cell, TJsonOutputWriter& Writer);
 
+// The compact text of `Root` in UTF-8, the bytes ToUtf8JSON(true) returns, written
+// straight from the cells without UTF-16 text in between.
+std::string WriteCompactUtf8(const TJsonBaseObject& Root);
+
 // Hands `S` escaped to `Append` (one call; `S` itself when nothing needs escaping).
 template <class AppendMethod>
 void EscapeText(std::u16string_view S, AppendMethod&& Append);

@@ -49,19 +49,7 @@ std::size_t EncodeUtf8(std::u16string_view text, std::uint8_t* out) noexcept {
       ++i;
     }
     ++i;
-    if (cp < 0x800) {
-      *out++ = static_cast<std::uint8_t>(0xC0 | (cp >> 6));
-      *out++ = static_cast<std::uint8_t>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-      *out++ = static_cast<std::uint8_t>(0xE0 | (cp >> 12));
-      *out++ = static_cast<std::uint8_t>(0x80 | ((cp >> 6) & 0x3F));
-      *out++ = static_cast<std::uint8_t>(0x80 | (cp & 0x3F));
-    } else {
-      *out++ = static_cast<std::uint8_t>(0xF0 | (cp >> 18));
-      *out++ = static_cast<std::uint8_t>(0x80 | ((cp >> 12) & 0x3F));
-      *out++ = static_cast<std::uint8_t>(0x80 | ((cp >> 6) & 0x3F));
-      *out++ = static_cast<std::uint8_t>(0x80 | (cp & 0x3F));
-    }
+    out = utf::EncodeCodePoint(cp, out);
   }
   return static_cast<std::size_t>(out - first);
 }

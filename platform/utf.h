@@ -28,6 +28,28 @@ std::string Utf16ToUtf8(std::u16string_view utf16);
 // Appends the UTF-8 form of `utf16` to `out`.
 void AppendUtf16ToUtf8(std::u16string_view utf16, std::string& out);
 
+// Writes the UTF-8 form of the code point `cp` (below U+110000; a surrogate code gives its
+// three-byte form) at `out` and returns the end. `Byte` is char or std::uint8_t.
+template <class Byte>
+inline Byte* EncodeCodePoint(char32_t cp, Byte* out) noexcept {
+  if (cp < 0x80) {
+    *out++ = static_cast<Byte>(cp);
+  } else if (cp < 0x800) {
+    *out++ = static_cast<Byte>(0xC0 | (cp >> 6));
+    *out++ = static_cast<Byte>(0x80 | (cp & 0x3F));
+  } else if (cp < 0x10000) {
+    *out++ = static_cast<Byte>(0xE0 | (cp >> 12));
+    *out++ = static_cast<Byte>(0x80 | ((cp >> 6) & 0x3F));
+    *out++ = static_cast<Byte>(0x80 | (cp & 0x3F));
+  } else {
+    *out++ = static_cast<Byte>(0xF0 | (cp >> 18));
+    *out++ = static_cast<Byte>(0x80 | ((cp >> 12) & 0x3F));
+    *out++ = static_cast<Byte>(0x80 | ((cp >> 6) & 0x3F));
+    *out++ = static_cast<Byte>(0x80 | (cp & 0x3F));
+  }
+  return out;
+}
+
 // Number of bytes that Utf16ToUtf8 writes for `utf16`.
 std::size_t Utf8Length(std::u16string_view utf16) noexcept;
 

@@ -228,6 +228,53 @@ TEST(JsonWriter, LargeDocumentToStreamsEqualsTheStringEncoded) {
   }
 }
 
+// ToUtf8JSON(true) writes UTF-8 straight from the cells; its bytes must be those of the
+// compact UTF-16 text encoded, for every kind of unit: escapes, pairs split by an escape,
+// lone surrogates at either end, runs longer than one vector step, every cell kind.
+TEST(JsonWriter, CompactUtf8EqualsTheCompactTextEncoded) {
+  const std::u16string texts[] = {
+      u"",
+      u"plain ascii text longer than sixteen units",
+      u"q\"b\\s/t\t\u0001\u001f\u007f\u0080\u07ff\u0800\u00e9\u2028\b\f\n\r",
+      u"\U0001F600 pair, then 0123456789abcdef \U0001F600",
+      std::u16string(1, u'\xD800'),
+      std::u16string(1, u'\xDC00') + u"abcdefghijklmnop",
+      u"abcdefgh" + std::u16string(1, u'\xD83D'),
+      std::u16string(u"\xD83D\n\xDE00"),
+      std::u16string(u"\xDE00\xD83D") + u"01234567",
+      u"\uFFFF\uD7FF\uE000 seven!",
+  };
+  TJsonObject doc;
+  TJsonArray& strings = *doc.GetArray(TJsonString(u"strings"));
+  for (const auto& text : texts) {
+    strings.Add(TJsonString(text));
+    doc.SetString(TJsonString(text + u"#"), TJsonString(text));
+  }
+  TJsonArray& scalars = *doc.GetArray(TJsonString(u"scalars"));
+  scalars.Add(std::numeric_limits<std::int64_t>::min());
+  scalars.Add(std::numeric_limits<std::uint64_t>::max());
+  scalars.Add(-17);
+  scalars.Add(2.5e-7);
+  scalars.Add(std::nan(""));
+  scalars.Add(true);
+  scalars.Add(nullptr);
+  scalars.AppendCell();
+  scalars.Add(std::unique_ptr<TJsonArray>());
+  scalars.Add(std::make_unique<TJsonObject>());
+  scalars.AddUtcDateTime(TDateTime(45000.5));
+  scalars.Add(TDateTime(45000.25));
+  for (const TJsonBaseObject* root :
+       {static_cast<const TJsonBaseObject*>(&doc), static_cast<const TJsonBaseObject*>(&strings),
+        static_cast<const TJsonBaseObject*>(&scalars)}) {
+    EXPECT_EQ(root->ToUtf8JSON(true), utf::Utf16ToUtf8(root->ToJSON(true).View()));
+  }
+  EXPECT_EQ(TJsonArray().ToUtf8JSON(true), "[]");
+  EXPECT_EQ(TJsonObject().ToUtf8JSON(true), "{}");
+  // Beyond one stream block of the UTF-16 path.
+  auto large = LargeDocument();
+  EXPECT_EQ(large->ToUtf8JSON(true), utf::Utf16ToUtf8(large->ToJSON(true).View()));
+}
+
 TEST(JsonWriter, StreamErrorsPassThroughAtEveryStep) {
   auto doc = LargeDocument();
   // Writes: the mark, then two blocks.
