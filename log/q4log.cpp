@@ -260,7 +260,7 @@ void TQ4log::AddLogItem(TLogItem item) {
 
 std::size_t TQ4log::QueuedCount() const {
   std::lock_guard lock(FLock);
-  return FLogList.size();
+  return FLogList.size() + FInPass;
 }
 
 void TQ4log::WriteLogItems() {
@@ -277,6 +277,7 @@ TQ4log::TPassResult TQ4log::RunPass() {
   {
     std::lock_guard lock(FLock);
     batch.swap(FLogList);
+    FInPass = batch.size();
   }
   TPassResult result;
   if (batch.empty()) return result;
@@ -302,6 +303,7 @@ TQ4log::TPassResult TQ4log::RunPass() {
       line += '\n';
       std::lock_guard lock(FLock);
       files.For(path).Append(line);
+      --FInPass;
     }
   } catch (...) {
     result.Error = std::current_exception();
@@ -311,6 +313,7 @@ TQ4log::TPassResult TQ4log::RunPass() {
     FLogList.insert(FLogList.begin(),
                     std::make_move_iterator(batch.begin() + static_cast<std::ptrdiff_t>(done)),
                     std::make_move_iterator(batch.end()));
+    FInPass = 0;
   }
   return result;
 }

@@ -201,6 +201,9 @@ class TQ4log {
   std::mutex FWakeLock;  // pairs with FWake so that a stop request is never missed
   std::condition_variable FWake;
   std::mutex FPassLock;  // one write-out pass at a time
+  // Entries the running pass took from the queue and has not written yet (under FLock),
+  // so that QueuedCount never reads 0 while a pass is still writing.
+  std::size_t FInPass = 0;
   std::once_flag FThreadOnce;
   std::atomic<bool> FThreadStarted{false};
   std::atomic<std::uint64_t> FWriterPasses{0};
