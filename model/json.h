@@ -11,5 +11,8 @@
 #include "model/json_mapping.h"
 #include "model/json_object.h"
 #include "model/json_path.h"
+#include "model/json_reader.h"
+#include "model/json_streams.h"
 #include "model/json_string.h"
 #include "model/json_value.h"
+#include "model/json_writer.h"

@@ -19,12 +19,26 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
 
 #include "model/json_string.h"
 #include "model/json_value.h"
 #include "platform/datetime.h"
 
+namespace quillmere {
+class TStream;
+class TEncoding;
+class TStringList;
+}  // namespace quillmere
+
 namespace quillmere::json {
+
+struct TJsonReaderProgressRec;
+class TJsonOutputWriter;
+
+using TBytes = std::vector<std::uint8_t>;
 
 class TJsonBaseObject {
  public:
@@ -45,6 +59,73 @@ class TJsonBaseObject {
   // A deep copy of this container (TJsonArray or TJsonObject), owned by the caller.
   // An error while copying (out of memory) leaves no half-built copy behind.
   std::unique_ptr<TJsonBaseObject> Clone() const;
+
+  // --- Reading JSON text (json_io.cpp; the syntax and errors: json_reader.h) ---
+  // Lengths are in units of the text (int32); a negative length means the text ends at the
+  // first NUL. The Parse... operations return a new TJsonArray when the first character
+  // above U+0020 is "[", else a new TJsonObject, owned by the caller; null for no text, or
+  // blank text. On an error the new container is destroyed and the error passes on.
+  // The From.../Load... operations clear this container first and, after an error, keep
+  // what was read up to it. `Progress` (may be null) must outlive the call.
+  static std::unique_ptr<TJsonBaseObject> Parse(const char16_t* S, std::int32_t Len = -1,
+                                                TJsonReaderProgressRec* Progress = nullptr);
+  static std::unique_ptr<TJsonBaseObject> Parse(std::u16string_view S,
+                                                TJsonReaderProgressRec* Progress = nullptr);
+  // Bytes [ByteIndex, ByteIndex + ByteCount) (ByteCount -1: to the end) in `Encoding`
+  // (null: UTF-8). No byte-order mark is skipped. A range outside the array gives null.
+  static std::unique_ptr<TJsonBaseObject> Parse(const TBytes& Bytes,
+                                                const TEncoding* Encoding = nullptr,
+                                                std::int32_t ByteIndex = 0,
+                                                std::int32_t ByteCount = -1,
+                                                TJsonReaderProgressRec* Progress = nullptr);
+  static std::unique_ptr<TJsonBaseObject> ParseUtf8Bytes(
+      const std::uint8_t* S, std::int32_t Len = -1, TJsonReaderProgressRec* Progress = nullptr);
+  static std::unique_ptr<TJsonBaseObject> ParseUtf8(const char* S, std::int32_t Len = -1,
+                                                    TJsonReaderProgressRec* Progress = nullptr);
+  static std::unique_ptr<TJsonBaseObject> ParseUtf8(std::string_view S,
+                                                    TJsonReaderProgressRec* Progress = nullptr);
+  // Reads the stream from its position to its end (leaving it at the end). With a null
+  // `Encoding` a byte-order mark decides (UTF-8, UTF-16 LE or BE; none: UTF-8); UTF-32 marks
+  // raise EJsonException "File encoding is not supported". `Utf8WithoutBOM` does not
+  // change reading. File and stream errors pass through (platform/stream.h).
+  static std::unique_ptr<TJsonBaseObject> ParseFromStream(
+      TStream& Stream, const TEncoding* Encoding = nullptr, bool Utf8WithoutBOM = true,
+      TJsonReaderProgressRec* Progress = nullptr);
+  static std::unique_ptr<TJsonBaseObject> ParseFromFile(const std::string& FileName,
+                                                        bool Utf8WithoutBOM = true,
+                                                        TJsonReaderProgressRec* Progress = nullptr);
+  void FromJSON(const char16_t* S, std::int32_t Len = -1,
+                TJsonReaderProgressRec* Progress = nullptr);
+  void FromJSON(std::u16string_view S, TJsonReaderProgressRec* Progress = nullptr);
+  void FromUtf8JSON(const std::uint8_t* S, std::int32_t Len = -1,
+                    TJsonReaderProgressRec* Progress = nullptr);
+  void FromUtf8JSON(const char* S, std::int32_t Len = -1,
+                    TJsonReaderProgressRec* Progress = nullptr);
+  void FromUtf8JSON(std::string_view S, TJsonReaderProgressRec* Progress = nullptr);
+  void LoadFromStream(TStream& Stream, const TEncoding* Encoding = nullptr,
+                      bool Utf8WithoutBOM = true, TJsonReaderProgressRec* Progress = nullptr);
+  void LoadFromFile(const std::string& FileName, bool Utf8WithoutBOM = true,
+                    TJsonReaderProgressRec* Progress = nullptr);
+
+  // --- Writing JSON text (json_writer.cpp, json_io.cpp; layouts: json_writer.h) ---
+  TJsonString ToJSON(bool Compact = true) const;
+  // ToJSON(true).
+  TJsonString ToString() const;
+  // Writes this container (and everything below it) into `Writer`.
+  void WriteTo(TJsonOutputWriter& Writer) const;
+  // The text as UTF-8 without a byte-order mark.
+  std::string ToUtf8JSON(bool Compact = true) const;
+  void ToUtf8JSON(TBytes& Bytes, bool Compact = true) const;
+  // Writes the text in `Encoding` (null: UTF-8) at the stream's position. A byte-order mark
+  // goes first unless the encoding is UTF-8 (or null) and `Utf8WithoutBOM` is true.
+  void SaveToStream(TStream& Stream, bool Compact = true, const TEncoding* Encoding = nullptr,
+                    bool Utf8WithoutBOM = true) const;
+  // Writes the whole text to a new file beside `FileName` and then renames it over
+  // `FileName`, so a failure leaves any previous file untouched (and no new file behind).
+  void SaveToFile(const std::string& FileName, bool Compact = true,
+                  const TEncoding* Encoding = nullptr, bool Utf8WithoutBOM = true) const;
+  // Appends the indented text to `Lines`, one entry per line, without line breaks.
+  void SaveToLines(TStringList& Lines) const;
 
   // --- Date-time text ---
   // Reads an ISO 8601 date-time ("2020-01-01T10:30:05.120Z", "...+02:00", a date alone)

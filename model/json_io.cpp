@@ -1,0 +1,443 @@
+// The entry points of TJsonBaseObject that read and write text: strings, UTF-8, byte
+// arrays, streams, files and line lists. Reading goes through the readers of
+// json_reader.h, writing through the writer of json_writer.h.
+#include <algorithm>
+#include <bit>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <random>
+#include <string>
+#include <system_error>
+#include <utility>
+
+#include "model/json_array.h"
+#include "model/json_base.h"
+#include "model/json_errors.h"
+#include "model/json_object.h"
+#include "model/json_reader.h"
+#include "model/json_streams.h"
+#include "model/json_writer.h"
+#include "platform/encoding.h"
+#include "platform/stream.h"
+#include "platform/string_list.h"
+#include "platform/utf.h"
+
+namespace quillmere::json {
+
+// =======================================================================================
+// Parsing text
+// =======================================================================================
+
+namespace {
+
+template <class Unit>
+std::int32_t LengthOf(const Unit* S, std::int32_t Len) {
+  if (S == nullptr) return 0;
+  if (Len >= 0) return Len;
+  std::int32_t n = 0;
+  while (S[n] != 0) ++n;
+  return n;
+}
+
+// Runs `reader` over `Data`, reporting the end to the progress callback in every case.
+template <class Reader>
+void RunReader(Reader& reader, TJsonBaseObject& Data) {
+  try {
+    reader.Parse(Data);
+  } catch (...) {
+    try {
+      reader.ReportFinished();
+    } catch (...) {
+      // The parse error is the one to report.
+    }
+    throw;
+  }
+  reader.ReportFinished();
+}
+
+// The container for a text whose first unit above U+0020 is at `first` (null: none).
+template <class Unit>
+std::unique_ptr<TJsonBaseObject> NewContainerFor(const Unit* S, std::int32_t Len) {
+  for (std::int32_t i = 0; i < Len; ++i) {
+    if (S[i] > 32) {
+      if (S[i] == '[') return std::make_unique<TJsonArray>();
+      return std::make_unique<TJsonObject>();
+    }
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+std::unique_ptr<TJsonBaseObject> TJsonBaseObject::Parse(const char16_t* S, std::int32_t Len,
+                                                        TJsonReaderProgressRec* Progress) {
+  Len = LengthOf(S, Len);
+  std::unique_ptr<TJsonBaseObject> result = NewContainerFor(S, Len);
+  if (result != nullptr) result->FromJSON(S, Len, Progress);
+  return result;
+}
+
+std::unique_ptr<TJsonBaseObject> TJsonBaseObject::Parse(std::u16string_view S,
+                                                        TJsonReaderProgressRec* Progress) {
+  return Parse(S.data(), static_cast<std::int32_t>(S.size()), Progress);
+}
+
+void TJsonBaseObject::FromJSON(const char16_t* S, std::int32_t Len,
+                               TJsonReaderProgressRec* Progress) {
+  Len = LengthOf(S, Len);
+  TStringJsonReader reader(S, Len, Progress);
+  RunReader(reader, *this);
+}
+
+void TJsonBaseObject::FromJSON(std::u16string_view S, TJsonReaderProgressRec* Progress) {
+  FromJSON(S.data(), static_cast<std::int32_t>(S.size()), Progress);
+}
+
+std::unique_ptr<TJsonBaseObject> TJsonBaseObject::ParseUtf8Bytes(const std::uint8_t* S,
+                                                                 std::int32_t Len,
+                                                                 TJsonReaderProgressRec* Progress) {
+  Len = LengthOf(S, Len);
+  std::unique_ptr<TJsonBaseObject> result = NewContainerFor(S, Len);
+  if (result != nullptr) result->FromUtf8JSON(S, Len, Progress);
+  return result;
+}
+
+std::unique_ptr<TJsonBaseObject> TJsonBaseObject::ParseUtf8(const char* S, std::int32_t Len,
+                                                            TJsonReaderProgressRec* Progress) {
+  return ParseUtf8Bytes(reinterpret_cast<const std::uint8_t*>(S), Len, Progress);
+}
+
+std::unique_ptr<TJsonBaseObject> TJsonBaseObject::ParseUtf8(std::string_view S,
+                                                            TJsonReaderProgressRec* Progress) {
+  return ParseUtf8Bytes(reinterpret_cast<const std::uint8_t*>(S.data()),
+                        static_cast<std::int32_t>(S.size()), Progress);
+}
+
+void TJsonBaseObject::FromUtf8JSON(const std::uint8_t* S, std::int32_t Len,
+                                   TJsonReaderProgressRec* Progress) {
+  Len = LengthOf(S, Len);
+  TUtf8JsonReader reader(S, Len, Progress);
+  RunReader(reader, *this);
+}
+
+void TJsonBaseObject::FromUtf8JSON(const char* S, std::int32_t Len,
+                                   TJsonReaderProgressRec* Progress) {
+  FromUtf8JSON(reinterpret_cast<const std::uint8_t*>(S), Len, Progress);
+}
+
+void TJsonBaseObject::FromUtf8JSON(std::string_view S, TJsonReaderProgressRec* Progress) {
+  FromUtf8JSON(reinterpret_cast<const std::uint8_t*>(S.data()), static_cast<std::int32_t>(S.size()),
+               Progress);
+}
+
+std::unique_ptr<TJsonBaseObject> TJsonBaseObject::Parse(const TBytes& Bytes,
+                                                        const TEncoding* Encoding,
+                                                        std::int32_t ByteIndex,
+                                                        std::int32_t ByteCount,
+                                                        TJsonReaderProgressRec* Progress) {
+  const auto length = static_cast<std::int64_t>(Bytes.size());
+  if (ByteCount == -1) ByteCount = static_cast<std::int32_t>(length - ByteIndex);
+  if (ByteCount <= 0 || ByteIndex < 0 ||
+      static_cast<std::int64_t>(ByteIndex) + ByteCount > length) {
+    return nullptr;
+  }
+  const std::uint8_t* first = Bytes.data() + ByteIndex;
+  if (Encoding == nullptr || Encoding == TEncoding::UTF8()) {
+    return ParseUtf8Bytes(first, ByteCount, Progress);
+  }
+  // Any other encoding (UTF-16 little-endian included: a byte array gives no alignment to
+  // view it as units in place) is decoded to a string first.
+  const std::span<const std::uint8_t> bytes(first, static_cast<std::size_t>(ByteCount));
+  std::u16string text(Encoding->GetCharCount(bytes), u'\0');
+  text.resize(Encoding->GetChars(bytes, text.data()));
+  if (Encoding == TEncoding::Unicode() && ByteCount % 2 != 0) text.pop_back();  // odd byte
+  return Parse(std::u16string_view(text), Progress);
+}
+
+// =======================================================================================
+// Streams and files
+// =======================================================================================
+
+namespace {
+
+// The bytes of a stream prepared for parsing.
+struct TStreamInfo {
+  const std::uint8_t* Buffer = nullptr;
+  std::ptrdiff_t Size = 0;
+  std::unique_ptr<std::uint8_t[]> AllocationBase;  // a block of our own, or null
+  bool Untyped = true;                             // may be viewed as UTF-16 units
+};
+
+// Reads the stream from its position to its end; a null `Encoding` is settled by the
+// byte-order mark, which is then skipped.
+void ReadStreamBytes(TStream& Stream, const TEncoding*& Encoding, TStreamInfo& Info) {
+  const std::int64_t position = Stream.Position();
+  const std::int64_t size = Stream.Size() - position;
+  Info = TStreamInfo();
+  const std::uint8_t* data = nullptr;
+  if (size > 0) {
+    if (auto* memory = dynamic_cast<TMemoryStream*>(&Stream)) {
+      data = memory->Memory() + position;
+      Info.Untyped = memory->IsUntypedStorage();
+      Stream.SetPosition(position + size);
+    } else {
+      Info.AllocationBase =
+          std::make_unique_for_overwrite<std::uint8_t[]>(static_cast<std::size_t>(size));
+      Stream.ReadBuffer(Info.AllocationBase.get(), static_cast<std::size_t>(size));
+      data = Info.AllocationBase.get();
+    }
+  }
+  std::int64_t mark = 0;
+  if (Encoding == nullptr) {
+    Encoding = TEncoding::UTF8();
+    if (size >= 2) {
+      const std::uint8_t* b = data;
+      if (size >= 3 && b[0] == 0xEF && b[1] == 0xBB && b[2] == 0xBF) {
+        mark = 3;
+      } else if (b[0] == 0xFF && b[1] == 0xFE) {
+        if (size >= 4 && b[2] == 0 && b[3] == 0) {
+          throw EJsonException(u"File encoding is not supported");
+        }
+        Encoding = TEncoding::Unicode();
+        mark = 2;
+      } else if (b[0] == 0xFE && b[1] == 0xFF) {
+        Encoding = TEncoding::BigEndianUnicode();
+        mark = 2;
+      } else if (size >= 4 && b[0] == 0 && b[1] == 0 && b[2] == 0xFE && b[3] == 0xFF) {
+        throw EJsonException(u"File encoding is not supported");
+      }
+    }
+  }
+  Info.Buffer = data == nullptr ? nullptr : data + mark;
+  Info.Size = static_cast<std::ptrdiff_t>(size - mark);
+}
+
+// Text of more than 2^31 - 1 units cannot be parsed (lengths are int32).
+std::int32_t CheckedLength(std::ptrdiff_t units) {
+  if (units > 0x7FFFFFFF) throw EJsonException(u"Text too long to parse");
+  return static_cast<std::int32_t>(units);
+}
+
+// Decodes bytes of any other encoding to a string; the platform's encoding error when
+// there are bytes but no text comes out.
+std::u16string DecodeOther(const TEncoding& Encoding, const TStreamInfo& Info) {
+  const std::span<const std::uint8_t> bytes(Info.Buffer, static_cast<std::size_t>(Info.Size));
+  std::u16string text(Encoding.GetCharCount(bytes), u'\0');
+  if (text.empty() && Info.Size > 0) TEncoding::RaiseNoMapping();
+  text.resize(Encoding.GetChars(bytes, text.data()));
+  return text;
+}
+
+// The units of UTF-16 little-endian bytes: viewed in place when the storage allows it
+// (aligned, untyped, little-endian host), else copied into `copy`.
+std::u16string_view Utf16Units(const TStreamInfo& Info, std::u16string& copy) {
+  const auto units = static_cast<std::size_t>(Info.Size / 2);
+  if constexpr (std::endian::native == std::endian::little) {
+    if (Info.Untyped && reinterpret_cast<std::uintptr_t>(Info.Buffer) % alignof(char16_t) == 0) {
+      return {reinterpret_cast<const char16_t*>(Info.Buffer), units};
+    }
+  }
+  copy.resize(units);
+  for (std::size_t i = 0; i < units; ++i) {
+    copy[i] = static_cast<char16_t>(Info.Buffer[2 * i] | (Info.Buffer[2 * i + 1] << 8));
+  }
+  return copy;
+}
+
+}  // namespace
+
+std::unique_ptr<TJsonBaseObject> TJsonBaseObject::ParseFromStream(
+    TStream& Stream, const TEncoding* Encoding, bool /*Utf8WithoutBOM*/,
+    TJsonReaderProgressRec* Progress) {
+  TStreamInfo info;
+  ReadStreamBytes(Stream, Encoding, info);
+  if (Encoding == TEncoding::UTF8()) {
+    return ParseUtf8Bytes(info.Buffer, CheckedLength(info.Size), Progress);
+  }
+  if (Encoding == TEncoding::Unicode()) {
+    std::u16string copy;
+    const std::u16string_view units = Utf16Units(info, copy);
+    return Parse(units.data(), CheckedLength(static_cast<std::ptrdiff_t>(units.size())), Progress);
+  }
+  std::u16string text = DecodeOther(*Encoding, info);
+  info.AllocationBase.reset();
+  return Parse(text.data(), CheckedLength(static_cast<std::ptrdiff_t>(text.size())), Progress);
+}
+
+void TJsonBaseObject::LoadFromStream(TStream& Stream, const TEncoding* Encoding,
+                                     bool /*Utf8WithoutBOM*/, TJsonReaderProgressRec* Progress) {
+  TStreamInfo info;
+  ReadStreamBytes(Stream, Encoding, info);
+  if (Encoding == TEncoding::UTF8()) {
+    // A null pointer with length 0 is no text; the reader still needs a valid empty range.
+    static constexpr std::uint8_t kEmpty = 0;
+    FromUtf8JSON(info.Buffer == nullptr ? &kEmpty : info.Buffer, CheckedLength(info.Size),
+                 Progress);
+    return;
+  }
+  std::u16string copy;
+  std::u16string_view units;
+  if (Encoding == TEncoding::Unicode()) {
+    units = Utf16Units(info, copy);
+  } else {
+    copy = DecodeOther(*Encoding, info);
+    info.AllocationBase.reset();
+    units = copy;
+  }
+  static constexpr char16_t kEmptyText = 0;
+  FromJSON(units.data() == nullptr ? &kEmptyText : units.data(),
+           CheckedLength(static_cast<std::ptrdiff_t>(units.size())), Progress);
+}
+
+std::unique_ptr<TJsonBaseObject> TJsonBaseObject::ParseFromFile(const std::string& FileName,
+                                                                bool Utf8WithoutBOM,
+                                                                TJsonReaderProgressRec* Progress) {
+  TFileStream stream(FileName, TFileStream::fmOpenRead);
+  return ParseFromStream(stream, nullptr, Utf8WithoutBOM, Progress);
+}
+
+void TJsonBaseObject::LoadFromFile(const std::string& FileName, bool Utf8WithoutBOM,
+                                   TJsonReaderProgressRec* Progress) {
+  TFileStream stream(FileName, TFileStream::fmOpenRead);
+  LoadFromStream(stream, nullptr, Utf8WithoutBOM, Progress);
+}
+
+// =======================================================================================
+// Writing
+// =======================================================================================
+
+void TJsonBaseObject::SaveToStream(TStream& Stream, bool Compact, const TEncoding* Encoding,
+                                   bool Utf8WithoutBOM) const {
+  const bool utf8 = Encoding == nullptr || Encoding == TEncoding::UTF8();
+  if (!Utf8WithoutBOM || !utf8) {
+    if (Encoding == nullptr) Encoding = TEncoding::UTF8();
+    const std::span<const std::uint8_t> mark = Encoding->GetPreamble();
+    if (!mark.empty()) Stream.WriteBuffer(mark.data(), mark.size());
+  } else {
+    Encoding = TEncoding::UTF8();
+  }
+  TJsonOutputWriter writer;
+  writer.Start(Compact, &Stream, Encoding, nullptr);
+  try {
+    WriteTo(writer);
+  } catch (...) {
+    try {
+      writer.Finish();
+    } catch (...) {
+      // The first error is the one to report.
+    }
+    throw;
+  }
+  writer.Finish();
+}
+
+void TJsonBaseObject::SaveToFile(const std::string& FileName, bool Compact,
+                                 const TEncoding* Encoding, bool Utf8WithoutBOM) const {
+  // The text goes to a new file in the same folder first, so that the rename that replaces
+  // the target stays within one file system and is atomic; a failure before it leaves the
+  // previous file as it was. A symbolic link is followed, so the file it names is replaced
+  // and the link stays.
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  fs::path target = fs::weakly_canonical(fs::path(FileName), ec);
+  if (ec) target = fs::path(FileName);
+  std::random_device entropy;
+  fs::path temporary;
+  std::unique_ptr<TFileStream> stream;
+  for (int attempt = 0; stream == nullptr; ++attempt) {
+    temporary = target;
+    temporary += ".tmp" + std::to_string(entropy());
+    try {
+      // Created exclusively: a file of that name that happens to exist is never touched.
+      stream =
+          std::make_unique<TFileStream>(temporary.string(), TFileStream::fmCreateNew, &FileName);
+    } catch (const EFCreateError&) {
+      if (attempt >= 8 || !fs::exists(temporary, ec)) throw;
+    }
+  }
+  try {
+    SaveToStream(*stream, Compact, Encoding, Utf8WithoutBOM);
+    stream->Close();
+    // The new file keeps the permissions of the one it replaces.
+    const fs::file_status previous = fs::status(target, ec);
+    if (!ec && fs::is_regular_file(previous)) {
+      fs::permissions(temporary, previous.permissions(), fs::perm_options::replace, ec);
+    }
+    fs::rename(temporary, target, ec);
+    if (ec) {
+      throw EFCreateError(u"Cannot create file \"" + utf::Utf8ToUtf16(FileName) + u"\". " +
+                          utf::Utf8ToUtf16(ec.message()));
+    }
+  } catch (...) {
+    stream.reset();
+    fs::remove(temporary, ec);
+    throw;
+  }
+}
+
+void TJsonBaseObject::SaveToLines(TStringList& Lines) const {
+  TJsonOutputWriter writer;
+  writer.Start(false, nullptr, nullptr, &Lines);
+  try {
+    WriteTo(writer);
+  } catch (...) {
+    writer.FinishLines();
+    throw;
+  }
+  writer.FinishLines();
+}
+
+std::string TJsonBaseObject::ToUtf8JSON(bool Compact) const {
+  TJsonUTF8StringStream stream;
+  SaveToStream(stream, Compact, nullptr, true);
+  return stream.TakeDataString();
+}
+
+void TJsonBaseObject::ToUtf8JSON(TBytes& Bytes, bool Compact) const {
+  TJsonBytesStream stream;
+  SaveToStream(stream, Compact, nullptr, true);
+  Bytes = stream.TakeBytes();
+}
+
+// =======================================================================================
+// The two memory streams
+// =======================================================================================
+
+std::uint8_t* TJsonUTF8StringStream::Realloc(std::size_t& NewCapacity) {
+  if (NewCapacity == Capacity()) return Memory();
+  if (NewCapacity == 0) {
+    std::string().swap(FDataString);
+    return nullptr;
+  }
+  NewCapacity = std::max(2 * FDataString.size(), NewCapacity);
+  FDataString.resize(NewCapacity);
+  return reinterpret_cast<std::uint8_t*>(FDataString.data());
+}
+
+std::string TJsonUTF8StringStream::TakeDataString() {
+  FDataString.resize(static_cast<std::size_t>(Size()));
+  ReleaseMemory();
+  return std::move(FDataString);
+}
+
+std::uint8_t* TJsonBytesStream::Realloc(std::size_t& NewCapacity) {
+  if (NewCapacity == Capacity()) return Memory();
+  if (NewCapacity == 0) {
+    TBytes().swap(FBytes);
+    return nullptr;
+  }
+  NewCapacity = std::max(2 * FBytes.size(), NewCapacity);
+  FBytes.resize(NewCapacity);
+  return FBytes.data();
+}
+
+TBytes TJsonBytesStream::TakeBytes() {
+  FBytes.resize(static_cast<std::size_t>(Size()));
+  ReleaseMemory();
+  return std::move(FBytes);
+}
+
+}  // namespace quillmere::json

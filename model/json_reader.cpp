@@ -1,0 +1,859 @@
+#include "model/json_reader.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <utility>
+
+#include "model/json_array.h"
+#include "model/json_base.h"
+#include "model/json_object.h"
+#include "platform/utf.h"
+
+namespace quillmere::json {
+
+// =======================================================================================
+// Errors and progress
+// =======================================================================================
+
+namespace {
+
+std::u16string NumberText(std::int64_t value) {
+  return utf::AsciiToUtf16(std::to_string(value));
+}
+
+std::u16string WithLocation(std::u16string_view message, std::int32_t line, std::int32_t column) {
+  std::u16string text(message);
+  if (line > 0) text += u" (" + NumberText(line) + u", " + NumberText(column) + u")";
+  return text;
+}
+
+}  // namespace
+
+EJsonParserException::EJsonParserException(std::u16string_view Message, std::int32_t LineNum,
+                                           std::int32_t Column, std::ptrdiff_t Position)
+    : EJsonException(WithLocation(Message, LineNum, Column)),
+      FLineNum(LineNum),
+      FColumn(Column),
+      FPosition(Position) {}
+
+TJsonReader::TJsonReader(std::ptrdiff_t Size, TJsonReaderProgressRec* Progress)
+    : FSize(Size), FProgress(Progress) {
+  if (FProgress != nullptr && FProgress->Progress != nullptr) {
+    FProgress->Progress(FProgress->Data, 0, 0, Size);
+  }
+}
+
+void TJsonReader::ReportFinished() {
+  if (FLook.Kind == jtkEof && FProgress != nullptr && FProgress->Progress != nullptr) {
+    FProgress->Progress(FProgress->Data, 100, FSize, FSize);
+  }
+}
+
+void TJsonReader::FailAt(std::u16string_view Message, std::ptrdiff_t Offset) {
+  const std::ptrdiff_t column = Offset - LineStartOffset() + 1;
+  throw EJsonParserException(Message, FLineNum, static_cast<std::int32_t>(column), Offset);
+}
+
+void TJsonReader::FailExpected(TJsonTokenKind Kind) {
+  std::u16string message;
+  if (FLook.Kind == jtkEof) {
+    message =
+        u"Unexpected end of file where " + std::u16string(TokenNames[Kind]) + u" was expected";
+  } else {
+    message = u"Expected " + std::u16string(TokenNames[Kind]) + u" but found " +
+              std::u16string(TokenNames[FLook.Kind]);
+  }
+  FailAt(message, CurrentOffset());
+}
+
+void TJsonReader::ReportProgress(std::ptrdiff_t Position) {
+  if (FProgress->Progress == nullptr) return;
+  if (FProgress->Threshold == 0) {
+    const std::ptrdiff_t percentage = FSize == 0 ? 0 : Position * 100 / FSize;
+    if (percentage != FLastProgressValue) {
+      FLastProgressValue = percentage;
+      FProgress->Progress(FProgress->Data, static_cast<std::int32_t>(percentage), Position, FSize);
+    }
+  } else if (FProgress->Threshold > 0) {
+    if (Position - FLastProgressValue >= FProgress->Threshold) {
+      FLastProgressValue = Position;
+      const std::ptrdiff_t percentage = FSize == 0 ? 0 : Position * 100 / FSize;
+      FProgress->Progress(FProgress->Data, static_cast<std::int32_t>(percentage), Position, FSize);
+    }
+  }
+}
+
+// =======================================================================================
+// Character units
+//
+// The two readers differ in what counts as white space and in how a run of units becomes
+// UTF-16 text; everything else is shared by the template below.
+// =======================================================================================
+
+namespace {
+
+template <class Unit>
+struct UnitTraits;
+
+template <>
+struct UnitTraits<unsigned char> {
+  static constexpr int kSize = 1;
+  // Only TAB, LF, CR and space; every other byte starts a token.
+  static bool IsSpace(unsigned char c) noexcept { return c == ' ' || c == '\t'; }
+};
+
+template <>
+struct UnitTraits<char16_t> {
+  static constexpr int kSize = 2;
+  // Every unit up to 32 (control characters included); LF and CR still count lines.
+  static bool IsSpace(char16_t c) noexcept { return c <= 32 && c != '\n' && c != '\r'; }
+};
+
+// Widening copy of ASCII bytes, 16 at a time where the compiler offers vector types.
+inline void WidenAscii(const unsigned char* in, std::size_t n, char16_t* out) noexcept {
+  std::size_t i = 0;
+#if defined(__GNUC__)
+  using Bytes16 = unsigned char __attribute__((vector_size(16)));
+  using Units16 = char16_t __attribute__((vector_size(32)));
+  for (; i + 16 <= n; i += 16) {
+    Bytes16 bytes;
+    std::memcpy(&bytes, in + i, 16);
+    const Units16 units = __builtin_convertvector(bytes, Units16);
+    std::memcpy(out + i, &units, 32);
+  }
+#endif
+  for (; i < n; ++i) out[i] = in[i];
+}
+
+// Whether any byte of `word` is a quotation mark, a backslash, LF or CR (bit tricks over
+// eight bytes at once: a byte is zero after the XOR exactly where it matched).
+inline bool HasStringStop(std::uint64_t word) noexcept {
+  constexpr std::uint64_t kOnes = 0x0101010101010101ull;
+  constexpr std::uint64_t kHigh = 0x8080808080808080ull;
+  auto has_zero = [](std::uint64_t v) { return (v - kOnes) & ~v & kHigh; };
+  return (has_zero(word ^ (kOnes * '"')) | has_zero(word ^ (kOnes * '\\')) |
+          has_zero(word ^ (kOnes * '\n')) | has_zero(word ^ (kOnes * '\r'))) != 0;
+}
+
+// Skips the leading units of [p, end) that cannot end a string or start an escape.
+inline const unsigned char* SkipPlainString(const unsigned char* p,
+                                            const unsigned char* end) noexcept {
+  while (end - p >= 8) {
+    std::uint64_t word;
+    std::memcpy(&word, p, 8);
+    if (HasStringStop(word)) break;
+    p += 8;
+  }
+  return p;
+}
+
+inline const char16_t* SkipPlainString(const char16_t* p, const char16_t*) noexcept {
+  return p;
+}
+
+// Skips runs of spaces eight bytes (or four UTF-16 units) at a time: indented text is
+// mostly runs of spaces between short tokens.
+inline const unsigned char* SkipSpaceRun(const unsigned char* p,
+                                         const unsigned char* end) noexcept {
+  while (end - p >= 8) {
+    std::uint64_t word;
+    std::memcpy(&word, p, 8);
+    if (word != 0x2020202020202020ull) break;
+    p += 8;
+  }
+  return p;
+}
+
+inline const char16_t* SkipSpaceRun(const char16_t* p, const char16_t* end) noexcept {
+  while (end - p >= 4) {
+    std::uint64_t word;
+    std::memcpy(&word, p, 8);
+    if (word != 0x0020002000200020ull) break;
+    p += 4;
+  }
+  return p;
+}
+
+// Eight decimal digits at once (little-endian hosts): whether the eight bytes at `p` are
+// all digits, and their value.
+constexpr bool kLittleEndian = std::endian::native == std::endian::little;
+
+inline bool EightDigits(const unsigned char* p, std::uint32_t& value) noexcept {
+  std::uint64_t v;
+  std::memcpy(&v, p, 8);
+  if ((((v & 0xF0F0F0F0F0F0F0F0ull) |
+        (((v + 0x0606060606060606ull) & 0xF0F0F0F0F0F0F0F0ull) >> 4)) != 0x3333333333333333ull)) {
+    return false;
+  }
+  v -= 0x3030303030303030ull;
+  v = v * 10 + (v >> 8);
+  v = (((v & 0x000000FF000000FFull) * 0x000F424000000064ull) +
+       (((v >> 16) & 0x000000FF000000FFull) * 0x0000271000000001ull)) >>
+      32;
+  value = static_cast<std::uint32_t>(v);
+  return true;
+}
+
+inline bool EightDigits(const char16_t*, std::uint32_t&) noexcept {
+  return false;
+}
+
+// Length of the leading ASCII run of [p, end).
+inline std::size_t AsciiPrefix(const unsigned char* p, const unsigned char* end) noexcept {
+  const unsigned char* q = p;
+  while (end - q >= 8) {
+    std::uint64_t word;
+    std::memcpy(&word, q, 8);
+    if ((word & 0x8080808080808080ull) != 0) break;
+    q += 8;
+  }
+  while (q < end && *q < 0x80) ++q;
+  return static_cast<std::size_t>(q - p);
+}
+
+// Converts a run of units without escapes into [out, ...) and returns the end of the output.
+// UTF-8 never yields more UTF-16 units than it has bytes.
+inline char16_t* ConvertUnits(const unsigned char* first, const unsigned char* last,
+                              char16_t* out) noexcept {
+  const auto n = static_cast<std::size_t>(last - first);
+  const std::size_t ascii = AsciiPrefix(first, last);
+  WidenAscii(first, ascii, out);
+  if (ascii == n) return out + n;
+  const std::string_view rest(reinterpret_cast<const char*>(first + ascii), n - ascii);
+  return out + ascii + utf::DecodeUtf8(rest, out + ascii);
+}
+
+inline char16_t* ConvertUnits(const char16_t* first, const char16_t* last, char16_t* out) noexcept {
+  const auto n = static_cast<std::size_t>(last - first);
+  if (n != 0) std::memcpy(out, first, n * sizeof(char16_t));
+  return out + n;
+}
+
+inline TJsonString MakeString(const unsigned char* first, const unsigned char* last) {
+  const auto n = static_cast<std::size_t>(last - first);
+  if (n == 0) return TJsonString();
+  TJsonStringBuffer buffer(n);
+  char16_t* end = ConvertUnits(first, last, buffer.Data());
+  return buffer.Finish(static_cast<std::size_t>(end - buffer.Data()));
+}
+
+inline TJsonString MakeString(const char16_t* first, const char16_t* last) {
+  return TJsonString(std::u16string_view(first, static_cast<std::size_t>(last - first)));
+}
+
+// The kind of a one-unit token, or jtkEof for any other unit.
+constexpr TJsonTokenKind PunctuationKind(char32_t c) noexcept {
+  switch (c) {
+    case '{':
+      return jtkLBrace;
+    case '}':
+      return jtkRBrace;
+    case '[':
+      return jtkLBracket;
+    case ']':
+      return jtkRBracket;
+    case ',':
+      return jtkComma;
+    case ':':
+      return jtkColon;
+    default:
+      return jtkEof;
+  }
+}
+
+constexpr bool IsDigit(char32_t c) noexcept {
+  return c >= '0' && c <= '9';
+}
+constexpr bool IsLetter(char32_t c) noexcept {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+// Powers of ten for the fraction and the exponent; exact in the 64-bit mantissa of long
+// double up to 10^18.
+constexpr std::uint64_t kTwoTo53 = std::uint64_t{1} << 53;
+constexpr std::uint64_t kNoExactInteger = ~std::uint64_t{0};
+constexpr std::uint64_t kPow10Integer[19] = {1ull,
+                                             10ull,
+                                             100ull,
+                                             1000ull,
+                                             10000ull,
+                                             100000ull,
+                                             1000000ull,
+                                             10000000ull,
+                                             100000000ull,
+                                             1000000000ull,
+                                             10000000000ull,
+                                             100000000000ull,
+                                             1000000000000ull,
+                                             10000000000000ull,
+                                             100000000000000ull,
+                                             1000000000000000ull,
+                                             10000000000000000ull,
+                                             100000000000000000ull,
+                                             1000000000000000000ull};
+constexpr double kPow10Double[19] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8, 1e9,
+                                     1e10, 1e11, 1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18};
+constexpr long double kPow10Long[19] = {1e0L,  1e1L,  1e2L,  1e3L,  1e4L,  1e5L,  1e6L,
+                                        1e7L,  1e8L,  1e9L,  1e10L, 1e11L, 1e12L, 1e13L,
+                                        1e14L, 1e15L, 1e16L, 1e17L, 1e18L};
+
+}  // namespace
+
+// =======================================================================================
+// Lexer
+// =======================================================================================
+
+template <class Unit>
+TJsonUnitReader<Unit>::TJsonUnitReader(const Unit* Text, std::ptrdiff_t Length,
+                                       TJsonReaderProgressRec* Progress)
+    : TJsonReader(Length * UnitTraits<Unit>::kSize, Progress),
+      FStart(Text),
+      FText(Text),
+      FTextEnd(Text + Length) {}
+
+template <class Unit>
+bool TJsonUnitReader<Unit>::NextToken() {
+  const Unit* p = FText;
+  const Unit* const end = FTextEnd;
+  for (;;) {
+    while (p < end && UnitTraits<Unit>::IsSpace(*p)) {
+      ++p;
+      p = SkipSpaceRun(p, end);
+    }
+    if (p == end) {
+      FText = end;
+      FLook.Kind = jtkEof;
+      return false;
+    }
+    if (*p == '\n') {
+      ++FLineNum;
+      FLineStart = ++p;
+    } else if (*p == '\r') {
+      ++FLineNum;
+      ++p;
+      if (p < end && *p == '\n') ++p;
+      FLineStart = p;
+    } else {
+      break;
+    }
+  }
+  FTokenStart = p;
+  const bool name = FNameContext;
+  FNameContext = false;
+  FLookInterned = false;
+  if (const TJsonTokenKind punctuation = PunctuationKind(*p); punctuation != jtkEof) {
+    FLook.Kind = punctuation;
+    FText = p + 1;
+    return true;
+  }
+  if (*p == '"') {
+    ScanString(p, name);
+  } else if (IsDigit(*p) || *p == '-' || *p == '.') {
+    ScanNumber(p);
+  } else {
+    ScanWord(p);
+  }
+  if (FProgress != nullptr) ReportProgress((FText - FStart) * UnitTraits<Unit>::kSize);
+  return true;
+}
+
+template <class Unit>
+void TJsonUnitReader<Unit>::ScanString(const Unit* P, bool name) {
+  const Unit* const quote = P;
+  const Unit* const end = FTextEnd;
+  const Unit* first_escape = nullptr;
+  const Unit* p = SkipPlainString(P + 1, end);
+  // One scan finds the end and the first escape.
+  for (;;) {
+    if (p >= end) {
+      FText = quote;
+      FailAt(u"String not closed", quote - FStart);
+    }
+    const Unit c = *p;
+    if (c == '"' || c == '\n' || c == '\r') break;
+    if (c == '\\') {
+      if (first_escape == nullptr) first_escape = p;
+      p += 2;
+      continue;
+    }
+    ++p;
+  }
+  if (first_escape == nullptr) {
+    if (name) {
+      // A member name: decoded into the scratch buffer and looked up first, so that a name
+      // seen before costs no allocation.
+      const auto n = static_cast<std::size_t>(p - (quote + 1));
+      if (FScratch.size() < n) FScratch.resize(std::max(n, 2 * FScratch.size()));
+      const char16_t* units = FScratch.data();
+      const char16_t* units_end = ConvertUnits(quote + 1, p, FScratch.data());
+      FLook.S = FIdents.InternView({units, static_cast<std::size_t>(units_end - units)});
+      FLookInterned = true;
+    } else {
+      FLook.S = MakeString(quote + 1, p);
+    }
+  } else {
+    FLook.S = DecodeEscapes(quote + 1, p, first_escape);
+  }
+  FLook.Kind = jtkString;
+  if (*p == '"') {
+    FText = p + 1;
+  } else {
+    FText = p;
+    FailAt(u"Invalid character in string", p - FStart);
+  }
+}
+
+template <class Unit>
+char16_t* TJsonUnitReader<Unit>::ConvertRun(const Unit* First, const Unit* Last, char16_t* Out) {
+  return ConvertUnits(First, Last, Out);
+}
+
+template <class Unit>
+std::uint32_t TJsonUnitReader<Unit>::HexValue(const Unit* P) {
+  std::uint32_t value = 0;
+  for (int i = 0; i < 4; ++i) {
+    const auto c = static_cast<char32_t>(P[i]);
+    std::uint32_t digit;
+    if (c >= '0' && c <= '9') {
+      digit = c - '0';
+    } else if (c >= 'A' && c <= 'F') {
+      digit = c - 'A' + 10;
+    } else if (c >= 'a' && c <= 'f') {
+      digit = c - 'a' + 10;
+    } else {
+      // The byte of the UTF-8 reader is shown as the character of that code.
+      const std::u16string unit(1, static_cast<char16_t>(c));
+      FailAt(u"Invalid hex number \"" + unit + u"\"", P + i - FStart);
+    }
+    value = value * 16 + digit;
+  }
+  return value;
+}
+
+// Escapes only ever shorten the text and UTF-8 never widens into more UTF-16 units than it
+// has bytes, so one block as long as the raw text holds the result.
+template <class Unit>
+TJsonString TJsonUnitReader<Unit>::DecodeEscapes(const Unit* First, const Unit* Last,
+                                                 const Unit* FirstEscape) {
+  TJsonStringBuffer buffer(static_cast<std::size_t>(Last - First));
+  char16_t* out = ConvertRun(First, FirstEscape, buffer.Data());
+  const Unit* p = FirstEscape;
+  while (p < Last) {
+    if (*p != '\\') {
+      const Unit* run = p;
+      while (p < Last && *p != '\\') ++p;
+      out = ConvertRun(run, p, out);
+      continue;
+    }
+    // The scan guarantees a unit after every backslash inside the string.
+    const Unit c = p[1];
+    p += 2;
+    switch (c) {
+      case '"':
+      case '\\':
+      case '/':
+        *out++ = static_cast<char16_t>(c);
+        break;
+      case 'b':
+        *out++ = u'\b';
+        break;
+      case 'f':
+        *out++ = u'\f';
+        break;
+      case 'n':
+        *out++ = u'\n';
+        break;
+      case 'r':
+        *out++ = u'\r';
+        break;
+      case 't':
+        *out++ = u'\t';
+        break;
+      case 'u':
+        // Fewer than four units left: the backslash and the u are dropped.
+        if (Last - p >= 4) {
+          *out++ = static_cast<char16_t>(HexValue(p));
+          p += 4;
+        }
+        break;
+      default:
+        // Any other unit stands for itself (a non-ASCII UTF-8 sequence is decoded as text).
+        p -= 1;
+        if constexpr (sizeof(Unit) == 1) {
+          if (c >= 0x80) break;
+        }
+        *out++ = static_cast<char16_t>(c);
+        ++p;
+        break;
+    }
+  }
+  return buffer.Finish(static_cast<std::size_t>(out - buffer.Data()));
+}
+
+template <class Unit>
+void TJsonUnitReader<Unit>::ScanNumber(const Unit* P) {
+  const Unit* const end = FTextEnd;
+  bool negative = false;
+  if (*P == '-') {
+    negative = true;
+    ++P;
+    if (P == end) {
+      FLook.Kind = jtkInvalidSymbol;
+      FText = end;
+      return;
+    }
+  }
+  const Unit* const digits = P;
+  if (*P == '0') {
+    ++P;
+  } else if (*P >= '1' && *P <= '9') {
+    ++P;
+    while (P < end && IsDigit(*P)) ++P;
+  } else {
+    FLook.Kind = jtkInvalidSymbol;
+    FText = P + 1;
+    return;
+  }
+  const auto n = static_cast<std::size_t>(P - digits);
+  const bool more = P < end && (*P == '.' || *P == 'e' || *P == 'E');
+  double f;
+  // The integer part when it is held exactly (below 2^53), for the fast fraction below.
+  std::uint64_t exact_integer = kNoExactInteger;
+  if (n <= 9) {
+    std::uint32_t v = 0;
+    for (const Unit* q = digits; q < P; ++q) v = v * 10 + static_cast<std::uint32_t>(*q - '0');
+    if (!more) {
+      FLook.Kind = jtkInt;
+      FLook.L = 0;
+      FLook.I = negative ? static_cast<std::int32_t>(0u - v) : static_cast<std::int32_t>(v);
+      FText = P;
+      return;
+    }
+    f = v;
+    exact_integer = v;
+  } else {
+    std::uint64_t v = 0;
+    bool overflow = n > 20;
+    if (!overflow) {
+      for (const Unit* q = digits; q < P; ++q) {
+        if (__builtin_mul_overflow(v, 10u, &v) ||
+            __builtin_add_overflow(v, static_cast<std::uint64_t>(*q - '0'), &v)) {
+          overflow = true;
+          break;
+        }
+      }
+    }
+    if (overflow) {
+      f = 0;
+      for (const Unit* q = digits; q < P; ++q) f = f * 10 + (*q - '0');
+    } else {
+      constexpr std::uint64_t kSignBit = 0x8000000000000000ull;
+      const bool long_row = n <= 18 || (n == 19 && v < kSignBit);
+      if (!more && long_row) {
+        FLook.L = 0;
+        if (!negative) {
+          FLook.Kind = jtkLong;
+          FLook.L = static_cast<std::int64_t>(v);
+        } else if (v <= 2147483647u) {
+          FLook.Kind = jtkInt;
+          FLook.I = -static_cast<std::int32_t>(v);
+        } else {
+          FLook.Kind = jtkLong;
+          FLook.L = -static_cast<std::int64_t>(v);
+        }
+        FText = P;
+        return;
+      }
+      if (!more && !negative) {
+        FLook.Kind = jtkULong;
+        FLook.U = v;
+        FText = P;
+        return;
+      }
+      f = static_cast<double>(v);
+      if (v < kTwoTo53) exact_integer = v;
+    }
+  }
+  // Fraction: up to 18 digits in one integer, the rest skipped.
+  if (P < end && *P == '.' && end - P > 1) {
+    ++P;
+    std::uint64_t d = 0;
+    int k = 0;
+    std::uint32_t eight;
+    if constexpr (kLittleEndian) {
+      while (k <= 10 && end - P >= 8 && EightDigits(P, eight)) {
+        d = d * 100000000u + eight;
+        k += 8;
+        P += 8;
+      }
+    }
+    while (P < end && IsDigit(*P) && k < 18) {
+      d = d * 10 + static_cast<std::uint64_t>(*P - '0');
+      ++k;
+      ++P;
+    }
+    while (P < end && IsDigit(*P)) ++P;
+    // When all digits taken form an integer below 2^53, one division of two exact doubles
+    // gives the correctly rounded value; otherwise the sum in extended precision.
+    std::uint64_t all_digits;
+    if (exact_integer != kNoExactInteger &&
+        !__builtin_mul_overflow(exact_integer, kPow10Integer[k], &all_digits) &&
+        !__builtin_add_overflow(all_digits, d, &all_digits) && all_digits < kTwoTo53) {
+      f = static_cast<double>(all_digits) / kPow10Double[k];
+    } else {
+      f = static_cast<double>(static_cast<long double>(f) +
+                              static_cast<long double>(d) / kPow10Long[k]);
+    }
+  }
+  if (P < end && (*P == 'e' || *P == 'E')) {
+    ++P;
+    if (P == end) {
+      FLook.Kind = jtkInvalidSymbol;
+      FText = end;
+      return;
+    }
+    bool negative_exponent = false;
+    if (*P == '+' || *P == '-') {
+      negative_exponent = *P == '-';
+      ++P;
+    }
+    if (P == end || !IsDigit(*P)) {
+      FLook.Kind = jtkInvalidSymbol;
+      FText = P;
+      return;
+    }
+    // The exponent saturates at 308, however many digits follow.
+    int e = 0;
+    while (P < end && IsDigit(*P)) {
+      if (e < 1000) e = e * 10 + (*P - '0');
+      ++P;
+    }
+    if (e > 308) e = 308;
+    // The scale is built in extended precision: rounding it to double at every step would
+    // leave it ulps away from 10^e, and 1e308 would not read as 1e308.
+    long double m = 1.0L;
+    while (e >= 50) {
+      m *= 1e50L;
+      e -= 50;
+    }
+    while (e >= 18) {
+      m *= 1e18L;
+      e -= 18;
+    }
+    m *= kPow10Long[e];
+    f = negative_exponent ? static_cast<double>(static_cast<long double>(f) / m)
+                          : static_cast<double>(static_cast<long double>(f) * m);
+  }
+  FLook.Kind = jtkFloat;
+  FLook.F = negative ? -f : f;
+  FText = P;
+}
+
+template <class Unit>
+void TJsonUnitReader<Unit>::ScanWord(const Unit* P) {
+  const auto c = static_cast<char32_t>(*P);
+  if (!(c == '$' || c == '_' || IsLetter(c))) {
+    FLook.Kind = jtkInvalidSymbol;
+    FText = P + 1;
+    return;
+  }
+  const Unit* const start = P;
+  ++P;
+  while (P < FTextEnd && (IsLetter(*P) || IsDigit(*P) || *P == '_')) ++P;
+  FText = P;
+  const std::size_t n = static_cast<std::size_t>(P - start);
+  auto is = [&](const char* word, std::size_t len) {
+    if (n != len) return false;
+    for (std::size_t i = 0; i < len; ++i) {
+      if (static_cast<char32_t>(start[i]) != static_cast<unsigned char>(word[i])) return false;
+    }
+    return true;
+  };
+  if (is("null", 4)) {
+    FLook.Kind = jtkNull;
+  } else if (is("true", 4)) {
+    FLook.Kind = jtkTrue;
+  } else if (is("false", 5)) {
+    FLook.Kind = jtkFalse;
+  } else {
+    FLook.Kind = jtkIdent;
+    FLook.S = MakeString(start, P);
+  }
+}
+
+template <class Unit>
+TJsonString TJsonUnitReader<Unit>::TokenText() const {
+  return MakeString(FTokenStart, FText);
+}
+
+// =======================================================================================
+// Grammar
+//
+// The reader keeps the open containers on an explicit stack instead of recursing, so that
+// deeply nested text needs heap memory only. Each step handles the look-ahead in the state
+// of the innermost open container: at its start (after the opening bracket), or after one
+// of its members or elements. The order of the checks reproduces a recursive-descent
+// reader exactly, error messages and locations included.
+// =======================================================================================
+
+template <class Unit>
+void TJsonUnitReader<Unit>::ParseMemberName() {
+  if (FLook.Kind >= jtkIdent && FLook.Kind <= jtkNull) {
+    // A number, true, false or null names the member by its own text.
+    if (FLook.Kind != jtkString && FLook.Kind != jtkIdent) FLook.S = TokenText();
+    if (FLookInterned) {
+      FPropName = std::move(FLook.S);
+    } else {
+      FIdents.Intern(FLook.S, FPropName);
+    }
+    NextToken();
+  } else {
+    Require(jtkString);  // fails: names the expected token "value"
+  }
+  Require(jtkColon);
+}
+
+// Moves the scalar look-ahead into a fresh cell; false when the look-ahead is no value.
+template <class Unit>
+bool TJsonUnitReader<Unit>::InitScalar(TJsonDataValue& Cell) {
+  switch (FLook.Kind) {
+    case jtkString:
+    case jtkIdent:
+      Cell.InitString(std::move(FLook.S));
+      return true;
+    case jtkInt:
+      Cell.InitInt(FLook.I);
+      return true;
+    case jtkLong:
+      Cell.InitLong(FLook.L);
+      return true;
+    case jtkULong:
+      Cell.InitULong(FLook.U);
+      return true;
+    case jtkFloat:
+      Cell.InitFloat(FLook.F);
+      return true;
+    case jtkTrue:
+    case jtkFalse:
+      Cell.InitBool(FLook.Kind == jtkTrue);
+      return true;
+    case jtkNull:
+      Cell.InitObject(nullptr);
+      return true;
+    default:
+      return false;
+  }
+}
+
+namespace {
+constexpr bool IsScalarKind(TJsonTokenKind kind) noexcept {
+  return kind == jtkIdent || (kind >= jtkString && kind <= jtkNull);
+}
+}  // namespace
+
+template <class Unit>
+TJsonBaseObject* TJsonUnitReader<Unit>::AppendObjectValue(TJsonObject& Obj) {
+  // A nested container is appended once its opening bracket is taken, before its
+  // contents are read.
+  if (FLook.Kind == jtkLBrace) {
+    FNameContext = true;
+    NextToken();
+    auto child = std::make_unique<TJsonObject>();
+    TJsonObject* raw = child.get();
+    Obj.AppendCellTakingName(std::move(FPropName))->InitObject(child.release());
+    return raw;
+  }
+  if (FLook.Kind == jtkLBracket) {
+    NextToken();
+    auto child = std::make_unique<TJsonArray>();
+    TJsonArray* raw = child.get();
+    Obj.AppendCellTakingName(std::move(FPropName))->InitArray(child.release());
+    return raw;
+  }
+  if (!IsScalarKind(FLook.Kind)) FailExpected(jtkValue);
+  InitScalar(*Obj.AppendCellTakingName(std::move(FPropName)));
+  NextToken();
+  return nullptr;
+}
+
+template <class Unit>
+TJsonBaseObject* TJsonUnitReader<Unit>::AppendArrayValue(TJsonArray& Arr) {
+  if (FLook.Kind == jtkLBrace) {
+    FNameContext = true;
+    NextToken();
+    return Arr.AddObject();
+  }
+  if (FLook.Kind == jtkLBracket) {
+    NextToken();
+    // Arrays nested in arrays are mostly short tuples such as coordinates: room for two
+    // elements first keeps them in a smaller heap block than the default growth would.
+    TJsonArray* child = Arr.AddArray();
+    child->SetCapacity(2);
+    return child;
+  }
+  if (!IsScalarKind(FLook.Kind)) FailExpected(jtkValue);
+  InitScalar(*Arr.AppendCell());
+  NextToken();
+  return nullptr;
+}
+
+template <class Unit>
+void TJsonUnitReader<Unit>::Parse(TJsonBaseObject& Data) {
+  const bool is_object = Data.ContainerKind() == jdtObject;
+  if (is_object) {
+    static_cast<TJsonObject&>(Data).Clear();
+  } else {
+    static_cast<TJsonArray&>(Data).Clear();
+  }
+  NextToken();
+  FNameContext = is_object;
+  Require(is_object ? jtkLBrace : jtkLBracket);
+
+  struct TOpenContainer {
+    TJsonBaseObject* Container;
+    bool IsObject;
+  };
+  std::vector<TOpenContainer> stack;
+  stack.push_back({&Data, is_object});
+  bool at_start = true;  // the innermost container has just been opened
+  while (!stack.empty()) {
+    const TOpenContainer top = stack.back();
+    const TJsonTokenKind close = top.IsObject ? jtkRBrace : jtkRBracket;
+    // Members or elements of the innermost container, until one opens a container or the
+    // container ends.
+    for (;;) {
+      if (FLook.Kind == close) {
+        // An empty container, or the end after a member or element.
+        NextToken();
+        stack.pop_back();
+        at_start = false;
+        break;
+      }
+      if (!at_start) {
+        FNameContext = top.IsObject;
+        Require(jtkComma);
+        FNameContext = false;  // when Require failed before reaching NextToken
+      }
+      if (FLook.Kind == jtkEof) FailExpected(close);
+      at_start = false;
+      if (top.IsObject) ParseMemberName();
+      const bool child_is_object = FLook.Kind == jtkLBrace;
+      TJsonBaseObject* const child =
+          top.IsObject ? AppendObjectValue(static_cast<TJsonObject&>(*top.Container))
+                       : AppendArrayValue(static_cast<TJsonArray&>(*top.Container));
+      if (child != nullptr) {
+        stack.push_back({child, child_is_object});
+        at_start = true;
+        break;
+      }
+    }
+  }
+}
+
+template class TJsonUnitReader<unsigned char>;
+template class TJsonUnitReader<char16_t>;
+
+}  // namespace quillmere::json

@@ -1,0 +1,227 @@
+// The JSON readers: a hand-written lexer and a reader that fills a container in one pass.
+//
+// TUtf8JsonReader reads UTF-8 bytes, TStringJsonReader UTF-16 text; both share the grammar
+// of TJsonReader and differ only in the character unit and in what counts as white space
+// (the UTF-8 reader skips TAB, LF, CR and space; the UTF-16 reader every unit up to 32).
+// Both count lines at LF, CR and CR LF, so errors name the real line and column (in bytes
+// for the UTF-8 reader, in code units for the UTF-16 reader).
+//
+// The syntax is a superset of JSON: unquoted member names, unquoted words as string
+// values, a backslash before any character, and anything after the top-level container
+// (only the one token after it is scanned). Raw LF or CR inside a string is an error.
+// Malformed UTF-8 in strings becomes U+FFFD per maximal invalid subsequence.
+//
+// The grammar runs on an explicit stack of open containers, so the nesting depth of the
+// text is limited by memory alone, never by the call stack.
+//
+// Errors: EJsonParserException with the message ending in " (line, column)". The
+// container being filled keeps what was appended before the error.
+//
+// Ownership and lifetime: a reader views the caller's text (never copied, never written,
+// no terminating NUL needed), which must outlive the reader; it keeps no reference to the
+// document after Parse returns. A reader serves one parse on one thread.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "model/json_errors.h"
+#include "model/json_string.h"
+#include "model/string_intern.h"
+
+namespace quillmere::json {
+
+class TJsonBaseObject;
+class TJsonArray;
+class TJsonObject;
+struct TJsonDataValue;
+
+enum TJsonTokenKind : std::uint8_t {
+  jtkEof,
+  jtkInvalidSymbol,
+  jtkLBrace,
+  jtkRBrace,
+  jtkLBracket,
+  jtkRBracket,
+  jtkComma,
+  jtkColon,
+  jtkIdent,
+  jtkValue,  // never scanned; names an expected value in messages
+  jtkString,
+  jtkInt,
+  jtkLong,
+  jtkULong,
+  jtkFloat,
+  jtkTrue,
+  jtkFalse,
+  jtkNull,
+};
+
+// The names of the token kinds in error messages.
+inline constexpr std::u16string_view TokenNames[] = {
+    u"end of file", u"invalid symbol", u"\"{\"",      u"\"}\"", u"\"[\"", u"\"]\"",
+    u"\",\"",       u"\":\"",          u"identifier", u"value", u"value", u"value",
+    u"value",       u"value",          u"value",      u"value", u"value", u"value",
+};
+
+// The look-ahead token. S holds the text of jtkString and jtkIdent; the numeric fields
+// share one 8-byte value as the kind says.
+struct TJsonToken {
+  TJsonTokenKind Kind = jtkEof;
+  TJsonString S;
+  union {
+    std::int32_t I;
+    std::int64_t L;
+    std::uint64_t U;
+    double F;
+  };
+  TJsonToken() : L(0) {}
+};
+
+// Progress callback: Percentage 0..100, Position and Size in bytes of the text.
+using TJsonReaderProgressProc = void (*)(void* Data, std::int32_t Percentage,
+                                         std::ptrdiff_t Position, std::ptrdiff_t Size);
+
+// Supplied and owned by the caller; must outlive the parse. Threshold 0 reports every new
+// percentage, > 0 every Threshold bytes, < 0 nothing while reading (only 0 % at the start
+// and 100 % at the end of the text).
+struct TJsonReaderProgressRec {
+  void* Data = nullptr;
+  std::ptrdiff_t Threshold = 0;
+  TJsonReaderProgressProc Progress = nullptr;
+
+  // Sets the fields and returns this record, to be built in an argument list.
+  TJsonReaderProgressRec* Init(TJsonReaderProgressProc AProgress, void* AData = nullptr,
+                               std::ptrdiff_t AThreshold = 0) noexcept {
+    Progress = AProgress;
+    Data = AData;
+    Threshold = AThreshold;
+    return this;
+  }
+};
+
+// A malformed text. The message ends with " (line, column)" when the line is above 0.
+class EJsonParserException : public EJsonException {
+ public:
+  EJsonParserException(std::u16string_view Message, std::int32_t LineNum, std::int32_t Column,
+                       std::ptrdiff_t Position);
+
+  std::int32_t LineNum() const noexcept { return FLineNum; }
+  std::int32_t Column() const noexcept { return FColumn; }
+  // Offset of the error from the start of the text, in the reader's unit.
+  std::ptrdiff_t Position() const noexcept { return FPosition; }
+
+ private:
+  std::int32_t FLineNum;
+  std::int32_t FColumn;
+  std::ptrdiff_t FPosition;
+};
+
+class TJsonReader {
+ public:
+  TJsonReader(const TJsonReader&) = delete;
+  TJsonReader& operator=(const TJsonReader&) = delete;
+  virtual ~TJsonReader() = default;
+
+  // Clears `Data` and fills it from the text. Raises EJsonParserException; `Data` then
+  // holds everything appended before the error. Call once per reader.
+  virtual void Parse(TJsonBaseObject& Data) = 0;
+
+  // Reports 100 % when the text was read to its end and a callback is set. The entry points
+  // call this once when they are done with the reader, also after an error; a callback
+  // that raises here is the caller's error, except after a parse error, which wins.
+  void ReportFinished();
+
+ protected:
+  // `Size` in bytes (two per unit for UTF-16 text), for progress reports.
+  TJsonReader(std::ptrdiff_t Size, TJsonReaderProgressRec* Progress);
+
+  // Raises EJsonParserException "Unexpected end of file where %s was expected" or
+  // "Expected %s but found %s" for the required kind `Kind`, located at the current unit.
+  [[noreturn]] void FailExpected(TJsonTokenKind Kind);
+  // Raises EJsonParserException with `Message` located `Offset` units from the text start.
+  [[noreturn]] void FailAt(std::u16string_view Message, std::ptrdiff_t Offset);
+  void ReportProgress(std::ptrdiff_t Position);
+
+  // Distance from the text start to the current unit and to the start of its line.
+  virtual std::ptrdiff_t CurrentOffset() const noexcept = 0;
+  virtual std::ptrdiff_t LineStartOffset() const noexcept = 0;
+
+  TStringIntern FIdents;
+  TJsonString FPropName;
+  TJsonToken FLook;
+  std::int32_t FLineNum = 1;
+  std::ptrdiff_t FLastProgressValue = 0;
+  std::ptrdiff_t FSize;
+  TJsonReaderProgressRec* FProgress;
+};
+
+// The lexer and grammar over one unit type (unsigned char: UTF-8, char16_t: UTF-16).
+template <class Unit>
+class TJsonUnitReader : public TJsonReader {
+ public:
+  void Parse(TJsonBaseObject& Data) final;
+
+ protected:
+  TJsonUnitReader(const Unit* Text, std::ptrdiff_t Length, TJsonReaderProgressRec* Progress);
+
+  std::ptrdiff_t CurrentOffset() const noexcept final { return FText - FStart; }
+  std::ptrdiff_t LineStartOffset() const noexcept final {
+    return FLineStart == nullptr ? 0 : FLineStart - FStart;
+  }
+
+ private:
+  // Reads the next token into FLook; false at the end of the text.
+  bool NextToken();
+  void Require(TJsonTokenKind Kind) {
+    if (FLook.Kind != Kind) FailExpected(Kind);
+    NextToken();
+  }
+  // `Name`: the string is in the place of a member name and is interned at once.
+  void ScanString(const Unit* P, bool Name);
+  void ScanNumber(const Unit* P);
+  void ScanWord(const Unit* P);
+  // The token text of the current number or keyword, for its use as a member name.
+  TJsonString TokenText() const;
+  // The text of [First, Last) as a string, decoding escapes and UTF-8 as needed.
+  TJsonString DecodeEscapes(const Unit* First, const Unit* Last, const Unit* FirstEscape);
+  char16_t* ConvertRun(const Unit* First, const Unit* Last, char16_t* Out);
+  std::uint32_t HexValue(const Unit* P);
+  void ParseMemberName();
+  bool InitScalar(TJsonDataValue& Cell);
+  // Appends the value of the look-ahead to the container; returns a new container to
+  // descend into, or null for a scalar.
+  TJsonBaseObject* AppendObjectValue(TJsonObject& Obj);
+  TJsonBaseObject* AppendArrayValue(TJsonArray& Arr);
+
+  const Unit* FStart;
+  const Unit* FText;
+  const Unit* FTextEnd;
+  const Unit* FLineStart = nullptr;
+  const Unit* FTokenStart = nullptr;
+  bool FNameContext = false;   // the next token is in the place of a member name
+  bool FLookInterned = false;  // FLook.S is already the interned name
+  std::u16string FScratch;     // decoded member names before they are looked up
+};
+
+extern template class TJsonUnitReader<unsigned char>;
+extern template class TJsonUnitReader<char16_t>;
+
+class TUtf8JsonReader final : public TJsonUnitReader<unsigned char> {
+ public:
+  // `Length` in bytes; the bytes must outlive the reader.
+  TUtf8JsonReader(const void* S, std::ptrdiff_t Length, TJsonReaderProgressRec* Progress)
+      : TJsonUnitReader(static_cast<const unsigned char*>(S), Length, Progress) {}
+};
+
+class TStringJsonReader final : public TJsonUnitReader<char16_t> {
+ public:
+  // `Length` in code units (size for progress: 2 bytes per unit).
+  TStringJsonReader(const char16_t* S, std::ptrdiff_t Length, TJsonReaderProgressRec* Progress)
+      : TJsonUnitReader(S, Length, Progress) {}
+};
+
+}  // namespace quillmere::json

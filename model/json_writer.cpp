@@ -1,0 +1,518 @@
+#include "model/json_writer.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
+#include <limits>
+#include <new>
+
+#include "model/json_array.h"
+#include "model/json_base.h"
+#include "model/json_config.h"
+#include "model/json_object.h"
+#include "model/json_value.h"
+#include "platform/encoding.h"
+#include "platform/float_text.h"
+#include "platform/stream.h"
+#include "platform/string_list.h"
+
+namespace quillmere::json {
+
+// =======================================================================================
+// TJsonStringBuilder
+// =======================================================================================
+
+void TJsonStringBuilder::Done() noexcept {
+  FStorage.reset();
+  FData = nullptr;
+  FCapacity = 0;
+  FLen = 0;
+}
+
+void TJsonStringBuilder::Grow(std::int32_t Needed) {
+  const std::int64_t wanted = std::max<std::int64_t>(
+      {2 * static_cast<std::int64_t>(FCapacity), static_cast<std::int64_t>(FLen) + Needed, 256});
+  if (wanted > std::numeric_limits<std::int32_t>::max()) throw std::bad_alloc();
+  auto storage = std::make_unique<TJsonStringBuffer>(static_cast<std::size_t>(wanted));
+  if (FLen > 0) {
+    std::memcpy(storage->Data(), FData, static_cast<std::size_t>(FLen) * sizeof(char16_t));
+  }
+  FStorage = std::move(storage);
+  FData = FStorage->Data();
+  FCapacity = static_cast<std::int32_t>(wanted);
+}
+
+void TJsonStringBuilder::FlushToString(TJsonString& S) {
+  S = TJsonString(View());
+  FLen = 0;
+}
+
+void TJsonStringBuilder::FlushToStringBuffer(TJsonStringBuilder& Other) {
+  Other.Append(FData, FLen);
+  FLen = 0;
+}
+
+std::size_t TJsonStringBuilder::FlushToBytes(std::unique_ptr<std::uint8_t[]>& Buffer,
+                                             std::size_t& Size, const TEncoding& Encoding) {
+  const std::size_t n = Encoding.GetByteCount(View());
+  if (n > 0) {
+    if (Size < n) {
+      const std::size_t rounded = (n + 4095) & ~static_cast<std::size_t>(4095);
+      Buffer = std::make_unique_for_overwrite<std::uint8_t[]>(rounded);
+      Size = rounded;
+    }
+    Encoding.GetBytes(View(), Buffer.get());
+  }
+  FLen = 0;
+  return n;
+}
+
+void TJsonStringBuilder::FlushToMemoryStream(TMemoryStream& Stream, const TEncoding& Encoding) {
+  const std::size_t n = Encoding.GetByteCount(View());
+  if (n > 0) {
+    Encoding.GetBytes(View(), Stream.ReserveWrite(n));
+  }
+  FLen = 0;
+}
+
+TJsonString TJsonStringBuilder::DoneConvertToString() {
+  TJsonString result;
+  if (FStorage != nullptr && FLen > 0) result = FStorage->Finish(static_cast<std::size_t>(FLen));
+  Done();
+  return result;
+}
+
+// =======================================================================================
+// Escaping
+// =======================================================================================
+
+namespace detail {
+
+namespace {
+// Units that need an escape: everything below U+0020, the quotation mark, the backslash.
+constexpr bool NeedsEscape(char16_t c) noexcept {
+  return c < 0x20 || c == u'"' || c == u'\\';
+}
+// The letter of a two-character escape, or 0 for the units written as \u00XX.
+constexpr char16_t ShortEscape(char16_t c) noexcept {
+  switch (c) {
+    case u'\b':
+      return u'b';
+    case u'\t':
+      return u't';
+    case u'\n':
+      return u'n';
+    case u'\f':
+      return u'f';
+    case u'\r':
+      return u'r';
+    case u'"':
+      return u'"';
+    case u'\\':
+      return u'\\';
+    default:
+      return 0;
+  }
+}
+}  // namespace
+
+std::size_t FindEscape(std::u16string_view S) noexcept {
+  const char16_t* p = S.data();
+  const std::size_t n = S.size();
+  for (std::size_t i = 0; i < n; ++i) {
+    if (NeedsEscape(p[i])) return i;
+  }
+  return n;
+}
+
+void AppendEscaped(std::u16string_view S, std::size_t from, TJsonStringBuilder& Out) {
+  static constexpr char16_t kHex[] = u"0123456789abcdef";
+  const char16_t* p = S.data();
+  const std::size_t n = S.size();
+  Out.Append(p, static_cast<std::int32_t>(from));
+  std::size_t i = from;
+  while (i < n) {
+    const std::size_t run = i;
+    while (i < n && !NeedsEscape(p[i])) ++i;
+    Out.Append(p + run, static_cast<std::int32_t>(i - run));
+    if (i == n) break;
+    const char16_t c = p[i++];
+    if (const char16_t letter = ShortEscape(c)) {
+      Out.Append2(u'\\', letter);
+    } else {
+      const char16_t seq[6] = {u'\\', u'u', u'0', u'0', kHex[c >> 4], kHex[c & 15]};
+      Out.Append(seq, 6);
+    }
+  }
+}
+
+}  // namespace detail
+
+std::u16string EscapeJsonText(std::u16string_view S) {
+  std::u16string result;
+  EscapeText(
+      S, [&](const char16_t* p, std::int32_t n) { result.assign(p, static_cast<std::size_t>(n)); });
+  return result;
+}
+
+// =======================================================================================
+// TJsonOutputWriter
+// =======================================================================================
+
+void TJsonOutputWriter::Start(bool Compact, TStream* Stream, const TEncoding* Encoding,
+                              TStringList* Lines) {
+  FCompact = Compact;
+  FStream = Stream;
+  FEncoding = Encoding;
+  if (Lines != nullptr) {
+    FCompact = false;
+    FLines = Lines;
+  } else {
+    FStreamEncodingBuffer.reset();
+    FStreamEncodingBufferLen = 0;
+    FLines = nullptr;
+    FStringBuffer.Init();
+  }
+  if (!FCompact) {
+    FLastLine.Init();
+    FIndent = 0;
+    FLastType = ltInitial;
+    const std::u16string& unit = JsonSerializationConfig.IndentChar;
+    FIndents.clear();
+    FIndents.reserve(5);
+    FIndents.emplace_back();
+    for (int i = 1; i < 5; ++i) FIndents.push_back(FIndents.back() + unit);
+  }
+}
+
+void TJsonOutputWriter::AddIndentLevel() {
+  FIndents.push_back(FIndents.back() + JsonSerializationConfig.IndentChar);
+}
+
+void TJsonOutputWriter::FlushLine() {
+  if (FLastLine.Len() == 0) return;
+  if (FLines != nullptr) {
+    FLines->Add(std::u16string(FLastLine.View()));
+  } else {
+    FStringBuffer.Append(FLastLine.View());
+    FStringBuffer.Append(JsonSerializationConfig.LineBreak);
+  }
+  FLastLine.Clear();
+}
+
+// Ends the current line and starts the next one at the current level.
+void TJsonOutputWriter::StartLine() {
+  FlushLine();
+  StreamCheck();
+  FLastLine.Append(FIndents[static_cast<std::size_t>(FIndent)]);
+}
+
+void TJsonOutputWriter::WriteValue(std::u16string_view Value) {
+  if (FCompact) {
+    FStringBuffer.Append(Value);
+    StreamCheck();
+    return;
+  }
+  if (FLastType != ltIntro) StartLine();
+  FLastLine.Append(Value);
+  FLastType = ltValue;
+}
+
+void TJsonOutputWriter::WriteQuoted(const char16_t* P, std::int32_t Len) {
+  if (FCompact) {
+    FStringBuffer.Append3(u'"', P, Len, u'"');
+    StreamCheck();
+    return;
+  }
+  if (FLastType != ltIntro) StartLine();
+  FLastLine.Append3(u'"', P, Len, u'"');
+  FLastType = ltValue;
+}
+
+void TJsonOutputWriter::WriteName(const char16_t* P, std::int32_t Len) {
+  if (FCompact) {
+    FStringBuffer.Append3(u'"', P, Len, u'"');
+    FStringBuffer.Append(u':');
+    StreamCheck();
+    return;
+  }
+  StartLine();
+  FLastLine.Append3(u'"', P, Len, u'"');
+  FLastLine.Append2(u':', u' ');
+  FLastType = ltIntro;
+}
+
+void TJsonOutputWriter::OpenBlock(char16_t Ch) {
+  if (FCompact) {
+    FStringBuffer.Append(Ch);
+    StreamCheck();
+    return;
+  }
+  if (FLastType != ltIntro) StartLine();
+  FLastLine.Append(Ch);
+  FLastType = ltIndent;
+  ++FIndent;
+  if (static_cast<std::size_t>(FIndent) >= FIndents.size()) AddIndentLevel();
+}
+
+void TJsonOutputWriter::WriteComma(char16_t Ch) {
+  if (FCompact) {
+    FStringBuffer.Append(Ch);
+    StreamCheck();
+    return;
+  }
+  if (FLastType != ltUnindent && FLastType != ltValue) StartLine();
+  FLastLine.Append(Ch);
+  FLastType = ltSeparator;
+}
+
+void TJsonOutputWriter::CloseBlock(char16_t Ch) {
+  if (FCompact) {
+    FStringBuffer.Append(Ch);
+    StreamCheck();
+    return;
+  }
+  --FIndent;
+  if (FLastType != ltIndent) StartLine();
+  FLastLine.Append(Ch);
+  FLastType = ltUnindent;
+}
+
+void TJsonOutputWriter::FlushToStream() {
+  if (FStringBuffer.Len() == 0) return;
+  if (FEncoding == TEncoding::Unicode()) {
+    // UTF-16 little-endian: the units as they are, in little-endian byte order.
+    if constexpr (std::endian::native == std::endian::little) {
+      FStream->WriteBuffer(FStringBuffer.Data(), 2 * static_cast<std::size_t>(FStringBuffer.Len()));
+      FStringBuffer.Clear();
+    } else {
+      const std::size_t n =
+          FStringBuffer.FlushToBytes(FStreamEncodingBuffer, FStreamEncodingBufferLen, *FEncoding);
+      FStream->WriteBuffer(FStreamEncodingBuffer.get(), n);
+    }
+    return;
+  }
+  if (auto* memory = dynamic_cast<TMemoryStream*>(FStream)) {
+    FStringBuffer.FlushToMemoryStream(*memory, *FEncoding);
+    return;
+  }
+  const std::size_t n =
+      FStringBuffer.FlushToBytes(FStreamEncodingBuffer, FStreamEncodingBufferLen, *FEncoding);
+  if (n > 0) FStream->WriteBuffer(FStreamEncodingBuffer.get(), n);
+}
+
+void TJsonOutputWriter::Finish() {
+  if (!FCompact) {
+    FlushLine();
+    ReleaseIndents();
+    FLastLine.Done();
+  }
+  if (FStream != nullptr) FlushToStream();
+  FStreamEncodingBuffer.reset();
+  FStreamEncodingBufferLen = 0;
+  FStringBuffer.Done();
+}
+
+TJsonString TJsonOutputWriter::FinishToString() {
+  if (!FCompact) {
+    FlushLine();
+    ReleaseIndents();
+    FLastLine.Done();
+  }
+  if (FLines != nullptr) return TJsonString();
+  return FStringBuffer.DoneConvertToString();
+}
+
+void TJsonOutputWriter::FinishLines() {
+  ReleaseIndents();
+  FlushLine();
+  FLastLine.Done();
+}
+
+// =======================================================================================
+// Document walk
+//
+// Containers are walked with an explicit stack of (container, next entry) frames instead
+// of recursion, so the nesting depth of a document costs heap memory only.
+// =======================================================================================
+
+namespace {
+
+constexpr char kDigitPairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
+// Writes the digits of `value` ending at `end` and returns their first unit.
+char16_t* FormatUnsigned(std::uint64_t value, char16_t* end) noexcept {
+  char16_t* p = end;
+  while (value >= 100) {
+    const auto pair = static_cast<unsigned>(value % 100) * 2;
+    value /= 100;
+    *--p = static_cast<char16_t>(kDigitPairs[pair + 1]);
+    *--p = static_cast<char16_t>(kDigitPairs[pair]);
+  }
+  if (value >= 10) {
+    const auto pair = static_cast<unsigned>(value) * 2;
+    *--p = static_cast<char16_t>(kDigitPairs[pair + 1]);
+    *--p = static_cast<char16_t>(kDigitPairs[pair]);
+  } else {
+    *--p = static_cast<char16_t>(u'0' + value);
+  }
+  return p;
+}
+
+void WriteInteger(std::int64_t value, TJsonOutputWriter& writer) {
+  char16_t buffer[64];
+  char16_t* end = buffer + 64;
+  const std::uint64_t magnitude =
+      value < 0 ? 0 - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value);
+  char16_t* p = FormatUnsigned(magnitude, end);
+  if (value < 0) *--p = u'-';
+  writer.WriteValue({p, static_cast<std::size_t>(end - p)});
+}
+
+void WriteUnsigned(std::uint64_t value, TJsonOutputWriter& writer) {
+  char16_t buffer[64];
+  char16_t* end = buffer + 64;
+  char16_t* p = FormatUnsigned(value, end);
+  writer.WriteValue({p, static_cast<std::size_t>(end - p)});
+}
+
+void WriteFloat(double value, TJsonOutputWriter& writer) {
+  char text[kMaxGeneralFloatLength];
+  const std::size_t n = FormatGeneralFloat(value, text, '.');
+  char16_t units[kMaxGeneralFloatLength];
+  for (std::size_t i = 0; i < n; ++i) units[i] = static_cast<unsigned char>(text[i]);
+  writer.WriteValue({units, n});
+}
+
+void WriteQuotedString(const TJsonString& text, TJsonOutputWriter& writer) {
+  writer.WriteQuoted(text.Data(), static_cast<std::int32_t>(text.Length()));
+}
+
+// Writes a scalar cell; returns the container to descend into for a non-empty container.
+const TJsonBaseObject* WriteScalarOrOpen(const TJsonDataValue& cell, TJsonOutputWriter& writer) {
+  switch (cell.FTyp) {
+    case jdtNone:
+      writer.WriteValue(u"null");
+      return nullptr;
+    case jdtString:
+      EscapeText(cell.StringView(),
+                 [&](const char16_t* p, std::int32_t n) { writer.WriteQuoted(p, n); });
+      return nullptr;
+    case jdtInt:
+      WriteInteger(cell.IntValue(), writer);
+      return nullptr;
+    case jdtLong:
+      WriteInteger(cell.LongValue(), writer);
+      return nullptr;
+    case jdtULong:
+      WriteUnsigned(cell.ULongValue(), writer);
+      return nullptr;
+    case jdtFloat:
+      WriteFloat(cell.FloatValue(), writer);
+      return nullptr;
+    case jdtDateTime:
+      WriteQuotedString(TJsonBaseObject::DateTimeToJSON(TDateTime(cell.FloatValue()),
+                                                        JsonSerializationConfig.UseUtcTime),
+                        writer);
+      return nullptr;
+    case jdtUtcDateTime:
+      WriteQuotedString(TJsonBaseObject::UtcDateTimeToJSON(TDateTime(cell.FloatValue())), writer);
+      return nullptr;
+    case jdtBool:
+      writer.WriteValue(cell.BoolValue() ? std::u16string_view(u"true") : u"false");
+      return nullptr;
+    case jdtArray: {
+      const TJsonArray* array = cell.ArrayValue();
+      if (array == nullptr || array->Count() == 0) {
+        writer.WriteValue(u"[]");
+        return nullptr;
+      }
+      return array;
+    }
+    case jdtObject: {
+      const TJsonObject* object = cell.ObjectValue();
+      if (object == nullptr) {
+        writer.WriteValue(u"null");
+        return nullptr;
+      }
+      if (object->Count() == 0) {
+        writer.WriteValue(u"{}");
+        return nullptr;
+      }
+      return object;
+    }
+  }
+  return nullptr;
+}
+
+struct TWalkFrame {
+  const TJsonBaseObject* Container;
+  std::int32_t Next;
+  bool IsObject;
+};
+
+// Writes the non-empty container `root` and everything below it.
+void WriteNonEmpty(const TJsonBaseObject* root, TJsonOutputWriter& writer) {
+  std::vector<TWalkFrame> stack;
+  auto open = [&](const TJsonBaseObject* container) {
+    const bool is_object = container->ContainerKind() == jdtObject;
+    writer.OpenBlock(is_object ? u'{' : u'[');
+    stack.push_back({container, 0, is_object});
+  };
+  open(root);
+  while (!stack.empty()) {
+    TWalkFrame& frame = stack.back();
+    if (frame.Next == frame.Container->Count()) {
+      writer.CloseBlock(frame.IsObject ? u'}' : u']');
+      stack.pop_back();
+      continue;
+    }
+    const std::int32_t index = frame.Next++;
+    if (index > 0) writer.WriteComma(u',');
+    const TJsonDataValue* cell;
+    if (frame.IsObject) {
+      const auto* object = static_cast<const TJsonObject*>(frame.Container);
+      EscapeText(object->NameView(index),
+                 [&](const char16_t* p, std::int32_t n) { writer.WriteName(p, n); });
+      cell = object->GetItem(index);
+    } else {
+      cell = &static_cast<const TJsonArray*>(frame.Container)->Cell(index);
+    }
+    if (const TJsonBaseObject* child = WriteScalarOrOpen(*cell, writer)) open(child);
+  }
+}
+
+}  // namespace
+
+void WriteTo(const TJsonDataValue& Cell, TJsonOutputWriter& Writer) {
+  if (const TJsonBaseObject* child = WriteScalarOrOpen(Cell, Writer)) WriteNonEmpty(child, Writer);
+}
+
+void TJsonBaseObject::WriteTo(TJsonOutputWriter& Writer) const {
+  if (Count() == 0) {
+    Writer.WriteValue(ContainerKind() == jdtObject ? u"{}" : u"[]");
+    return;
+  }
+  WriteNonEmpty(this, Writer);
+}
+
+TJsonString TJsonBaseObject::ToJSON(bool Compact) const {
+  TJsonOutputWriter writer;
+  writer.Start(Compact, nullptr, nullptr, nullptr);
+  try {
+    WriteTo(writer);
+  } catch (...) {
+    writer.FinishToString();
+    throw;
+  }
+  return writer.FinishToString();
+}
+
+TJsonString TJsonBaseObject::ToString() const {
+  return ToJSON(true);
+}
+
+}  // namespace quillmere::json

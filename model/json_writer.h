@@ -1,0 +1,204 @@
+// The serializer: TJsonStringBuilder accumulates UTF-16 text, TJsonOutputWriter lays it out
+// compact or indented and sends it to a string, a stream or a list of lines.
+//
+// Compact output has no white space at all. Indented output puts every member, element
+// and closing bracket on its own line, one IndentChar per nesting level, a member's value
+// (or the opening bracket of its container) after the name, ": " and on the same line,
+// and ends every line, the last one too, with LineBreak. IndentChar and LineBreak come
+// from JsonSerializationConfig (TAB and LF by default).
+//
+// Strings are escaped as JSON demands (quotation mark, backslash and every unit below
+// U+0020); everything else, lone surrogates included, is written unchanged. Floats use the
+// 15-digit general text; non-finite floats are written as NAN, INF and -INF.
+//
+// The document walk keeps open containers on an explicit stack, so the nesting depth costs
+// heap memory only. Writers are single-use, single-threaded objects; they own their
+// buffers, never the stream, the encoding or the line list. The stream's write errors
+// pass through unchanged.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "model/json_string.h"
+
+namespace quillmere {
+class TStream;
+class TEncoding;
+class TMemoryStream;
+class TStringList;
+}  // namespace quillmere
+
+namespace quillmere::json {
+
+class TJsonBaseObject;
+struct TJsonDataValue;
+
+// A growable UTF-16 text whose storage becomes a TJsonString without a copy. Capacity
+// grows to max(2 x capacity, needed, 256) units.
+class TJsonStringBuilder {
+ public:
+  TJsonStringBuilder() = default;
+  TJsonStringBuilder(const TJsonStringBuilder&) = delete;
+  TJsonStringBuilder& operator=(const TJsonStringBuilder&) = delete;
+  ~TJsonStringBuilder() = default;
+
+  void Init() noexcept { Done(); }
+  // Frees the storage.
+  void Done() noexcept;
+
+  TJsonStringBuilder& Append(std::u16string_view S) {
+    Append(S.data(), static_cast<std::int32_t>(S.size()));
+    return *this;
+  }
+  void Append(const char16_t* P, std::int32_t Len) {
+    if (Len <= 0) return;
+    if (FLen + Len >= FCapacity) Grow(Len);
+    std::char_traits<char16_t>::copy(FData + FLen, P, static_cast<std::size_t>(Len));
+    FLen += Len;
+  }
+  void Append(char16_t Ch) {
+    if (FLen + 1 >= FCapacity) Grow(1);
+    FData[FLen++] = Ch;
+  }
+  TJsonStringBuilder& Append2(std::u16string_view S1, const char16_t* S2, std::int32_t S2Len) {
+    Append(S1);
+    Append(S2, S2Len);
+    return *this;
+  }
+  void Append2(char16_t Ch1, char16_t Ch2) {
+    if (FLen + 2 >= FCapacity) Grow(2);
+    FData[FLen] = Ch1;
+    FData[FLen + 1] = Ch2;
+    FLen += 2;
+  }
+  void Append3(char16_t Ch1, const char16_t* P2, std::int32_t P2Len, char16_t Ch3) {
+    const std::int32_t n = P2Len + 2;
+    if (FLen + n >= FCapacity) Grow(n);
+    FData[FLen] = Ch1;
+    if (P2Len > 0)
+      std::char_traits<char16_t>::copy(FData + FLen + 1, P2, static_cast<std::size_t>(P2Len));
+    FData[FLen + n - 1] = Ch3;
+    FLen += n;
+  }
+  void Append3(char16_t Ch1, std::u16string_view S2, char16_t Ch3) {
+    Append3(Ch1, S2.data(), static_cast<std::int32_t>(S2.size()), Ch3);
+  }
+
+  // Empties the text, keeping the storage.
+  void Clear() noexcept { FLen = 0; }
+  std::int32_t Len() const noexcept { return FLen; }
+  std::int32_t Capacity() const noexcept { return FCapacity; }
+  const char16_t* Data() const noexcept { return FData; }
+  std::u16string_view View() const noexcept { return {FData, static_cast<std::size_t>(FLen)}; }
+
+  // A copy of the text; the builder is emptied (storage kept).
+  void FlushToString(TJsonString& S);
+  // Appends the text to `Other`; this builder is emptied.
+  void FlushToStringBuffer(TJsonStringBuilder& Other);
+  // Encodes the text into `Buffer` (grown to the byte count rounded up to 4096 when too
+  // small, never shrunk) and returns the byte count; the builder is emptied.
+  std::size_t FlushToBytes(std::unique_ptr<std::uint8_t[]>& Buffer, std::size_t& Size,
+                           const TEncoding& Encoding);
+  // Encodes the text straight into the stream's memory at its position; the builder is
+  // emptied.
+  void FlushToMemoryStream(TMemoryStream& Stream, const TEncoding& Encoding);
+  // The text as a string, taking over the storage; the builder is empty afterwards.
+  TJsonString DoneConvertToString();
+
+ private:
+  void Grow(std::int32_t Needed);
+
+  std::unique_ptr<TJsonStringBuffer> FStorage;
+  char16_t* FData = nullptr;
+  std::int32_t FCapacity = 0;
+  std::int32_t FLen = 0;
+};
+
+enum TLastType : std::uint8_t { ltInitial, ltIndent, ltUnindent, ltIntro, ltValue, ltSeparator };
+
+class TJsonOutputWriter {
+ public:
+  TJsonOutputWriter() = default;
+  TJsonOutputWriter(const TJsonOutputWriter&) = delete;
+  TJsonOutputWriter& operator=(const TJsonOutputWriter&) = delete;
+
+  // Prepares the writer. With `Lines` the layout is always indented and every line becomes
+  // one entry appended to the list; with `Stream` the text goes to the stream in `Encoding`
+  // (blocks of 1048576 units); otherwise FinishToString returns it. None of the three
+  // is owned; each must outlive the writer.
+  void Start(bool Compact, TStream* Stream, const TEncoding* Encoding, TStringList* Lines);
+
+  void WriteValue(std::u16string_view Value);
+  // A string value; `P` is already escaped.
+  void WriteQuoted(const char16_t* P, std::int32_t Len);
+  // A member name; `P` is already escaped.
+  void WriteName(const char16_t* P, std::int32_t Len);
+  void OpenBlock(char16_t Ch);
+  void WriteComma(char16_t Ch);
+  void CloseBlock(char16_t Ch);
+
+  // End of stream output: the rest goes to the stream.
+  void Finish();
+  // End of string output: the text.
+  TJsonString FinishToString();
+  // End of line-list output.
+  void FinishLines();
+
+ private:
+  void StartLine();
+  void FlushLine();
+  void StreamCheck() {
+    if (FStream != nullptr && FStringBuffer.Len() >= 1048576) FlushToStream();
+  }
+  void FlushToStream();
+  void AddIndentLevel();
+  void ReleaseIndents() noexcept { FIndents.clear(); }
+
+  TLastType FLastType = ltInitial;
+  bool FCompact = true;
+  TJsonStringBuilder FStringBuffer;
+  TStringList* FLines = nullptr;
+  TJsonStringBuilder FLastLine;
+  std::unique_ptr<std::uint8_t[]> FStreamEncodingBuffer;
+  std::size_t FStreamEncodingBufferLen = 0;
+  TStream* FStream = nullptr;
+  const TEncoding* FEncoding = nullptr;
+  std::vector<std::u16string> FIndents;
+  std::int32_t FIndent = 0;
+};
+
+// Writes one cell (a scalar, or a container with everything below it).
+void WriteTo(const TJsonDataValue& Cell, TJsonOutputWriter& Writer);
+
+// Hands `S` escaped to `Append` (one call; `S` itself when nothing needs escaping).
+template <class AppendMethod>
+void EscapeText(std::u16string_view S, AppendMethod&& Append);
+
+// The escaped form of `S` (for tests and callers outside the writer).
+std::u16string EscapeJsonText(std::u16string_view S);
+
+namespace detail {
+// Position of the first unit of S that needs an escape, or S.size().
+std::size_t FindEscape(std::u16string_view S) noexcept;
+// Appends the escaped form of S (from `from`, the first unit needing an escape) to `Out`.
+void AppendEscaped(std::u16string_view S, std::size_t from, TJsonStringBuilder& Out);
+}  // namespace detail
+
+template <class AppendMethod>
+void EscapeText(std::u16string_view S, AppendMethod&& Append) {
+  const std::size_t first = detail::FindEscape(S);
+  if (first == S.size()) {
+    Append(S.data(), static_cast<std::int32_t>(S.size()));
+    return;
+  }
+  TJsonStringBuilder escaped;
+  detail::AppendEscaped(S, first, escaped);
+  Append(escaped.Data(), escaped.Len());
+}
+
+}  // namespace quillmere::json

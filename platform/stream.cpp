@@ -1,0 +1,194 @@
+#include "platform/stream.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <new>
+#include <system_error>
+
+#include "platform/utf.h"
+
+namespace quillmere {
+
+namespace {
+
+std::u16string FileError(const char16_t* what, const std::string& name, int error) {
+  return std::u16string(what) + u" \"" + utf::Utf8ToUtf16(name) + u"\". " +
+         utf::Utf8ToUtf16(std::generic_category().message(error));
+}
+
+[[noreturn]] void RaiseWriteError() {
+  throw EWriteError(u"Stream write error");
+}
+
+}  // namespace
+
+void TStream::ReadBuffer(void* buffer, std::size_t count) {
+  auto* out = static_cast<std::uint8_t*>(buffer);
+  std::size_t done = 0;
+  while (done < count) {
+    const std::size_t n = Read(out + done, count - done);
+    if (n == 0) throw EReadError(u"Stream read error");
+    done += n;
+  }
+}
+
+// =======================================================================================
+// File stream
+// =======================================================================================
+
+TFileStream::TFileStream(const std::string& FileName, TMode Mode, const std::string* ReportName) {
+  const std::string& shown = ReportName != nullptr ? *ReportName : FileName;
+  errno = 0;
+  static constexpr const char* kModes[] = {"rb", "wb", "wbx"};
+  FFile = std::fopen(FileName.c_str(), kModes[Mode]);
+  if (FFile == nullptr) {
+    const int error = errno != 0 ? errno : ENOENT;
+    if (Mode == fmOpenRead) throw EFOpenError(FileError(u"Cannot open file", shown, error));
+    throw EFCreateError(FileError(u"Cannot create file", shown, error));
+  }
+  // A directory opens on some systems; reading it fails later, so refuse it at once.
+  std::error_code ec;
+  if (Mode == fmOpenRead && std::filesystem::is_directory(FileName, ec)) {
+    std::fclose(FFile);
+    FFile = nullptr;
+    throw EFOpenError(FileError(u"Cannot open file", shown, EISDIR));
+  }
+}
+
+TFileStream::~TFileStream() {
+  if (FFile != nullptr) std::fclose(FFile);
+}
+
+void TFileStream::Close() {
+  if (FFile == nullptr) return;
+  std::FILE* file = FFile;
+  FFile = nullptr;
+  const bool flushed = std::fflush(file) == 0;
+  const bool closed = std::fclose(file) == 0;
+  if (!flushed || !closed) RaiseWriteError();
+}
+
+std::size_t TFileStream::Read(void* buffer, std::size_t count) {
+  if (count == 0) return 0;
+  const std::size_t n = std::fread(buffer, 1, count, FFile);
+  if (n == 0 && std::ferror(FFile)) throw EReadError(u"Stream read error");
+  return n;
+}
+
+void TFileStream::Write(const void* buffer, std::size_t count) {
+  if (count == 0) return;
+  if (FFile == nullptr || std::fwrite(buffer, 1, count, FFile) != count) RaiseWriteError();
+}
+
+std::int64_t TFileStream::Position() const {
+  return static_cast<std::int64_t>(std::ftell(FFile));
+}
+
+void TFileStream::SetPosition(std::int64_t position) {
+  if (std::fseek(FFile, static_cast<long>(position), SEEK_SET) != 0) {
+    throw EStreamError(u"Stream seek error");
+  }
+}
+
+std::int64_t TFileStream::Size() const {
+  const long here = std::ftell(FFile);
+  std::fseek(FFile, 0, SEEK_END);
+  const long size = std::ftell(FFile);
+  std::fseek(FFile, here, SEEK_SET);
+  return static_cast<std::int64_t>(size);
+}
+
+void TFileStream::SetSize(std::int64_t size) {
+  // Standard C++ cannot truncate an open file; only growing by writing zeros is possible.
+  const std::int64_t here = Position();
+  const std::int64_t current = Size();
+  if (size < current) throw EStreamError(u"Stream size cannot shrink");
+  SetPosition(current);
+  static constexpr std::uint8_t kZeros[4096] = {};
+  for (std::int64_t left = size - current; left > 0;) {
+    const auto n = static_cast<std::size_t>(std::min<std::int64_t>(left, sizeof(kZeros)));
+    Write(kZeros, n);
+    left -= static_cast<std::int64_t>(n);
+  }
+  SetPosition(here);
+}
+
+// =======================================================================================
+// Memory stream
+// =======================================================================================
+
+TMemoryStream::~TMemoryStream() {
+  std::free(FMemory);
+}
+
+void TMemoryStream::ReleaseMemory() noexcept {
+  FMemory = nullptr;
+  FCapacity = 0;
+  FSize = 0;
+  FPosition = 0;
+}
+
+std::uint8_t* TMemoryStream::Realloc(std::size_t& NewCapacity) {
+  if (NewCapacity == 0) {
+    std::free(FMemory);
+    return nullptr;
+  }
+  if (NewCapacity > FCapacity) {
+    // Grow in 8 KiB steps, and at least by half, so that byte-wise writes stay cheap.
+    NewCapacity = std::max(NewCapacity, FCapacity + FCapacity / 2);
+    NewCapacity = (NewCapacity + 8191) & ~static_cast<std::size_t>(8191);
+  }
+  void* block = std::realloc(FMemory, NewCapacity);
+  if (block == nullptr) throw std::bad_alloc();
+  return static_cast<std::uint8_t*>(block);
+}
+
+void TMemoryStream::SetCapacity(std::size_t capacity) {
+  std::size_t granted = capacity;
+  FMemory = Realloc(granted);
+  FCapacity = FMemory == nullptr ? 0 : granted;
+  if (static_cast<std::size_t>(FSize) > FCapacity) FSize = static_cast<std::int64_t>(FCapacity);
+}
+
+std::size_t TMemoryStream::Read(void* buffer, std::size_t count) {
+  if (FPosition >= FSize || count == 0) return 0;
+  const std::size_t n = std::min(count, static_cast<std::size_t>(FSize - FPosition));
+  std::memcpy(buffer, FMemory + FPosition, n);
+  FPosition += static_cast<std::int64_t>(n);
+  return n;
+}
+
+std::uint8_t* TMemoryStream::ReserveWrite(std::size_t count) {
+  const std::size_t end = static_cast<std::size_t>(FPosition) + count;
+  if (end > FCapacity) SetCapacity(end);
+  if (FPosition > FSize)
+    std::memset(FMemory + FSize, 0, static_cast<std::size_t>(FPosition - FSize));
+  std::uint8_t* target = FMemory + FPosition;
+  if (static_cast<std::int64_t>(end) > FSize) FSize = static_cast<std::int64_t>(end);
+  FPosition = static_cast<std::int64_t>(end);
+  return target;
+}
+
+void TMemoryStream::Write(const void* buffer, std::size_t count) {
+  if (count == 0) return;
+  std::memcpy(ReserveWrite(count), buffer, count);
+}
+
+void TMemoryStream::SetPosition(std::int64_t position) {
+  if (position < 0) throw EStreamError(u"Stream seek error");
+  FPosition = position;
+}
+
+void TMemoryStream::SetSize(std::int64_t size) {
+  if (size < 0) throw EStreamError(u"Stream size out of range");
+  const auto wanted = static_cast<std::size_t>(size);
+  if (wanted > FCapacity) SetCapacity(wanted);
+  if (size > FSize) std::memset(FMemory + FSize, 0, static_cast<std::size_t>(size - FSize));
+  FSize = size;
+  if (FPosition > FSize) FPosition = FSize;
+}
+
+}  // namespace quillmere

@@ -1,0 +1,462 @@
+#include "model/json_reader.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <limits>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "model/json_array.h"
+#include "model/json_base.h"
+#include "model/json_object.h"
+#include "platform/encoding.h"
+#include "platform/utf.h"
+
+namespace quillmere::json {
+namespace {
+
+enum class Reader { Utf8, Utf16 };
+
+std::unique_ptr<TJsonBaseObject> ParseWith(Reader reader, std::string_view text,
+                                           TJsonReaderProgressRec* progress = nullptr) {
+  if (reader == Reader::Utf8) return TJsonBaseObject::ParseUtf8(text, progress);
+  const std::u16string units = utf::Utf8ToUtf16(text);
+  return TJsonBaseObject::Parse(std::u16string_view(units), progress);
+}
+
+// Compact text of the parse result, "none" for no result, or "!" and the error message.
+std::string Outcome(Reader reader, std::string_view text) {
+  try {
+    auto doc = ParseWith(reader, text);
+    return doc == nullptr ? "none" : doc->ToJSON(true).ToUtf8();
+  } catch (const EJsonParserException& e) {
+    return std::string("!") + e.what();
+  }
+}
+
+class BothReaders : public ::testing::TestWithParam<Reader> {};
+INSTANTIATE_TEST_SUITE_P(Readers, BothReaders, ::testing::Values(Reader::Utf8, Reader::Utf16),
+                         [](const auto& row) {
+                           return row.param == Reader::Utf8 ? "Utf8" : "Utf16";
+                         });
+
+// ---------------------------------------------------------------------------------------
+// Accepted text: the document written back compactly.
+// ---------------------------------------------------------------------------------------
+
+struct TextRow {
+  const char* input;
+  const char* expected;  // compact ToJSON, "none", or "!" + message
+};
+
+constexpr TextRow kAccepted[] = {
+    {"", "none"},
+    {" \t\n\r ", "none"},
+    {"[]", "[]"},
+    {" {}", "{}"},
+    {"{\"a\":1,\"a\":2}", "{\"a\":1,\"a\":2}"},  // duplicates stay, in order
+    {"{a:b, c:null, d:True}", "{\"a\":\"b\",\"c\":null,\"d\":\"True\"}"},
+    {"{$x_1:_y}", "{\"$x_1\":\"_y\"}"},
+    // A number or keyword as member name is named by its own text.
+    {"{1:2, 1.50:3, true:4, null:5}", "{\"1\":2,\"1.50\":3,\"true\":4,\"null\":5}"},
+    {"[\"x\", 5:6]", "!Expected \",\" but found \":\" (1, 9)"},
+    {"{} xyz", "{}"},
+    {"[1] ]]] garbage", "[1]"},
+    {"[true,false,null]", "[true,false,null]"},
+    {"[\"\\/\",\"\\x\",\"\\u00e9\",\"\\u12\"]", "[\"/\",\"x\",\"\xC3\xA9\",\"12\"]"},
+    {"[\"\\ud83d\\ude00\"]", "[\"\xF0\x9F\x98\x80\"]"},  // a pair of escapes
+    {"[\"a\\\"b\\\\c\\b\\f\\n\\r\\t\"]", "[\"a\\\"b\\\\c\\b\\f\\n\\r\\t\"]"},
+    {"[\"tab\there\"]", "[\"tab\\there\"]"},
+    {"[1e400, 1e-400, -0.0, -0]", "[1E308,1E-308,0,0]"},
+    {"[1.5, 1e2, 1E-2, 1.]", "[1.5,100,0.01,1]"},
+    {"[0.1234567890123456789012]", "[0.123456789012346]"},
+    {"{\"a\":{\"b\":[{}, []]}}", "{\"a\":{\"b\":[{},[]]}}"},
+};
+
+TEST_P(BothReaders, AcceptsItsSyntax) {
+  for (const TextRow& row : kAccepted) {
+    EXPECT_EQ(Outcome(GetParam(), row.input), row.expected) << "input: " << row.input;
+  }
+}
+
+// ---------------------------------------------------------------------------------------
+// Errors: message, line and column (ASCII text, so bytes and units count alike).
+// ---------------------------------------------------------------------------------------
+
+constexpr TextRow kErrors[] = {
+    {"5", "!Expected \"{\" but found value (1, 2)"},
+    {"{", "!Unexpected end of file where \"}\" was expected (1, 2)"},
+    {"[", "!Unexpected end of file where \"]\" was expected (1, 2)"},
+    {"{\"a", "!String not closed (1, 2)"},
+    {"{\"a\":1,}", "!Expected value but found \"}\" (1, 9)"},
+    {"{\"a\" 1}", "!Expected \":\" but found value (1, 7)"},
+    {"{\"a\":1", "!Unexpected end of file where \",\" was expected (1, 7)"},
+    {"{\"a\":1,", "!Unexpected end of file where \"}\" was expected (1, 8)"},
+    {"{\"a\":", "!Unexpected end of file where value was expected (1, 6)"},
+    {"{,}", "!Expected value but found \",\" (1, 3)"},
+    {"{\"a\":}", "!Expected value but found \"}\" (1, 7)"},
+    {"[1,]", "!Expected value but found \"]\" (1, 5)"},
+    {"[1 2]", "!Expected \",\" but found value (1, 5)"},
+    {"[.5]", "!Expected value but found invalid symbol (1, 3)"},
+    {"[01]", "!Expected \",\" but found value (1, 4)"},
+    {"[1e]", "!Expected value but found invalid symbol (1, 4)"},
+    {"[1e+]", "!Expected value but found invalid symbol (1, 5)"},
+    {"[-]", "!Expected value but found invalid symbol (1, 4)"},
+    {"[-", "!Expected value but found invalid symbol (1, 3)"},
+    {"[1e", "!Expected value but found invalid symbol (1, 4)"},
+    {"[-INF]", "!Expected value but found invalid symbol (1, 4)"},
+    {"[#]", "!Expected value but found invalid symbol (1, 3)"},
+    {"{\"a\":1]", "!Expected \",\" but found \"]\" (1, 8)"},
+    {"[\"\\uZZZZ\"]", "!Invalid hex number \"Z\" (1, 5)"},
+    {"[\"ab\\u12G4\"]", "!Invalid hex number \"G\" (1, 9)"},
+    {"[\"a\nb\"]", "!Invalid character in string (1, 4)"},
+    {"[\"a\rb\"]", "!Invalid character in string (1, 4)"},
+    {"[\"a\\", "!String not closed (1, 2)"},
+    {"{} \"abc", "!String not closed (1, 4)"},
+    {"{} \"\\uZZZZ\"", "!Invalid hex number \"Z\" (1, 7)"},
+    // Lines: LF, CR and CR LF each end one line; the column restarts after them.
+    {"{\r\n\"a\":\r\n}", "!Expected value but found \"}\" (3, 2)"},
+    {"{\n\"a\":\r}", "!Expected value but found \"}\" (3, 2)"},
+    {"[\n\n  1,\n  ]", "!Expected value but found \"]\" (4, 4)"},
+    {"[\n  \"x\n", "!Invalid character in string (2, 5)"},
+    {"[\n  \"\\u00zz\"]", "!Invalid hex number \"z\" (2, 8)"},
+};
+
+TEST_P(BothReaders, ReportsErrorsWithLineAndColumn) {
+  for (const TextRow& row : kErrors) {
+    EXPECT_EQ(Outcome(GetParam(), row.input), row.expected) << "input: " << row.input;
+  }
+}
+
+TEST(JsonReader, ErrorCarriesLineColumnAndPosition) {
+  try {
+    TJsonBaseObject::ParseUtf8("{\n  \"a\": [1,]}");
+    FAIL() << "no error";
+  } catch (const EJsonParserException& e) {
+    EXPECT_EQ(e.LineNum(), 2);
+    EXPECT_EQ(e.Column(), 12);
+    EXPECT_EQ(e.Position(), 13);
+  }
+  try {
+    TJsonBaseObject::Parse(u"[1,]");
+    FAIL() << "no error";
+  } catch (const EJsonParserException& e) {
+    EXPECT_EQ(e.Message(), u"Expected value but found \"]\" (1, 5)");
+    EXPECT_EQ(e.Position(), 4);
+  }
+}
+
+TEST(JsonReader, ColumnsCountBytesInUtf8AndUnitsInUtf16) {
+  const std::string text = "[\"\xC3\xA9\xC3\xA9\",]";  // two two-byte characters
+  EXPECT_EQ(Outcome(Reader::Utf8, text), "!Expected value but found \"]\" (1, 10)");
+  EXPECT_EQ(Outcome(Reader::Utf16, text), "!Expected value but found \"]\" (1, 8)");
+}
+
+TEST(JsonReader, ControlCharactersAreSpaceOnlyForUtf16) {
+  EXPECT_EQ(Outcome(Reader::Utf8, "[1,\x01 2]"), "!Expected value but found invalid symbol (1, 5)");
+  EXPECT_EQ(Outcome(Reader::Utf16, "[1,\x01 2]"), "[1,2]");
+  // NUL is white space for the UTF-16 reader too.
+  const std::u16string with_nul(u"[1,\0 2]", 7);
+  EXPECT_EQ(TJsonBaseObject::Parse(std::u16string_view(with_nul))->ToJSON().ToUtf8(), "[1,2]");
+}
+
+TEST(JsonReader, MalformedUtf8BecomesReplacementCharacters) {
+  // C3 alone, then ED A0 80 (an encoded surrogate: three maximal subsequences).
+  auto doc = TJsonBaseObject::ParseUtf8("[\"a\xC3z\xED\xA0\x80\"]");
+  auto* arr = static_cast<TJsonArray*>(doc.get());
+  EXPECT_EQ(arr->GetString(0), u"a\uFFFDz\uFFFD\uFFFD\uFFFD");
+  // A backslash before a non-ASCII byte keeps the character.
+  doc = TJsonBaseObject::ParseUtf8("[\"\\\xC3\xA9\"]");
+  EXPECT_EQ(static_cast<TJsonArray*>(doc.get())->GetString(0), u"\u00E9");
+}
+
+TEST(JsonReader, NegativeLengthEndsAtNul) {
+  const char16_t text[] = u"[1]\0[2]";
+  EXPECT_EQ(TJsonBaseObject::Parse(text, -1)->ToJSON().ToUtf8(), "[1]");
+  EXPECT_EQ(TJsonBaseObject::ParseUtf8("{\"a\":1}", -1)->ToJSON().ToUtf8(), "{\"a\":1}");
+  EXPECT_EQ(TJsonBaseObject::Parse(static_cast<const char16_t*>(nullptr), 5), nullptr);
+}
+
+// ---------------------------------------------------------------------------------------
+// Numbers: kinds and values
+// ---------------------------------------------------------------------------------------
+
+struct NumberRow {
+  const char* text;
+  TJsonDataType kind;
+  double value;  // compared for floats; integers by text
+};
+
+TEST_P(BothReaders, ChoosesNumberKinds) {
+  const NumberRow rows[] = {
+      {"0", jdtInt, 0},
+      {"-0", jdtInt, 0},
+      {"-7", jdtInt, -7},
+      {"999999999", jdtInt, 999999999},
+      {"2147483647", jdtLong, 2147483647},
+      {"-2147483647", jdtInt, -2147483647},
+      {"-2147483648", jdtLong, -2147483648.0},
+      {"1000000000", jdtLong, 1e9},
+      {"-1000000000", jdtInt, -1e9},
+      {"9223372036854775807", jdtLong, 9223372036854775807.0},
+      {"-9223372036854775807", jdtLong, -9223372036854775807.0},
+      {"9223372036854775808", jdtULong, 9223372036854775808.0},
+      {"18446744073709551615", jdtULong, 18446744073709551615.0},
+      {"18446744073709551616", jdtFloat, 18446744073709551616.0},
+      {"-9223372036854775808", jdtFloat, -9223372036854775808.0},
+      {"100000000000000000000000", jdtFloat, 1e23},
+      {"1.5", jdtFloat, 1.5},
+      {"1e2", jdtFloat, 100},
+      {"1E-2", jdtFloat, 0.01},
+      {"2147483647.0", jdtFloat, 2147483647.0},
+      {"-0.0", jdtFloat, -0.0},
+      {"12e+3", jdtFloat, 12000},
+      {"0.1", jdtFloat, 0.1},
+      {"123.456", jdtFloat, 123.456},
+      {"-65.613616999999977", jdtFloat, -65.613616999999977},
+      {"0.30000000000000004", jdtFloat, 0.30000000000000004},
+  };
+  for (const NumberRow& row : rows) {
+    auto doc = ParseWith(GetParam(), std::string("[") + row.text + "]");
+    auto* arr = static_cast<TJsonArray*>(doc.get());
+    ASSERT_EQ(arr->Count(), 1) << row.text;
+    EXPECT_EQ(arr->GetType(0), row.kind) << row.text;
+    const TJsonDataValue& cell = arr->Cell(0);
+    switch (row.kind) {
+      case jdtInt:
+        EXPECT_EQ(cell.IntValue(), static_cast<std::int32_t>(row.value)) << row.text;
+        break;
+      case jdtLong:
+        EXPECT_EQ(std::to_string(cell.LongValue()), row.text) << row.text;
+        break;
+      case jdtULong:
+        EXPECT_EQ(std::to_string(cell.ULongValue()), row.text) << row.text;
+        break;
+      default:
+        EXPECT_EQ(cell.FloatValue(), row.value) << row.text;
+        EXPECT_EQ(std::signbit(cell.FloatValue()), std::signbit(row.value)) << row.text;
+        break;
+    }
+  }
+}
+
+TEST(JsonReader, HugeNumbersAndExponentsAreLinear) {
+  const std::string digits(1000000, '7');
+  auto doc = TJsonBaseObject::ParseUtf8("[" + digits + "]");
+  EXPECT_TRUE(std::isinf(static_cast<TJsonArray*>(doc.get())->Cell(0).FloatValue()));
+  doc = TJsonBaseObject::ParseUtf8("[1e" + digits + ", 1e-" + digits + ", 0." + digits + "]");
+  auto* arr = static_cast<TJsonArray*>(doc.get());
+  EXPECT_EQ(arr->Cell(0).FloatValue(), 1e308);
+  EXPECT_EQ(arr->Cell(1).FloatValue(), 1e-308);
+  EXPECT_NEAR(arr->Cell(2).FloatValue(), 0.7777777777777777, 1e-15);
+}
+
+// ---------------------------------------------------------------------------------------
+// Containers being refilled
+// ---------------------------------------------------------------------------------------
+
+TEST(JsonReader, FromJsonClearsAndKeepsWhatWasReadBeforeAnError) {
+  TJsonObject obj;
+  obj.FromJSON(u"{\"old\":1}");
+  obj.FromJSON(u"{\"x\":1}");
+  EXPECT_EQ(obj.ToJSON().ToUtf8(), "{\"x\":1}");
+  EXPECT_THROW(obj.FromJSON(u"{\"a\":1,\"b\":[2,{\"c\":\"\\uZZZZ\"}]}"), EJsonParserException);
+  EXPECT_EQ(obj.ToJSON().ToUtf8(), "{\"a\":1,\"b\":[2,{}]}");
+  // Blank text is an error for a container that must be filled.
+  EXPECT_THROW(obj.FromJSON(u"  "), EJsonParserException);
+  EXPECT_EQ(obj.Count(), 0);
+  TJsonArray arr;
+  try {
+    arr.FromUtf8JSON("");
+    FAIL();
+  } catch (const EJsonParserException& e) {
+    EXPECT_STREQ(e.what(), "Unexpected end of file where \"[\" was expected (1, 1)");
+  }
+}
+
+TEST(JsonReader, EqualNamesShareOneString) {
+  auto doc = TJsonBaseObject::ParseUtf8("[{\"name\":1},{\"name\":2},{\"other\":3}]");
+  auto* arr = static_cast<TJsonArray*>(doc.get());
+  const TJsonString first = arr->GetObject(0)->GetName(0);
+  const TJsonString second = arr->GetObject(1)->GetName(0);
+  EXPECT_TRUE(first.SameStorage(second));
+  EXPECT_FALSE(first.SameStorage(arr->GetObject(2)->GetName(0)));
+}
+
+// ---------------------------------------------------------------------------------------
+// Interning table
+// ---------------------------------------------------------------------------------------
+
+TEST(StringIntern, HashFollowsTheGroupsOfFour) {
+  EXPECT_EQ(TStringIntern::HashOf(u"abc"), 297u);
+  EXPECT_EQ(TStringIntern::HashOf(u"abcd"), 25472u);
+  EXPECT_EQ(TStringIntern::HashOf(u"abcde"), 25637u);  // (5 + 394) rotated, then + 101
+  EXPECT_EQ(TStringIntern::HashOf(u""), 0u);
+  // The walk stops at an embedded NUL; the length still counts every unit.
+  EXPECT_EQ(TStringIntern::HashOf(std::u16string_view(u"ab\0cd", 5)), 5u + 97 + 98);
+}
+
+TEST(StringIntern, GrowsThroughThePrimeSequence) {
+  TStringIntern table;
+  std::vector<std::int32_t> capacities{table.Capacity()};
+  std::vector<TJsonString> stored;
+  for (int i = 0; i < 5000; ++i) {
+    TJsonString name(utf::Utf8ToUtf16("n" + std::to_string(i)));
+    TJsonString prop;
+    table.Intern(name, prop);
+    EXPECT_TRUE(name.Empty());
+    stored.push_back(prop);
+    if (table.Capacity() != capacities.back()) capacities.push_back(table.Capacity());
+  }
+  EXPECT_EQ(capacities,
+            (std::vector<std::int32_t>{17, 37, 59, 83, 127, 353, 739, 1597, 2221, 4443, 8887}));
+  EXPECT_EQ(table.Count(), 5000);
+  // Every name is still found after the re-linking, and gives the stored string.
+  for (int i = 0; i < 5000; i += 97) {
+    TJsonString again(utf::Utf8ToUtf16("n" + std::to_string(i)));
+    TJsonString prop;
+    table.Intern(again, prop);
+    EXPECT_TRUE(prop.SameStorage(stored[static_cast<std::size_t>(i)])) << i;
+  }
+  EXPECT_EQ(table.Count(), 5000);
+  TJsonString empty, prop(u"stale");
+  table.Intern(empty, prop);
+  EXPECT_TRUE(prop.Empty());
+  EXPECT_EQ(table.Count(), 5000);
+}
+
+// ---------------------------------------------------------------------------------------
+// Progress
+// ---------------------------------------------------------------------------------------
+
+struct ProgressLog {
+  std::vector<std::string> calls;
+  static void Record(void* data, std::int32_t percentage, std::ptrdiff_t position,
+                     std::ptrdiff_t size) {
+    static_cast<ProgressLog*>(data)->calls.push_back(
+        std::to_string(percentage) + "@" + std::to_string(position) + "/" + std::to_string(size));
+  }
+};
+
+TEST(JsonReader, ReportsPercentagesAfterValueTokens) {
+  ProgressLog log;
+  TJsonReaderProgressRec rec;
+  // 19 bytes: the values end at 3, 7, 11 and 18 (the string).
+  TJsonBaseObject::ParseUtf8("[10, 20, 30, \"abc\"]", rec.Init(&ProgressLog::Record, &log));
+  EXPECT_EQ(log.calls, (std::vector<std::string>{"0@0/19", "15@3/19", "36@7/19", "57@11/19",
+                                                 "94@18/19", "100@19/19"}));
+  // UTF-16: positions and size in bytes, two per unit.
+  log.calls.clear();
+  TJsonBaseObject::Parse(u"[1]", rec.Init(&ProgressLog::Record, &log));
+  EXPECT_EQ(log.calls, (std::vector<std::string>{"0@0/6", "66@4/6", "100@6/6"}));
+}
+
+TEST(JsonReader, ReportsByThresholdAndNotAtAllWhenNegative) {
+  ProgressLog log;
+  TJsonReaderProgressRec rec;
+  TJsonBaseObject::ParseUtf8("[1,2,3,4,5,6,7,8]", rec.Init(&ProgressLog::Record, &log, 6));
+  EXPECT_EQ(log.calls, (std::vector<std::string>{"0@0/17", "35@6/17", "70@12/17", "100@17/17"}));
+  log.calls.clear();
+  TJsonBaseObject::ParseUtf8("[1,2,3] trailing", rec.Init(&ProgressLog::Record, &log, -1));
+  // Text after the document: no 100 %.
+  EXPECT_EQ(log.calls, (std::vector<std::string>{"0@0/16"}));
+  log.calls.clear();
+  // A failed parse at the end of the text still reports 100 %.
+  EXPECT_THROW(TJsonBaseObject::ParseUtf8("[1,", rec.Init(&ProgressLog::Record, &log, -1)),
+               EJsonParserException);
+  EXPECT_EQ(log.calls, (std::vector<std::string>{"0@0/3", "100@3/3"}));
+}
+
+// ---------------------------------------------------------------------------------------
+// The conformance corpus through both readers
+// ---------------------------------------------------------------------------------------
+
+std::string ReadFile(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// Whether a float below `root` is not finite (written as NAN, INF or -INF, which are not
+// JSON and do not read back as floats).
+bool HasNonFiniteFloat(const TJsonBaseObject& root) {
+  std::vector<const TJsonBaseObject*> todo{&root};
+  while (!todo.empty()) {
+    const TJsonBaseObject* c = todo.back();
+    todo.pop_back();
+    for (std::int32_t i = 0; i < c->Count(); ++i) {
+      const TJsonDataValue& cell = c->ContainerKind() == jdtArray
+                                       ? static_cast<const TJsonArray*>(c)->Cell(i)
+                                       : *static_cast<const TJsonObject*>(c)->GetItem(i);
+      if (cell.FTyp == jdtFloat && !std::isfinite(cell.FloatValue())) return true;
+      if (const TJsonBaseObject* child = cell.Container()) todo.push_back(child);
+    }
+  }
+  return false;
+}
+
+// Checks that the compact and indented texts read back to the same text.
+void CheckRoundTrip(const TJsonBaseObject& doc, const std::string& name) {
+  if (HasNonFiniteFloat(doc)) return;
+  for (const bool compact : {true, false}) {
+    const TJsonString text = doc.ToJSON(compact);
+    auto again = TJsonBaseObject::Parse(text.View());
+    ASSERT_NE(again, nullptr) << name;
+    EXPECT_EQ(again->ToJSON(compact), text) << name;
+    // Through UTF-8 as well, unless lone surrogates (which UTF-8 cannot carry) are in it.
+    const std::string utf8 = doc.ToUtf8JSON(compact);
+    if (utf::Utf8ToUtf16(utf8) != text.View()) continue;
+    auto from_utf8 = TJsonBaseObject::ParseUtf8(utf8);
+    ASSERT_NE(from_utf8, nullptr) << name;
+    EXPECT_EQ(from_utf8->ToUtf8JSON(compact), utf8) << name;
+  }
+}
+
+TEST(JsonReader, ConformanceCorpus) {
+  const std::filesystem::path dir =
+      std::filesystem::path(QUILLMERE_CORPUS_DIR) / "conformance" / "test_parsing";
+  int files = 0, parsed = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+    const std::string name = entry.path().filename().string();
+    const std::string bytes = ReadFile(entry.path());
+    ++files;
+    std::unique_ptr<TJsonBaseObject> from_utf8, from_utf16;
+    try {
+      from_utf8 = TJsonBaseObject::ParseUtf8(bytes);
+    } catch (const EJsonParserException&) {
+    }
+    const std::u16string units = utf::Utf8ToUtf16(bytes);
+    try {
+      from_utf16 = TJsonBaseObject::Parse(std::u16string_view(units));
+    } catch (const EJsonParserException&) {
+    }
+    const std::size_t first = bytes.find_first_not_of(" \t\r\n");
+    const bool container_text =
+        first != std::string::npos && (bytes[first] == '[' || bytes[first] == '{');
+    if (name.starts_with("y_") && container_text) {
+      EXPECT_NE(from_utf8, nullptr) << name;
+      EXPECT_NE(from_utf16, nullptr) << name;
+    }
+    for (const auto* doc : {from_utf8.get(), from_utf16.get()}) {
+      if (doc == nullptr) continue;
+      ++parsed;
+      try {
+        CheckRoundTrip(*doc, name);
+      } catch (const Exception& e) {
+        ADD_FAILURE() << name << ": " << e.what();
+      }
+    }
+  }
+  EXPECT_GT(files, 300);
+  EXPECT_GT(parsed, 200);
+}
+
+}  // namespace
+}  // namespace quillmere::json

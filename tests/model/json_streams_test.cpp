@@ -1,0 +1,354 @@
+#include "model/json_streams.h"
+
+#include <gtest/gtest.h>
+#include <pthread.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "model/json_array.h"
+#include "model/json_base.h"
+#include "model/json_object.h"
+#include "model/json_reader.h"
+#include "platform/encoding.h"
+#include "platform/stream.h"
+#include "platform/string_list.h"
+#include "platform/utf.h"
+
+namespace quillmere::json {
+namespace {
+
+void Fill(TMemoryStream& stream, const std::vector<std::uint8_t>& bytes) {
+  stream.Write(bytes.data(), bytes.size());
+  stream.SetPosition(0);
+}
+
+std::vector<std::uint8_t> Bytes(std::string_view text) {
+  return {text.begin(), text.end()};
+}
+
+std::vector<std::uint8_t> Utf16(std::u16string_view text, bool big_endian) {
+  std::vector<std::uint8_t> out;
+  for (const char16_t unit : text) {
+    const auto hi = static_cast<std::uint8_t>(unit >> 8), lo = static_cast<std::uint8_t>(unit);
+    out.push_back(big_endian ? hi : lo);
+    out.push_back(big_endian ? lo : hi);
+  }
+  return out;
+}
+
+std::vector<std::uint8_t> Concat(std::vector<std::uint8_t> a, const std::vector<std::uint8_t>& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
+// Compact text of ParseFromStream, "none", or "!" and the message.
+std::string ParseStream(const std::vector<std::uint8_t>& bytes,
+                        const TEncoding* encoding = nullptr) {
+  TMemoryStream stream;
+  Fill(stream, bytes);
+  try {
+    auto doc = TJsonBaseObject::ParseFromStream(stream, encoding);
+    EXPECT_EQ(stream.Position(), stream.Size());
+    return doc == nullptr ? "none" : doc->ToJSON().ToUtf8();
+  } catch (const Exception& e) {
+    return std::string("!") + e.what();
+  }
+}
+
+// ---------------------------------------------------------------------------------------
+// Reading streams: byte-order marks
+// ---------------------------------------------------------------------------------------
+
+TEST(JsonStreams, DetectsTheByteOrderMark) {
+  EXPECT_EQ(ParseStream(Bytes("\xEF\xBB\xBF[1]")), "[1]");
+  EXPECT_EQ(ParseStream(Concat({0xFF, 0xFE}, Utf16(u"{\"\u00e9\":1}", false))), "{\"\xC3\xA9\":1}");
+  EXPECT_EQ(ParseStream(Concat({0xFE, 0xFF}, Utf16(u"[\"\u4e2d\"]", true))), "[\"\xE4\xB8\xAD\"]");
+  EXPECT_EQ(ParseStream({0xFF, 0xFE, 0, 0, '{', 0, '}', 0}), "!File encoding is not supported");
+  EXPECT_EQ(ParseStream({0, 0, 0xFE, 0xFF}), "!File encoding is not supported");
+  EXPECT_EQ(ParseStream(Bytes("\xEF\xBB")), "!Expected \"{\" but found invalid symbol (1, 2)");
+  EXPECT_EQ(ParseStream(Bytes("\xEF\xBB{}")), "!Expected \"{\" but found invalid symbol (1, 2)");
+  EXPECT_EQ(ParseStream(Bytes("")), "none");
+  EXPECT_EQ(ParseStream(Bytes(" \n ")), "none");
+  // An encoding given by the caller: nothing is detected or skipped.
+  EXPECT_EQ(ParseStream(Bytes("\xEF\xBB\xBF{}"), TEncoding::UTF8()),
+            "!Expected \"{\" but found invalid symbol (1, 2)");
+  EXPECT_EQ(ParseStream(Utf16(u"[2]", true), TEncoding::BigEndianUnicode()), "[2]");
+}
+
+TEST(JsonStreams, ReadsFromThePositionOfAnyStream) {
+  // A stream that is not a memory stream is read into a block of its own.
+  class ChunkStream final : public TStream {
+   public:
+    explicit ChunkStream(std::string text) : text_(std::move(text)) {}
+    std::size_t Read(void* buffer, std::size_t count) override {
+      const std::size_t n = std::min<std::size_t>({count, 3, text_.size() - pos_});
+      std::memcpy(buffer, text_.data() + pos_, n);
+      pos_ += n;
+      return n;
+    }
+    void Write(const void*, std::size_t) override {}
+    std::int64_t Position() const override { return static_cast<std::int64_t>(pos_); }
+    void SetPosition(std::int64_t p) override { pos_ = static_cast<std::size_t>(p); }
+    std::int64_t Size() const override { return static_cast<std::int64_t>(text_.size()); }
+    void SetSize(std::int64_t) override {}
+
+   private:
+    std::string text_;
+    std::size_t pos_ = 0;
+  };
+  ChunkStream stream("xx\xEF\xBB\xBF{\"a\":[1,2,3]}");
+  stream.SetPosition(2);
+  EXPECT_EQ(TJsonBaseObject::ParseFromStream(stream)->ToJSON().ToUtf8(), "{\"a\":[1,2,3]}");
+  EXPECT_EQ(stream.Position(), stream.Size());
+}
+
+TEST(JsonStreams, LoadRefillsAndFailsOnEmptyText) {
+  TJsonObject obj;
+  TMemoryStream stream;
+  Fill(stream, Bytes("{\"a\":1}"));
+  obj.LoadFromStream(stream);
+  EXPECT_EQ(obj.ToJSON().ToUtf8(), "{\"a\":1}");
+  TMemoryStream empty;
+  try {
+    obj.LoadFromStream(empty);
+    FAIL();
+  } catch (const EJsonParserException& e) {
+    EXPECT_STREQ(e.what(), "Unexpected end of file where \"{\" was expected (1, 1)");
+  }
+  EXPECT_EQ(obj.Count(), 0);
+  // UTF-16 at an odd address is copied, not viewed in place.
+  TMemoryStream odd;
+  Fill(odd, Concat({'x', 0xFF, 0xFE}, Utf16(u"{\"b\":2}", false)));
+  odd.SetPosition(1);
+  obj.LoadFromStream(odd);
+  EXPECT_EQ(obj.ToJSON().ToUtf8(), "{\"b\":2}");
+}
+
+// ---------------------------------------------------------------------------------------
+// Byte arrays and UTF-8 text
+// ---------------------------------------------------------------------------------------
+
+TEST(JsonStreams, ParsesByteRanges) {
+  const TBytes bytes = Bytes("xx[1, 2]yy");
+  EXPECT_EQ(TJsonBaseObject::Parse(bytes, nullptr, 2, 6)->ToJSON().ToUtf8(), "[1,2]");
+  EXPECT_EQ(TJsonBaseObject::Parse(bytes, nullptr, 10, -1), nullptr);
+  EXPECT_EQ(TJsonBaseObject::Parse(bytes, nullptr, 5, 6), nullptr);
+  EXPECT_EQ(TJsonBaseObject::Parse(bytes, nullptr, -1, 2), nullptr);
+  EXPECT_EQ(TJsonBaseObject::Parse(bytes, nullptr, 0, 0), nullptr);
+  // UTF-16 little-endian: an odd last byte is ignored; a mark is not skipped.
+  TBytes le = Utf16(u"[3]", false);
+  le.push_back('!');
+  EXPECT_EQ(TJsonBaseObject::Parse(le, TEncoding::Unicode())->ToJSON().ToUtf8(), "[3]");
+  EXPECT_THROW(
+      TJsonBaseObject::Parse(Concat({0xFF, 0xFE}, Utf16(u"[]", false)), TEncoding::Unicode()),
+      EJsonParserException);
+  EXPECT_EQ(
+      TJsonBaseObject::Parse(Utf16(u"[4]", true), TEncoding::BigEndianUnicode())->ToJSON().ToUtf8(),
+      "[4]");
+}
+
+TEST(JsonStreams, ToUtf8JsonHasNoMark) {
+  TJsonObject obj;
+  EXPECT_EQ(obj.ToUtf8JSON(true), "{}");
+  EXPECT_EQ(obj.ToUtf8JSON(false), "{}\n");
+  obj.SetString(TJsonString(u"\u00e9"), TJsonString(u"\U0001F600"));
+  EXPECT_EQ(obj.ToUtf8JSON(), "{\"\xC3\xA9\":\"\xF0\x9F\x98\x80\"}");
+  TBytes bytes;
+  obj.ToUtf8JSON(bytes, true);
+  EXPECT_EQ(bytes, Bytes("{\"\xC3\xA9\":\"\xF0\x9F\x98\x80\"}"));
+}
+
+TEST(JsonStreams, MemoryStreamsGrowByDoubling) {
+  TJsonUTF8StringStream stream;
+  EXPECT_EQ(stream.Size(), 0);
+  EXPECT_TRUE(stream.DataString().empty());
+  stream.Write("abc", 3);
+  EXPECT_EQ(stream.DataString().size(), 3u);
+  stream.Write("d", 1);
+  EXPECT_EQ(stream.DataString().size(), 6u);  // max(2 x 3, 4)
+  EXPECT_EQ(stream.Size(), 4);
+  EXPECT_EQ(stream.TakeDataString(), "abcd");
+  TJsonBytesStream bytes;
+  bytes.Write("xyz", 3);
+  bytes.SetCapacity(0);
+  EXPECT_TRUE(bytes.Bytes().empty());
+  EXPECT_EQ(bytes.Size(), 0);
+}
+
+// ---------------------------------------------------------------------------------------
+// Saving
+// ---------------------------------------------------------------------------------------
+
+std::vector<std::uint8_t> Saved(const TJsonBaseObject& doc, bool compact, const TEncoding* encoding,
+                                bool without_bom) {
+  TMemoryStream stream;
+  doc.SaveToStream(stream, compact, encoding, without_bom);
+  return {stream.Memory(), stream.Memory() + stream.Size()};
+}
+
+TEST(JsonStreams, SavesWithTheMarkRules) {
+  auto doc = TJsonBaseObject::ParseUtf8("{\"a\":[1]}");
+  EXPECT_EQ(Saved(*doc, true, nullptr, false), Bytes("\xEF\xBB\xBF{\"a\":[1]}"));
+  EXPECT_EQ(Saved(*doc, true, nullptr, true), Bytes("{\"a\":[1]}"));
+  EXPECT_EQ(Saved(*doc, true, TEncoding::UTF8(), true), Bytes("{\"a\":[1]}"));
+  EXPECT_EQ(Saved(*doc, true, TEncoding::Unicode(), true),
+            Concat({0xFF, 0xFE}, Utf16(u"{\"a\":[1]}", false)));
+  EXPECT_EQ(Saved(*doc, false, TEncoding::BigEndianUnicode(), false),
+            Concat({0xFE, 0xFF}, Utf16(u"{\n\t\"a\": [\n\t\t1\n\t]\n}\n", true)));
+}
+
+class TempDir {
+ public:
+  TempDir() {
+    path_ = std::filesystem::temp_directory_path() /
+            ("quillmere-streams-" + std::to_string(::getpid()) + "-" +
+             ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::remove_all(path_);
+    std::filesystem::create_directories(path_);
+  }
+  ~TempDir() { std::filesystem::remove_all(path_); }
+  std::string File(const char* name) const { return (path_ / name).string(); }
+  std::size_t Entries() const {
+    return static_cast<std::size_t>(std::distance(std::filesystem::directory_iterator(path_),
+                                                  std::filesystem::directory_iterator()));
+  }
+
+ private:
+  std::filesystem::path path_;
+};
+
+TEST(JsonStreams, FilesRoundTripInEveryEncoding) {
+  TempDir dir;
+  auto doc = TJsonBaseObject::ParseUtf8(
+      "{\"text\":\"\xC3\xA9\\u4e2d\\t\",\"n\":[1,-2.5,18446744073709551615,null,true,{}]}");
+  const std::string file = dir.File("doc.json");
+  for (const TEncoding* encoding : {static_cast<const TEncoding*>(nullptr), TEncoding::UTF8(),
+                                    TEncoding::Unicode(), TEncoding::BigEndianUnicode()}) {
+    for (const bool without_bom : {false, true}) {
+      for (const bool compact : {false, true}) {
+        doc->SaveToFile(file, compact, encoding, without_bom);
+        auto again = TJsonBaseObject::ParseFromFile(file);
+        ASSERT_NE(again, nullptr);
+        EXPECT_EQ(again->ToJSON(), doc->ToJSON());
+        TJsonObject loaded;
+        loaded.LoadFromFile(file);
+        EXPECT_EQ(loaded.ToJSON(), doc->ToJSON());
+      }
+    }
+  }
+  EXPECT_EQ(dir.Entries(), 1u);  // no temporary file left behind
+}
+
+TEST(JsonStreams, FailedSaveKeepsThePreviousFile) {
+  TempDir dir;
+  const std::string file = dir.File("keep.json");
+  TJsonBaseObject::ParseUtf8("[1]")->SaveToFile(file);
+  // A target that cannot be replaced: a directory of that name in the way.
+  const std::string blocked = dir.File("blocked");
+  std::filesystem::create_directories(std::filesystem::path(blocked) / "inside");
+  EXPECT_THROW(TJsonBaseObject::ParseUtf8("[2]")->SaveToFile(blocked), EStreamError);
+  EXPECT_TRUE(std::filesystem::is_directory(blocked));
+  // A folder that does not exist: nothing is created, the error names the file.
+  EXPECT_THROW(TJsonBaseObject::ParseUtf8("[2]")->SaveToFile(dir.File("missing/x.json")),
+               EFCreateError);
+  EXPECT_EQ(TJsonBaseObject::ParseFromFile(file)->ToJSON().ToUtf8(), "[1]");
+  EXPECT_EQ(dir.Entries(), 2u);
+  EXPECT_THROW(TJsonBaseObject::ParseFromFile(dir.File("absent.json")), EFOpenError);
+}
+
+TEST(JsonStreams, SaveKeepsPermissionsAndLinks) {
+  namespace fs = std::filesystem;
+  TempDir dir;
+  const std::string file = dir.File("mode.json");
+  TJsonBaseObject::ParseUtf8("[1]")->SaveToFile(file);
+  fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write);
+  const std::string link = dir.File("link.json");
+  fs::create_symlink(file, link);
+  TJsonBaseObject::ParseUtf8("[2]")->SaveToFile(link);
+  EXPECT_TRUE(fs::is_symlink(link));
+  EXPECT_EQ(TJsonBaseObject::ParseFromFile(file)->ToJSON().ToUtf8(), "[2]");
+  EXPECT_EQ(fs::status(file).permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::owner_write);
+}
+
+// ---------------------------------------------------------------------------------------
+// Deep nesting: parse, write and destroy a million levels on a thread with a 1 MB stack
+// ---------------------------------------------------------------------------------------
+
+// Runs `body` on a thread whose stack is 1 MB, and rethrows what it raised.
+void OnSmallStack(const std::function<void()>& body) {
+  struct Call {
+    const std::function<void()>* body;
+    std::exception_ptr error;
+  } call{&body, nullptr};
+  pthread_attr_t attr;
+  ASSERT_EQ(pthread_attr_init(&attr), 0);
+  ASSERT_EQ(pthread_attr_setstacksize(&attr, 1 << 20), 0);
+  pthread_t thread;
+  ASSERT_EQ(pthread_create(
+                &thread, &attr,
+                [](void* arg) -> void* {
+                  auto* c = static_cast<Call*>(arg);
+                  try {
+                    (*c->body)();
+                  } catch (...) {
+                    c->error = std::current_exception();
+                  }
+                  return nullptr;
+                },
+                &call),
+            0);
+  pthread_join(thread, nullptr);
+  pthread_attr_destroy(&attr);
+  if (call.error) std::rethrow_exception(call.error);
+}
+
+TEST(JsonStreams, MillionLevelsOfNestingOnASmallStack) {
+  constexpr int kDepth = 1000000;
+  std::string arrays(kDepth, '[');
+  arrays.append(kDepth, ']');
+  std::string objects;
+  for (int i = 0; i < kDepth; ++i) objects += "{\"a\":";
+  objects += "1";
+  objects.append(kDepth, '}');
+  OnSmallStack([&] {
+    for (const std::string* text : {&arrays, &objects}) {
+      auto doc = TJsonBaseObject::ParseUtf8(*text);
+      EXPECT_EQ(doc->ToUtf8JSON(true), *text);
+      doc.reset();
+      const std::u16string units = utf::Utf8ToUtf16(*text);
+      doc = TJsonBaseObject::Parse(std::u16string_view(units));
+      EXPECT_EQ(doc->ToJSON(true).View(), units);
+      // Clone and a failed refill release deep content without recursion as well.
+      auto copy = doc->Clone();
+      EXPECT_THROW(copy->FromUtf8JSON(text->substr(0, text->size() - 1)), EJsonParserException);
+    }
+  });
+}
+
+TEST(JsonStreams, IndentedOutputOfDeepDocuments) {
+  constexpr int kDepth = 3000;
+  std::string text(kDepth, '[');
+  text.append(kDepth, ']');
+  OnSmallStack([&] {
+    auto doc = TJsonBaseObject::ParseUtf8(text);
+    TStringList lines;
+    doc->SaveToLines(lines);
+    ASSERT_EQ(lines.Count(), 2 * kDepth - 1);
+    EXPECT_EQ(lines.Strings(kDepth - 1), std::u16string(kDepth - 1, u'\t') + u"[]");
+    EXPECT_EQ(TJsonBaseObject::Parse(doc->ToJSON(false).View())->ToJSON(true).ToUtf8(), text);
+  });
+}
+
+}  // namespace
+}  // namespace quillmere::json
