@@ -1,22 +1,20 @@
 #include "platform/float_text.h"
 
+#include <bit>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
-#include <limits>
 
 namespace quillmere {
 
-namespace {
+namespace detail {
 
-// The digits and decimal exponent of to_chars' scientific form ("d.ddde+XX") of a finite
-// positive value; precision -1 asks for the shortest form that reads back exactly.
-void SplitScientific(double value, int precision, char* digits, int& count, int& exponent) {
-  char sci[40];
+void FifteenDigitsExact(double value, char* digits, int& count, int& exponent) noexcept {
+  // to_chars rounds correctly to the requested precision: "d.dddddddddddddde+XX".
+  char sci[32];
   const auto result =
-      precision < 0
-          ? std::to_chars(sci, sci + sizeof sci, value, std::chars_format::scientific)
-          : std::to_chars(sci, sci + sizeof sci, value, std::chars_format::scientific, precision);
+      std::to_chars(sci, sci + sizeof sci, value, std::chars_format::scientific, 14);
   count = 0;
   const char* p = sci;
   digits[count++] = *p++;
@@ -27,39 +25,84 @@ void SplitScientific(double value, int precision, char* digits, int& count, int&
   ++p;  // 'e'
   const bool negative_exponent = *p == '-';
   ++p;
+  exponent = 0;
   std::from_chars(p, result.ptr, exponent);
   if (negative_exponent) exponent = -exponent;
 }
 
-// The 15 significant digits of the value, correctly rounded, taken from its shortest
-// exact form, which to_chars produces much faster than a fixed precision. This is exact:
-// a rounding boundary of 15 digits (16 digits ending in 5) strictly between the value and
-// its shortest form S would itself read back as the value, and be shorter than S or as
-// short and nearer, so S would not be the shortest form. Only when S is such a boundary
-// itself does the rounding need the exact value: then false is returned.
-bool RoundedShortestDigits(double value, char* digits, int& count, int& exponent) {
-  // A shortest form of 15 digits or fewer is the rounded value only while one unit in the
-  // last place stays below the spacing of 15-digit decimals: not so for subnormals.
-  if (value < std::numeric_limits<double>::min()) return false;
-  SplitScientific(value, -1, digits, count, exponent);
-  if (count <= 15) return true;
-  if (count == 16 && digits[15] == '5') return false;
-  const bool up = digits[15] >= '5';
-  count = 15;
-  if (up) {
-    int i = 14;
-    while (i >= 0 && digits[i] == '9') digits[i--] = '0';
-    if (i >= 0) {
-      ++digits[i];
-    } else {
-      digits[0] = '1';  // 9.99...95 became 10.0...
-      ++exponent;
-    }
+// The same digits with integer arithmetic for 1e-3 <= value < 2^53, the range of most
+// data: value = m x 2^-s exactly (m < 2^53, 0 <= s <= 62), so value x 10^k = m x 10^k /
+// 2^s with m x 10^k below 2^110, and the quotient is rounded half to even like to_chars.
+bool FifteenDigitsFast(double value, char* digits, int& count, int& exponent) noexcept {
+  __extension__ typedef unsigned __int128 Wide;
+  static constexpr double kPowers[] = {1e-3, 1e-2, 1e-1, 1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,
+                                       1e7,  1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15, 1e16};
+  static constexpr std::uint64_t kIntegerPowers[] = {1ULL,
+                                                     10ULL,
+                                                     100ULL,
+                                                     1000ULL,
+                                                     10000ULL,
+                                                     100000ULL,
+                                                     1000000ULL,
+                                                     10000000ULL,
+                                                     100000000ULL,
+                                                     1000000000ULL,
+                                                     10000000000ULL,
+                                                     100000000000ULL,
+                                                     1000000000000ULL,
+                                                     10000000000000ULL,
+                                                     100000000000000ULL,
+                                                     1000000000000000ULL,
+                                                     10000000000000000ULL,
+                                                     100000000000000000ULL};
+  if (!(value >= 1e-3 && value < 1e15)) return false;
+  // value = mantissa x 2^-shift exactly; a value from 1e-3 on is a normal number.
+  const auto bits = std::bit_cast<std::uint64_t>(value);
+  const auto biased = static_cast<int>(bits >> 52);
+  const std::uint64_t mantissa = (bits & ((std::uint64_t{1} << 52) - 1)) | (std::uint64_t{1} << 52);
+  const int shift = 1075 - biased;            // 0 <= shift <= 62 in this range
+  const int binary_exponent = biased - 1022;  // value = f x 2^binary_exponent, 0.5 <= f < 1
+  // floor(log10(value)) from the binary exponent (log10(2) ~ 1233 / 4096), corrected by
+  // one comparison with the table; 1e-3, 1e-2 and 1e-1 lie above their true values, so
+  // a value at or above the table entry is at or above the power of ten.
+  int p = ((binary_exponent - 1) * 1233) >> 12;
+  if (p < -3) p = -3;
+  if (value >= kPowers[p + 4]) ++p;
+  if (p > 14) return false;
+
+  const int k = 14 - p;  // 0..17
+  const Wide scaled = static_cast<Wide>(mantissa) * kIntegerPowers[k];
+  std::uint64_t q = static_cast<std::uint64_t>(scaled >> shift);
+  if (shift != 0) {
+    const Wide remainder = scaled - (static_cast<Wide>(q) << shift);
+    const Wide half = static_cast<Wide>(1) << (shift - 1);
+    if (remainder > half || (remainder == half && (q & 1) != 0)) ++q;
   }
+  // A wrong estimate of p shows as a count of digits other than 15; rounding may carry
+  // into a sixteenth digit.
+  if (q < 100000000000000ULL) return false;
+  if (q >= 1000000000000000ULL) {
+    if (q != 1000000000000000ULL) return false;
+    q = 100000000000000ULL;
+    ++p;
+  }
+  // Two independent halves of 7 and 8 digits.
+  std::uint64_t high = q / 100000000ULL;
+  std::uint64_t low = q % 100000000ULL;
+  for (int i = 14; i >= 7; --i) {
+    digits[i] = static_cast<char>('0' + low % 10);
+    low /= 10;
+  }
+  for (int i = 6; i >= 0; --i) {
+    digits[i] = static_cast<char>('0' + high % 10);
+    high /= 10;
+  }
+  count = 15;
+  exponent = p;
   return true;
 }
 
-}  // namespace
+}  // namespace detail
 
 std::size_t FormatGeneralFloat(double value, char* buffer, char decimal_separator) noexcept {
   char* out = buffer;
@@ -81,12 +124,11 @@ std::size_t FormatGeneralFloat(double value, char* buffer, char decimal_separato
     value = -value;
   }
 
-  char digits[17];
+  char digits[15];
   int count = 0;
-  int exponent = 0;
-  if (!RoundedShortestDigits(value, digits, count, exponent)) {
-    // to_chars rounds correctly to the requested precision: "d.dddddddddddddde+XX".
-    SplitScientific(value, 14, digits, count, exponent);
+  int exponent = 0;  // value = d1.d2... x 10^exponent
+  if (!detail::FifteenDigitsFast(value, digits, count, exponent)) {
+    detail::FifteenDigitsExact(value, digits, count, exponent);
   }
   while (count > 1 && digits[count - 1] == '0') --count;
 

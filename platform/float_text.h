@@ -25,6 +25,15 @@ inline constexpr std::size_t kMaxGeneralFloatLength = 32;
 // one, it writes "NAN", "INF" or "-INF".
 std::size_t FormatGeneralFloat(double value, char* buffer, char decimal_separator = '.') noexcept;
 
+namespace detail {
+// The 15 significant digits of a finite positive `value`, correctly rounded, into
+// `digits` (15 chars) with `count` set to 15 and value ~ d1.d2... x 10^`exponent`. The
+// fast form covers 1e-3 <= value < 1e15 and returns false elsewhere; the exact form takes
+// any value. Exposed so that tests can hold the two against each other.
+bool FifteenDigitsFast(double value, char* digits, int& count, int& exponent) noexcept;
+void FifteenDigitsExact(double value, char* digits, int& count, int& exponent) noexcept;
+}  // namespace detail
+
 // The same text as a UTF-16 string.
 std::u16string GeneralFloatText(double value, char16_t decimal_separator = u'.');
 

@@ -1,0 +1,1034 @@
+#include "convert/json_text_reader.h"
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <charconv>
+#include <cstring>
+#include <limits>
+#include <string>
+
+#include "convert/json_exceptions.h"
+
+namespace quillmere::convert {
+
+namespace {
+
+constexpr std::size_t kInitialBufferSize = 1025;
+constexpr char16_t kReplacementChar = 0xFFFD;
+
+// ---------------------------------------------------------------------------------------
+// Character classes
+// ---------------------------------------------------------------------------------------
+
+inline bool IsWhitespace(char16_t c) {
+  return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r' || c == 0x00A0;
+}
+
+inline bool IsAsciiLetterOrDigit(char16_t c) {
+  return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
+}
+
+// Letters and digits beyond ASCII without a Unicode database: every character counts
+// except the Latin-1 symbols and the blocks of punctuation, symbols, private use and
+// specials. Surrogates count, so letters beyond the basic plane pass.
+bool IsLetterOrDigit(char16_t c) {
+  if (c < 0x80) return IsAsciiLetterOrDigit(c);
+  if (c <= 0xBF) return c == 0xAA || c == 0xB5 || c == 0xBA;
+  if (c == 0xD7 || c == 0xF7) return false;
+  if (c >= 0x2000 && c <= 0x2BFF) return false;  // punctuation, symbols, arrows, shapes
+  if (c >= 0x3000 && c <= 0x3004) return false;
+  if (c >= 0x3008 && c <= 0x3020) return false;
+  if (c >= 0xE000 && c <= 0xF8FF) return false;  // private use
+  if (c >= 0xFE30 && c <= 0xFE4F) return false;
+  if (c >= 0xFF00 && c <= 0xFF0F) return false;
+  if (c >= 0xFF1A && c <= 0xFF20) return false;
+  if (c >= 0xFF3B && c <= 0xFF40) return false;
+  if (c >= 0xFF5B && c <= 0xFF65) return false;
+  if (c >= 0xFFF0) return false;
+  return true;
+}
+
+inline bool IsIdentifierChar(char16_t c) {
+  return c == u'_' || c == u'$' || IsLetterOrDigit(c);
+}
+
+constexpr std::array<bool, 128> MakeNumberChars() {
+  std::array<bool, 128> table{};
+  for (char16_t c = u'0'; c <= u'9'; ++c) table[c] = true;
+  for (char16_t c = u'a'; c <= u'f'; ++c) table[c] = true;
+  for (char16_t c = u'A'; c <= u'F'; ++c) table[c] = true;
+  for (char16_t c : {u'.', u'-', u'+', u'x', u'X'}) table[c] = true;
+  return table;
+}
+constexpr std::array<bool, 128> kNumberChars = MakeNumberChars();
+
+inline bool IsNumberChar(char16_t c) {
+  return c < 128 && kNumberChars[c];
+}
+
+inline int HexDigit(char16_t c) {
+  if (c >= u'0' && c <= u'9') return c - u'0';
+  if (c >= u'a' && c <= u'f') return c - u'a' + 10;
+  if (c >= u'A' && c <= u'F') return c - u'A' + 10;
+  return -1;
+}
+
+// The value of four hexadecimal digits, or -1.
+int Hex4(const char16_t* p) {
+  int value = 0;
+  for (int i = 0; i < 4; ++i) {
+    const int digit = HexDigit(p[i]);
+    if (digit < 0) return -1;
+    value = value * 16 + digit;
+  }
+  return value;
+}
+
+inline bool IsHighSurrogate(int c) {
+  return c >= 0xD800 && c <= 0xDBFF;
+}
+inline bool IsLowSurrogate(int c) {
+  return c >= 0xDC00 && c <= 0xDFFF;
+}
+
+// Offset of the first character from `i` on that ends a run of plain string content (the
+// quote, a backslash, a line end), or `n`. Searched four UTF-16 units at a time: a lane of
+// w ^ pattern is zero where w holds the character, and (v - 1) & ~v & 0x8000 marks zero
+// lanes, the lowest mark being exact.
+std::size_t ScanStringRun(const char16_t* p, std::size_t i, std::size_t n, char16_t quote) {
+  if constexpr (std::endian::native == std::endian::little) {
+    constexpr std::uint64_t kOnes = 0x0001000100010001ULL;
+    constexpr std::uint64_t kHighs = 0x8000800080008000ULL;
+    const auto zero_lanes = [](std::uint64_t v) { return (v - kOnes) & ~v & kHighs; };
+    const std::uint64_t quotes = kOnes * quote;
+    while (n - i >= 4) {
+      std::uint64_t w;
+      std::memcpy(&w, p + i, sizeof w);
+      const std::uint64_t marks = zero_lanes(w ^ quotes) | zero_lanes(w ^ (kOnes * u'\\')) |
+                                  zero_lanes(w ^ (kOnes * u'\n')) | zero_lanes(w ^ (kOnes * u'\r'));
+      if (marks != 0) return i + static_cast<std::size_t>(std::countr_zero(marks)) / 16;
+      i += 4;
+    }
+  }
+  while (i < n) {
+    const char16_t c = p[i];
+    if (c == quote || c == u'\\' || c == u'\n' || c == u'\r') break;
+    ++i;
+  }
+  return i;
+}
+
+// ---------------------------------------------------------------------------------------
+// Number conversion
+//
+// The first rule that accepts the whole text wins: a 32-bit integer, a 64-bit integer
+// (decimal, or hexadecimal after 0x, 0X, x or X, read as a two's-complement bit pattern
+// of up to 8 or up to 16 digits), then a double.
+// ---------------------------------------------------------------------------------------
+
+enum class TNumberKind { Invalid, Int32, Int64, Double };
+
+bool AllOf(std::string_view text, int (*predicate)(int)) {
+  return std::all_of(text.begin(), text.end(),
+                     [predicate](char c) { return predicate(static_cast<unsigned char>(c)); });
+}
+
+int IsDecimal(int c) {
+  return c >= '0' && c <= '9';
+}
+int IsHex(int c) {
+  return IsDecimal(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+
+// Checks digits [. digits] [(e|E) [sign] digits] with at least one mantissa digit, and
+// estimates the decimal magnitude (the exponent of the leading digit, plus one) so that an
+// out-of-range result can be told apart as overflow or underflow.
+bool IsFloatSyntax(std::string_view text, std::int64_t& magnitude) {
+  std::size_t i = 0;
+  std::int64_t integer_digits = 0;  // after leading zeros
+  std::int64_t leading_fraction_zeros = 0;
+  bool any_digit = false;
+  bool nonzero_seen = false;
+  while (i < text.size() && IsDecimal(text[i])) {
+    any_digit = true;
+    if (text[i] != '0' || nonzero_seen) {
+      nonzero_seen = true;
+      ++integer_digits;
+    }
+    ++i;
+  }
+  if (i < text.size() && text[i] == '.') {
+    ++i;
+    while (i < text.size() && IsDecimal(text[i])) {
+      any_digit = true;
+      if (!nonzero_seen) {
+        if (text[i] == '0') {
+          ++leading_fraction_zeros;
+        } else {
+          nonzero_seen = true;
+        }
+      }
+      ++i;
+    }
+  }
+  if (!any_digit) return false;
+  std::int64_t exponent = 0;
+  if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
+    ++i;
+    bool negative = false;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+    if (i == text.size()) return false;
+    while (i < text.size() && IsDecimal(text[i])) {
+      exponent = std::min<std::int64_t>(exponent * 10 + (text[i] - '0'), 1'000'000'000);
+      ++i;
+    }
+    if (negative) exponent = -exponent;
+  }
+  magnitude = (integer_digits > 0 ? integer_digits : -leading_fraction_zeros) + exponent;
+  return i == text.size();
+}
+
+TNumberKind ConvertNumber(std::string_view text, std::int64_t& integer, double& real) {
+  bool negative = false;
+  std::string_view body = text;
+  if (!body.empty() && (body[0] == '+' || body[0] == '-')) {
+    negative = body[0] == '-';
+    body.remove_prefix(1);
+  }
+
+  std::size_t hex_prefix = 0;
+  if (body.size() >= 2 && body[0] == '0' && (body[1] == 'x' || body[1] == 'X')) {
+    hex_prefix = 2;
+  } else if (!body.empty() && (body[0] == 'x' || body[0] == 'X')) {
+    hex_prefix = 1;
+  }
+  if (hex_prefix != 0) {
+    const std::string_view digits = body.substr(hex_prefix);
+    if (digits.empty() || digits.size() > 16 || !AllOf(digits, IsHex)) {
+      return TNumberKind::Invalid;
+    }
+    std::uint64_t bits = 0;
+    for (char c : digits) bits = bits * 16 + static_cast<std::uint64_t>(HexDigit(c));
+    if (digits.size() <= 8) {
+      auto value = static_cast<std::uint32_t>(bits);
+      if (negative) value = 0u - value;
+      integer = static_cast<std::int32_t>(value);
+      return TNumberKind::Int32;
+    }
+    if (negative) bits = 0 - bits;
+    integer = static_cast<std::int64_t>(bits);
+    return TNumberKind::Int64;
+  }
+
+  if (!body.empty() && AllOf(body, IsDecimal)) {
+    constexpr std::uint64_t kLimit = std::uint64_t{1} << 63;  // magnitude of INT64_MIN
+    std::uint64_t magnitude = 0;
+    bool fits = true;
+    for (char c : body) {
+      const auto digit = static_cast<std::uint64_t>(c - '0');
+      if (magnitude > (kLimit - digit) / 10) {
+        fits = false;
+        break;
+      }
+      magnitude = magnitude * 10 + digit;
+    }
+    if (fits && (negative || magnitude < kLimit)) {
+      const std::int64_t value = negative ? static_cast<std::int64_t>(0 - magnitude)
+                                          : static_cast<std::int64_t>(magnitude);
+      integer = value;
+      const bool small = value >= std::numeric_limits<std::int32_t>::min() &&
+                         value <= std::numeric_limits<std::int32_t>::max();
+      return small ? TNumberKind::Int32 : TNumberKind::Int64;
+    }
+  }
+
+  std::int64_t magnitude = 0;
+  if (!IsFloatSyntax(body, magnitude)) return TNumberKind::Invalid;
+  double value = 0;
+  const auto [end, error] = std::from_chars(body.data(), body.data() + body.size(), value);
+  if (error == std::errc::result_out_of_range) {
+    if (magnitude > 0) return TNumberKind::Invalid;  // beyond the largest double
+    value = 0;                                       // below the smallest one
+  } else if (error != std::errc() || end != body.data() + body.size()) {
+    return TNumberKind::Invalid;
+  }
+  real = negative ? -value : value;
+  return TNumberKind::Double;
+}
+
+std::u16string ToText(std::int64_t value) {
+  const std::string digits = std::to_string(value);
+  return std::u16string(digits.begin(), digits.end());
+}
+
+}  // namespace
+
+// =======================================================================================
+// Buffer
+//
+// The characters of the current token stay in the buffer until the token is complete:
+// reading more data moves the unread part (from FCharPos on) to the front, so scans keep
+// offsets relative to FCharPos, which stay valid across ReadData.
+// =======================================================================================
+
+TJsonTextReader::TJsonTextReader(TTextReader& source) : FReader(&source) {
+  FChars.resize(kInitialBufferSize);
+}
+
+TJsonTextReader::~TJsonTextReader() {
+  try {
+    Close();
+  } catch (...) {
+    // A destructor cannot raise; the source's close error is dropped.
+  }
+}
+
+void TJsonTextReader::Close() {
+  if (FState == TState::Closed) return;
+  FState = TState::Closed;
+  SetOtherToken(TJsonToken::None, TJsonValueKind::None);
+  FIsEndOfFile = true;
+  if (FReader != nullptr) FReader->Close();
+}
+
+std::int64_t TJsonTextReader::LinePosition() const noexcept {
+  return AbsoluteIndex(FCharPos) - FLineStart;
+}
+
+std::size_t TJsonTextReader::ReadData() {
+  if (FIsEndOfFile) return 0;
+  if (FCharPos > 0) {
+    const std::size_t remaining = FCharsUsed - FCharPos;
+    std::memmove(FChars.data(), FChars.data() + FCharPos, remaining * sizeof(char16_t));
+    FCharsDiscarded += static_cast<std::int64_t>(FCharPos);
+    FCharsUsed = remaining;
+    FCharPos = 0;
+  }
+  if (FChars.size() - FCharsUsed < FChars.size() / 4) FChars.resize(FChars.size() * 2);
+  const std::size_t count = FReader->Read(FChars.data() + FCharsUsed, FChars.size() - FCharsUsed);
+  if (count == 0) FIsEndOfFile = true;
+  FCharsUsed += count;
+  return count;
+}
+
+bool TJsonTextReader::EnsureChars(std::size_t relative_count) {
+  while (FCharsUsed - FCharPos < relative_count) {
+    if (ReadData() == 0) return false;
+  }
+  return true;
+}
+
+void TJsonTextReader::OnLineBreak(std::size_t index_after) {
+  ++FLineNumber;
+  FLineStart = AbsoluteIndex(index_after);
+}
+
+// The common whitespace of indented text - spaces, tabs and line feeds - in one loop;
+// the rest is left to SkipWhitespace.
+void TJsonTextReader::SkipBlanks() {
+  const char16_t* const chars = FChars.data();
+  std::size_t pos = FCharPos;
+  const std::size_t used = FCharsUsed;
+  while (pos != used) {
+    // Indentation comes in runs of spaces: four at a time.
+    if constexpr (std::endian::native == std::endian::little) {
+      constexpr std::uint64_t kFourSpaces = 0x0020002000200020ULL;
+      std::uint64_t w;
+      while (used - pos >= 4 && (std::memcpy(&w, chars + pos, sizeof w), w == kFourSpaces)) {
+        pos += 4;
+      }
+      if (pos == used) break;
+    }
+    const char16_t c = chars[pos];
+    if (c == u' ' || c == u'\t') {
+      ++pos;
+    } else if (c == u'\n') {
+      ++pos;
+      OnLineBreak(pos);
+    } else {
+      break;
+    }
+  }
+  FCharPos = pos;
+}
+
+bool TJsonTextReader::SkipWhitespace(char16_t c) {
+  switch (c) {
+    case u' ':
+    case u'\t':
+    case 0x00A0:
+    case u'\0':
+      ++FCharPos;
+      return true;
+    case u'\n':
+      ++FCharPos;
+      OnLineBreak(FCharPos);
+      return true;
+    case u'\r':
+      FCharPos += EnsureChars(2) && FChars[FCharPos + 1] == u'\n' ? 2 : 1;
+      OnLineBreak(FCharPos);
+      return true;
+    default:
+      return false;
+  }
+}
+
+// =======================================================================================
+// Errors
+// =======================================================================================
+
+void TJsonTextReader::Raise(std::u16string_view message, std::size_t index_after) {
+  std::u16string text(message);
+  if (text.empty() || text.back() != u'\n') {
+    const auto is_blank = [](char16_t c) { return c <= u' '; };
+    while (!text.empty() && is_blank(text.back())) text.pop_back();
+    const auto first = std::find_if_not(text.begin(), text.end(), is_blank);
+    text.erase(text.begin(), first);
+    if (text.empty() || text.back() != u'.') text += u'.';
+    text += u' ';
+  }
+  const std::int64_t position = AbsoluteIndex(index_after) - FLineStart;
+  std::u16string path = Path();
+  text += u"Path '";
+  text += path;
+  text += u"', line ";
+  text += ToText(FLineNumber);
+  text += u", position ";
+  text += ToText(position);
+  FState = TState::Error;
+  throw EJsonReaderException(std::move(text), std::move(path), FLineNumber, position);
+}
+
+void TJsonTextReader::RaiseChar(std::u16string_view before, char16_t c, std::u16string_view after,
+                                std::size_t index_after) {
+  std::u16string message(before);
+  message += c;
+  message += after;
+  Raise(message, index_after);
+}
+
+// =======================================================================================
+// Grammar
+//
+// A state machine in the reader's states: Read() dispatches on the state to the parser
+// of what may come there, and each parser leaves the state for the next token.
+// =======================================================================================
+
+bool TJsonTextReader::Read() {
+  for (;;) {
+    switch (FState) {
+      case TState::Start:
+      case TState::Property:
+      case TState::ArrayStart:
+      case TState::Array:
+      case TState::ConstructorStart:
+      case TState::Constructor:
+        return ParseValue();
+      case TState::ObjectStart:
+      case TState::Object:
+        return ParseObject();
+      case TState::PostValue:
+        switch (ParsePostValue()) {
+          case TStep::Token:
+            return true;
+          case TStep::End:
+            return false;
+          case TStep::More:
+            break;
+        }
+        break;
+      case TState::Finished:
+        return ParseFinished();
+      case TState::Complete:
+      case TState::Closed:
+      case TState::Error:
+        return EndOfInput();
+    }
+  }
+}
+
+bool TJsonTextReader::EndOfInput() {
+  SetOtherToken(TJsonToken::None, TJsonValueKind::None);
+  return false;
+}
+
+void TJsonTextReader::SetValueState() {
+  FState = StackSize() == 0 ? TState::Finished : TState::PostValue;
+}
+
+void TJsonTextReader::CloseContainer(TJsonContainerType type) {
+  const TJsonToken token = type == TJsonContainerType::Object  ? TJsonToken::EndObject
+                           : type == TJsonContainerType::Array ? TJsonToken::EndArray
+                                                               : TJsonToken::EndConstructor;
+  if (TopType() != type) {
+    std::u16string message = u"JsonToken ";
+    message += TokenName(token);
+    message += u" is not valid for closing JsonType ";
+    message += ContainerTypeName(TopType());
+    message += u'.';
+    Raise(message, FCharPos);
+  }
+  SetEndToken(token);
+  SetValueState();
+}
+
+bool TJsonTextReader::ParseValue() {
+  for (;;) {
+    SkipBlanks();
+    if (FCharPos == FCharsUsed && ReadData() == 0) return EndOfInput();
+    const char16_t c = FChars[FCharPos];
+    switch (c) {
+      case u'"':
+      case u'\'':
+        ParseString(c);
+        SetValueToken(TJsonToken::String, TJsonValueKind::String);
+        SetValueState();
+        return true;
+      case u'{':
+        ++FCharPos;
+        SetStartToken(TJsonToken::StartObject, TJsonContainerType::Object);
+        FState = TState::ObjectStart;
+        return true;
+      case u'[':
+        ++FCharPos;
+        SetStartToken(TJsonToken::StartArray, TJsonContainerType::Array);
+        FState = TState::ArrayStart;
+        return true;
+      case u'}':
+      case u']':
+      case u')':
+        // A closer ends the container where an element may come; after a member name a
+        // value is missing.
+        if (FState == TState::Property) {
+          RaiseChar(u"Unexpected character encountered while parsing value: ", c, u".",
+                    FCharPos + 1);
+        }
+        ++FCharPos;
+        CloseContainer(c == u'}'   ? TJsonContainerType::Object
+                       : c == u']' ? TJsonContainerType::Array
+                                   : TJsonContainerType::Constructor);
+        return true;
+      case u',':
+        // An element position holding nothing but the comma: the comma is left for the
+        // post-value step, so that ",," gives one Undefined per empty position.
+        if (FState != TState::Start && FState != TState::Property) {
+          SetValueToken(TJsonToken::Undefined, TJsonValueKind::None);
+          FState = TState::PostValue;
+          return true;
+        }
+        RaiseChar(u"Unexpected character encountered while parsing value: ", c, u".", FCharPos + 1);
+      case u'/':
+        ParseComment();
+        return true;
+      case u't':
+      case u'f':
+        FBooleanValue = c == u't';
+        ParseLiteral(FBooleanValue ? u"true" : u"false", u"Error parsing boolean value.");
+        SetValueToken(TJsonToken::Boolean, TJsonValueKind::Boolean);
+        SetValueState();
+        return true;
+      case u'n':
+        if (!EnsureChars(2)) Raise(u"Unexpected end", FCharPos + 1);
+        if (FChars[FCharPos + 1] == u'u') {
+          ParseLiteral(u"null", u"Error parsing null value.");
+          SetValueToken(TJsonToken::Null, TJsonValueKind::None);
+          SetValueState();
+          return true;
+        }
+        if (FChars[FCharPos + 1] == u'e') {
+          ParseConstructor();
+          return true;
+        }
+        RaiseChar(u"Unexpected character encountered while parsing value: ", c, u".", FCharPos + 1);
+      case u'u':
+        ParseLiteral(u"undefined", u"Error parsing undefined value");
+        SetValueToken(TJsonToken::Undefined, TJsonValueKind::None);
+        SetValueState();
+        return true;
+      case u'N':
+        ParseFloatLiteral(u"NaN", u"Cannot read NaN value.",
+                          std::numeric_limits<double>::quiet_NaN());
+        return true;
+      case u'I':
+        ParseFloatLiteral(u"Infinity", u"Cannot read Infinity value",
+                          std::numeric_limits<double>::infinity());
+        return true;
+      case u'-':
+        if (EnsureChars(2) && FChars[FCharPos + 1] == u'I') {
+          ParseFloatLiteral(u"-Infinity", u"Cannot read -Infinity value",
+                            -std::numeric_limits<double>::infinity());
+          return true;
+        }
+        ParseNumber();
+        SetValueState();
+        return true;
+      case u'.':
+      case u'0':
+      case u'1':
+      case u'2':
+      case u'3':
+      case u'4':
+      case u'5':
+      case u'6':
+      case u'7':
+      case u'8':
+      case u'9':
+        ParseNumber();
+        SetValueState();
+        return true;
+      default:
+        if (SkipWhitespace(c)) continue;
+        RaiseChar(u"Unexpected character encountered while parsing value: ", c, u".", FCharPos + 1);
+    }
+  }
+}
+
+bool TJsonTextReader::ParseObject() {
+  for (;;) {
+    SkipBlanks();
+    if (FCharPos == FCharsUsed && ReadData() == 0) return EndOfInput();
+    const char16_t c = FChars[FCharPos];
+    switch (c) {
+      case u'}':
+        ++FCharPos;
+        CloseContainer(TJsonContainerType::Object);
+        return true;
+      case u'/':
+        ParseComment();
+        return true;
+      case u'"':
+      case u'\'':
+        ParseString(c);
+        SetPropertyName(FStringValue);
+        ParsePropertyColon();
+        return true;
+      default:
+        if (SkipWhitespace(c)) continue;
+        if (!IsIdentifierChar(c)) {
+          RaiseChar(u"Invalid property identifier character: ", c, u"", FCharPos + 1);
+        }
+        ParseUnquotedPropertyName();
+        ParsePropertyColon();
+        return true;
+    }
+  }
+}
+
+TJsonTextReader::TStep TJsonTextReader::ParsePostValue() {
+  for (;;) {
+    SkipBlanks();
+    if (FCharPos == FCharsUsed && ReadData() == 0) {
+      EndOfInput();
+      return TStep::End;
+    }
+    const char16_t c = FChars[FCharPos];
+    switch (c) {
+      case u'}':
+        ++FCharPos;
+        CloseContainer(TJsonContainerType::Object);
+        return TStep::Token;
+      case u']':
+        ++FCharPos;
+        CloseContainer(TJsonContainerType::Array);
+        return TStep::Token;
+      case u')':
+        ++FCharPos;
+        CloseContainer(TJsonContainerType::Constructor);
+        return TStep::Token;
+      case u'/':
+        ParseComment();
+        return TStep::Token;
+      case u',':
+        ++FCharPos;
+        switch (TopType()) {
+          case TJsonContainerType::Object:
+            FState = TState::Object;
+            break;
+          case TJsonContainerType::Array:
+            FState = TState::Array;
+            break;
+          default:
+            FState = TState::Constructor;
+            break;
+        }
+        return TStep::More;
+      default:
+        if (SkipWhitespace(c)) continue;
+        RaiseChar(u"After parsing a value an unexpected character was encountered: ", c, u"",
+                  FCharPos + 1);
+    }
+  }
+}
+
+bool TJsonTextReader::ParseFinished() {
+  for (;;) {
+    if (FCharPos == FCharsUsed && ReadData() == 0) return EndOfInput();
+    const char16_t c = FChars[FCharPos];
+    if (c == u'/') {
+      ParseComment();
+      return true;
+    }
+    if (SkipWhitespace(c)) continue;
+    RaiseChar(u"Additional text encountered after finished reading JSON content: ", c, u".",
+              FCharPos + 1);
+  }
+}
+
+// ---------------------------------------------------------------------------------------
+// Strings
+//
+// A string without escapes is delivered as a view of the buffer; only escapes make the
+// reader assemble the text in FStringBuffer.
+// ---------------------------------------------------------------------------------------
+
+void TJsonTextReader::ParseString(char16_t quote) {
+  FQuoteChar = quote;
+  std::size_t i = 1;    // scan offset from FCharPos (the opening quote)
+  std::size_t run = 1;  // start of the content not yet copied to FStringBuffer
+  bool escaped = false;
+  for (;;) {
+    const std::size_t available = FCharsUsed - FCharPos;
+    i = ScanStringRun(FChars.data() + FCharPos, i, available, quote);
+    if (i == available) {
+      if (ReadData() == 0) {
+        RaiseChar(u"Unterminated string. Expected delimiter: ", quote, u".", FCharsUsed);
+      }
+      continue;
+    }
+    const char16_t* base = FChars.data() + FCharPos;
+    const char16_t c = base[i];
+    if (c == quote) {
+      if (escaped) {
+        FStringBuffer.append(base + run, i - run);
+        FStringValue = FStringBuffer;
+      } else {
+        FStringValue = std::u16string_view(base + 1, i - 1);
+      }
+      FCharPos += i + 1;
+      return;
+    }
+    if (c == u'\n') {
+      ++i;
+      OnLineBreak(FCharPos + i);
+      continue;
+    }
+    if (c == u'\r') {
+      i += EnsureChars(i + 2) && FChars[FCharPos + i + 1] == u'\n' ? 2 : 1;
+      OnLineBreak(FCharPos + i);
+      continue;
+    }
+    // A backslash.
+    if (escaped) {
+      FStringBuffer.append(base + run, i - run);
+    } else {
+      FStringBuffer.assign(base + 1, i - 1);
+      escaped = true;
+    }
+    if (!EnsureChars(i + 2)) {
+      RaiseChar(u"Unterminated string. Expected delimiter: ", quote, u".", FCharsUsed);
+    }
+    const char16_t e = FChars[FCharPos + i + 1];
+    switch (e) {
+      case u'b':
+        FStringBuffer += u'\b';
+        break;
+      case u'f':
+        FStringBuffer += u'\f';
+        break;
+      case u'n':
+        FStringBuffer += u'\n';
+        break;
+      case u'r':
+        FStringBuffer += u'\r';
+        break;
+      case u't':
+        FStringBuffer += u'\t';
+        break;
+      case u'\\':
+      case u'/':
+      case u'"':
+      case u'\'':
+        FStringBuffer += e;
+        break;
+      case u'u':
+        ParseUnicodeEscape(i, FStringBuffer, i);
+        run = i;
+        continue;
+      default:
+        RaiseChar(u"Bad JSON escape sequence: ", e, u"", FCharPos + i + 2);
+    }
+    i += 2;
+    run = i;
+  }
+}
+
+// Decodes the \u escape at offset `escape` into `out` and sets `consumed` to the offset
+// after it. A surrogate pair must come as two adjacent escapes; a lone half becomes
+// U+FFFD, and an escape after a lone high half is left for the caller to read again.
+void TJsonTextReader::ParseUnicodeEscape(std::size_t escape, std::u16string& out,
+                                         std::size_t& consumed) {
+  if (!EnsureChars(escape + 6)) {
+    Raise(u"Unexpected end while parsing unicode character", FCharsUsed);
+  }
+  const int value = Hex4(FChars.data() + FCharPos + escape + 2);
+  if (value < 0) {
+    std::u16string message = u"Bad JSON escape sequence: ";
+    message.append(FChars.data() + FCharPos + escape, 6);
+    Raise(message, FCharPos + escape + 6);
+  }
+  std::size_t next = escape + 6;
+  if (IsHighSurrogate(value)) {
+    int low = -1;
+    if (EnsureChars(next + 6) && FChars[FCharPos + next] == u'\\' &&
+        FChars[FCharPos + next + 1] == u'u') {
+      low = Hex4(FChars.data() + FCharPos + next + 2);
+    }
+    if (IsLowSurrogate(low)) {
+      out += static_cast<char16_t>(value);
+      out += static_cast<char16_t>(low);
+      next += 6;
+    } else {
+      out += kReplacementChar;
+    }
+  } else if (IsLowSurrogate(value)) {
+    out += kReplacementChar;
+  } else {
+    out += static_cast<char16_t>(value);
+  }
+  consumed = next;
+}
+
+void TJsonTextReader::ParseUnquotedPropertyName() {
+  std::size_t i = 0;
+  for (;;) {
+    while (FCharPos + i < FCharsUsed && IsIdentifierChar(FChars[FCharPos + i])) ++i;
+    if (FCharPos + i < FCharsUsed) break;
+    if (ReadData() == 0) Raise(u"Unexpected end while parsing unquoted property name", FCharsUsed);
+  }
+  const char16_t c = FChars[FCharPos + i];
+  if (!IsWhitespace(c) && c != u':') {
+    RaiseChar(u"Invalid JavaScript property identifier character: ", c, u".", FCharPos + i + 1);
+  }
+  SetPropertyName(std::u16string_view(FChars.data() + FCharPos, i));
+  FCharPos += i;
+}
+
+void TJsonTextReader::ParsePropertyColon() {
+  for (;;) {
+    if (FCharPos == FCharsUsed && ReadData() == 0) Raise(u"Unexpected end", FCharsUsed);
+    const char16_t c = FChars[FCharPos];
+    if (c == u':') {
+      ++FCharPos;
+      FState = TState::Property;
+      return;
+    }
+    if (!SkipWhitespace(c)) {
+      RaiseChar(u"Invalid character after parsing property name. Expected ':' but got: ", c, u".",
+                FCharPos + 1);
+    }
+  }
+}
+
+// ---------------------------------------------------------------------------------------
+// Numbers, literals, constructors, comments
+// ---------------------------------------------------------------------------------------
+
+void TJsonTextReader::ParseNumber() {
+  std::size_t length = 0;
+  for (;;) {
+    const char16_t* const chars = FChars.data();
+    const std::size_t used = FCharsUsed;
+    std::size_t pos = FCharPos + length;
+    while (pos != used && IsNumberChar(chars[pos])) ++pos;
+    length = pos - FCharPos;
+    if (pos != used || ReadData() == 0) break;
+  }
+  if (FCharPos + length < FCharsUsed) {
+    const char16_t c = FChars[FCharPos + length];
+    if (!IsWhitespace(c) && c != u',' && c != u'}' && c != u']' && c != u')' && c != u'/') {
+      RaiseChar(u"Unexpected character encountered while parsing number: ", c, u"",
+                FCharPos + length + 1);
+    }
+  }
+  // Fast path: a plain decimal integer of up to 18 digits.
+  const char16_t* text = FChars.data() + FCharPos;
+  const std::size_t sign = text[0] == u'-' ? 1 : 0;
+  if (length > sign && length - sign <= 18) {
+    std::int64_t magnitude = 0;
+    std::size_t i = sign;
+    while (i != length && text[i] >= u'0' && text[i] <= u'9') {
+      magnitude = magnitude * 10 + (text[i] - u'0');
+      ++i;
+    }
+    if (i == length) {
+      FIntegerValue = sign != 0 ? -magnitude : magnitude;
+      const bool small = FIntegerValue >= std::numeric_limits<std::int32_t>::min() &&
+                         FIntegerValue <= std::numeric_limits<std::int32_t>::max();
+      SetValueToken(TJsonToken::Integer, small ? TJsonValueKind::Int32 : TJsonValueKind::Int64);
+      FCharPos += length;
+      return;
+    }
+  }
+  // Fast path: a plain decimal fraction (one point; integers of 19 digits and more take the
+  // general rules, which may read them as 64-bit), converted from a copy on the stack.
+  if (length <= 40) {
+    char narrow[40];
+    std::size_t i = 0;
+    bool plain = true;
+    bool digit = false;
+    for (; i != length; ++i) {
+      const char16_t c = text[i];
+      narrow[i] = static_cast<char>(c);
+      if (c >= u'0' && c <= u'9') {
+        digit = true;
+      } else if (!(c == u'.' || (c == u'-' && i == 0))) {
+        plain = false;
+      }
+    }
+    double value = 0;
+    const char* const first = narrow + sign;
+    const auto [end, error] = std::from_chars(first, narrow + length, value);
+    if (plain && digit && error == std::errc() && end == narrow + length &&
+        std::count(narrow, narrow + length, '.') == 1) {
+      FFloatValue = sign != 0 ? -value : value;
+      SetValueToken(TJsonToken::Float, TJsonValueKind::Double);
+      FCharPos += length;
+      return;
+    }
+  }
+  FNumberText.assign(text, text + length);
+  switch (ConvertNumber(FNumberText, FIntegerValue, FFloatValue)) {
+    case TNumberKind::Int32:
+      SetValueToken(TJsonToken::Integer, TJsonValueKind::Int32);
+      break;
+    case TNumberKind::Int64:
+      SetValueToken(TJsonToken::Integer, TJsonValueKind::Int64);
+      break;
+    case TNumberKind::Double:
+      SetValueToken(TJsonToken::Float, TJsonValueKind::Double);
+      break;
+    case TNumberKind::Invalid: {
+      std::u16string message = u"Input string ";
+      message.append(FChars.data() + FCharPos, length);
+      message += u" is not a valid number";
+      Raise(message, FCharPos + length);
+    }
+  }
+  FCharPos += length;
+}
+
+void TJsonTextReader::ParseLiteral(std::u16string_view word, std::u16string_view error) {
+  const std::size_t n = word.size();
+  if (!EnsureChars(n)) Raise(error, FCharsUsed);
+  for (std::size_t i = 0; i < n; ++i) {
+    if (FChars[FCharPos + i] != word[i]) Raise(error, FCharPos + i + 1);
+  }
+  if (EnsureChars(n + 1)) {
+    const char16_t c = FChars[FCharPos + n];
+    bool separator = IsWhitespace(c) || c == u',' || c == u']' || c == u'}' ||
+                     (c == u')' && TopType() == TJsonContainerType::Constructor);
+    if (c == u'/') {
+      separator = EnsureChars(n + 2) &&
+                  (FChars[FCharPos + n + 1] == u'*' || FChars[FCharPos + n + 1] == u'/');
+    }
+    if (!separator) Raise(error, FCharPos + n + 1);
+  }
+  FCharPos += n;
+}
+
+void TJsonTextReader::ParseFloatLiteral(std::u16string_view word, std::u16string_view error,
+                                        double value) {
+  ParseLiteral(word, error);
+  FFloatValue = value;
+  SetValueToken(TJsonToken::Float, TJsonValueKind::Double);
+  SetValueState();
+}
+
+void TJsonTextReader::ParseConstructor() {
+  constexpr std::u16string_view kEnd = u"Unexpected end while parsing constructor.";
+  constexpr std::u16string_view kBadChar = u"Unexpected character while parsing constructor: ";
+  if (!EnsureChars(3) || FChars[FCharPos + 2] != u'w') {
+    Raise(u"Unexpected content while parsing JSON", std::min(FCharPos + 3, FCharsUsed));
+  }
+  if (!EnsureChars(4)) Raise(kEnd, FCharsUsed);
+  if (!IsWhitespace(FChars[FCharPos + 3])) {
+    Raise(u"Unexpected content while parsing JSON", FCharPos + 4);
+  }
+  FCharPos += 3;
+  for (;;) {
+    if (FCharPos == FCharsUsed && ReadData() == 0) Raise(kEnd, FCharsUsed);
+    if (!SkipWhitespace(FChars[FCharPos])) break;
+  }
+  std::size_t length = 0;
+  for (;;) {
+    while (FCharPos + length < FCharsUsed && IsLetterOrDigit(FChars[FCharPos + length])) {
+      ++length;
+    }
+    if (FCharPos + length < FCharsUsed) break;
+    if (ReadData() == 0) Raise(kEnd, FCharsUsed);
+  }
+  if (length == 0) RaiseChar(kBadChar, FChars[FCharPos], u"", FCharPos + 1);
+  FStringBuffer.assign(FChars.data() + FCharPos, length);
+  FCharPos += length;
+  for (;;) {
+    if (FCharPos == FCharsUsed && ReadData() == 0) Raise(kEnd, FCharsUsed);
+    const char16_t c = FChars[FCharPos];
+    if (c == u'(') {
+      ++FCharPos;
+      break;
+    }
+    if (!SkipWhitespace(c)) RaiseChar(kBadChar, c, u"", FCharPos + 1);
+  }
+  SetStartToken(TJsonToken::StartConstructor, TJsonContainerType::Constructor);
+  FValueKind = TJsonValueKind::String;
+  FStringValue = FStringBuffer;
+  FState = TState::ConstructorStart;
+}
+
+void TJsonTextReader::ParseComment() {
+  constexpr std::u16string_view kEnd = u"Unexpected end while parsing comment";
+  if (!EnsureChars(2)) Raise(kEnd, FCharPos + 1);
+  const char16_t kind = FChars[FCharPos + 1];
+  std::size_t i = 2;
+  std::size_t text_end = 0;
+  if (kind == u'*') {
+    for (;;) {
+      if (FCharPos + i == FCharsUsed && ReadData() == 0) Raise(kEnd, FCharsUsed);
+      const char16_t c = FChars[FCharPos + i];
+      if (c == u'*') {
+        if (!EnsureChars(i + 2)) Raise(kEnd, FCharsUsed);
+        if (FChars[FCharPos + i + 1] == u'/') {
+          text_end = i;
+          i += 2;
+          break;
+        }
+        ++i;
+      } else if (c == u'\n') {
+        ++i;
+        OnLineBreak(FCharPos + i);
+      } else if (c == u'\r') {
+        i += EnsureChars(i + 2) && FChars[FCharPos + i + 1] == u'\n' ? 2 : 1;
+        OnLineBreak(FCharPos + i);
+      } else {
+        ++i;
+      }
+    }
+  } else if (kind == u'/') {
+    for (;;) {
+      while (FCharPos + i < FCharsUsed && FChars[FCharPos + i] != u'\r' &&
+             FChars[FCharPos + i] != u'\n') {
+        ++i;
+      }
+      if (FCharPos + i < FCharsUsed || ReadData() == 0) break;
+    }
+    text_end = i;
+  } else {
+    RaiseChar(u"Error parsing comment. Expected: *, got ", kind, u".", FCharPos + 2);
+  }
+  SetOtherToken(TJsonToken::Comment, TJsonValueKind::String);
+  FStringValue = std::u16string_view(FChars.data() + FCharPos + 2, text_end - 2);
+  FCharPos += i;
+}
+
+}  // namespace quillmere::convert

@@ -1,0 +1,489 @@
+#include "convert/json_writer.h"
+
+#include <array>
+#include <string>
+#include <utility>
+
+#include "convert/date_time_text.h"
+#include "convert/json_exceptions.h"
+#include "convert/json_reader.h"
+
+namespace quillmere::convert {
+
+namespace {
+
+using TState = TJsonWriter::TState;
+
+// ---------------------------------------------------------------------------------------
+// State table
+//
+// The new state for a token (row) in the current state (column). Rows: None, StartObject,
+// StartArray, StartConstructor, PropertyName, Comment, Raw, and one row for every value
+// kind. End tokens are handled by the closing of containers and never looked up here.
+// ---------------------------------------------------------------------------------------
+
+constexpr std::size_t kStateCount = 10;
+constexpr TState S = TState::Start;
+constexpr TState P = TState::Property;
+constexpr TState OS = TState::ObjectStart;
+constexpr TState O = TState::Object;
+constexpr TState AS = TState::ArrayStart;
+constexpr TState A = TState::Array;
+constexpr TState CS = TState::ConstructorStart;
+constexpr TState C = TState::Constructor;
+constexpr TState E = TState::Error;
+
+constexpr std::array<std::array<TState, kStateCount>, 8> kStateTable = {{
+    /* None             */ {E, E, E, E, E, E, E, E, E, E},
+    /* StartObject      */ {OS, OS, E, E, OS, OS, OS, OS, E, E},
+    /* StartArray       */ {AS, AS, E, E, AS, AS, AS, AS, E, E},
+    /* StartConstructor */ {CS, CS, E, E, CS, CS, CS, CS, E, E},
+    /* PropertyName     */ {P, E, P, P, E, E, E, E, E, E},
+    /* Comment          */ {S, P, OS, O, AS, A, C, C, E, E},
+    /* Raw              */ {S, P, OS, O, AS, A, C, C, E, E},
+    /* value            */ {S, O, E, E, A, A, C, C, E, E},
+}};
+
+constexpr std::size_t StateRow(TJsonToken token) {
+  const auto index = static_cast<std::size_t>(token);
+  return index <= static_cast<std::size_t>(TJsonToken::Raw) ? index : 7;
+}
+
+TJsonToken EndTokenOf(TJsonContainerType type) {
+  switch (type) {
+    case TJsonContainerType::Object:
+      return TJsonToken::EndObject;
+    case TJsonContainerType::Array:
+      return TJsonToken::EndArray;
+    case TJsonContainerType::Constructor:
+      return TJsonToken::EndConstructor;
+    case TJsonContainerType::None:
+      break;
+  }
+  return TJsonToken::None;
+}
+
+}  // namespace
+
+std::u16string_view WriterStateName(TJsonWriter::TState state) noexcept {
+  static constexpr std::u16string_view kNames[] = {
+      u"Start", u"Property",         u"ObjectStart", u"Object", u"ArrayStart",
+      u"Array", u"ConstructorStart", u"Constructor", u"Closed", u"Error"};
+  return kNames[static_cast<std::size_t>(state)];
+}
+
+TJsonWriter::TJsonWriter() = default;
+TJsonWriter::~TJsonWriter() = default;
+
+TJsonContainerType TJsonWriter::TopType() const noexcept {
+  return FStackSize == 0 ? TJsonContainerType::None : FStack[FStackSize - 1].Type;
+}
+
+std::u16string_view TJsonWriter::CurrentPropertyName() const noexcept {
+  return FStackSize == 0 ? std::u16string_view() : FStack[FStackSize - 1].PropertyName;
+}
+
+bool TJsonWriter::ContainerHasContent() const {
+  return FCurrentState != TState::ObjectStart && FCurrentState != TState::ArrayStart &&
+         FCurrentState != TState::ConstructorStart;
+}
+
+void TJsonWriter::Rewind() {
+  FCurrentState = TState::Start;
+  FStackSize = 0;
+}
+
+void TJsonWriter::CloseOnDestroy() noexcept {
+  if (FCurrentState == TState::Closed) return;
+  try {
+    Close();
+  } catch (...) {
+    // A destructor cannot raise: what could not be written is dropped.
+    FCurrentState = TState::Closed;
+  }
+}
+
+void TJsonWriter::Close() {
+  while (FStackSize != 0) WriteEnd();
+  FCurrentState = TState::Closed;
+}
+
+// ---------------------------------------------------------------------------------------
+// Bookkeeping
+// ---------------------------------------------------------------------------------------
+
+void TJsonWriter::UpdateScopeWithFinishedValue() noexcept {
+  if (FStackSize != 0) ++FStack[FStackSize - 1].ValueCount;
+}
+
+void TJsonWriter::AdvanceState(TJsonToken token) {
+  const TState next = kStateTable[StateRow(token)][static_cast<std::size_t>(FCurrentState)];
+  if (next == TState::Error) {
+    std::u16string message = u"Token ";
+    message += TokenName(token);
+    message += u" in state ";
+    message += WriterStateName(FCurrentState);
+    message += u" would result in an invalid JSON object.";
+    throw EJsonWriterException(std::move(message));
+  }
+  OnBeforeWriteToken(token);
+  FCurrentState = next;
+}
+
+void TJsonWriter::InternalWriteValue(TJsonToken token) {
+  UpdateScopeWithFinishedValue();
+  AdvanceState(token);
+}
+
+void TJsonWriter::InternalWriteStart(TJsonToken token, TJsonContainerType type) {
+  UpdateScopeWithFinishedValue();
+  AdvanceState(token);
+  if (FStackSize == FStack.size()) FStack.emplace_back();
+  TContainer& entry = FStack[FStackSize++];
+  entry.Type = type;
+  entry.PropertyName.clear();
+  entry.ValueCount = 0;
+}
+
+void TJsonWriter::InternalWriteEnd(TJsonContainerType type) {
+  std::size_t levels = 0;
+  for (std::size_t i = FStackSize; i > 0; --i) {
+    if (FStack[i - 1].Type == type) {
+      levels = FStackSize - i + 1;
+      break;
+    }
+  }
+  if (levels == 0) throw EJsonWriterException(u"No token to close.");
+  for (std::size_t i = 0; i < levels; ++i) {
+    const TJsonToken token = EndTokenOf(FStack[--FStackSize].Type);
+    if (FCurrentState == TState::Property) WriteNull();
+    OnBeforeWriteToken(token);
+    WriteEnd(token);
+    switch (TopType()) {
+      case TJsonContainerType::None:
+        FCurrentState = TState::Start;
+        break;
+      case TJsonContainerType::Object:
+        FCurrentState = TState::Object;
+        break;
+      case TJsonContainerType::Array:
+      case TJsonContainerType::Constructor:
+        FCurrentState = TState::Array;
+        break;
+    }
+  }
+}
+
+void TJsonWriter::WriteEnd(TJsonToken) {}
+void TJsonWriter::OnBeforeWriteToken(TJsonToken) {}
+
+// ---------------------------------------------------------------------------------------
+// Operations
+// ---------------------------------------------------------------------------------------
+
+void TJsonWriter::WriteComment(std::u16string_view) {
+  AdvanceState(TJsonToken::Comment);
+}
+
+void TJsonWriter::WriteStartObject() {
+  InternalWriteStart(TJsonToken::StartObject, TJsonContainerType::Object);
+}
+void TJsonWriter::WriteEndObject() {
+  InternalWriteEnd(TJsonContainerType::Object);
+}
+void TJsonWriter::WriteStartArray() {
+  InternalWriteStart(TJsonToken::StartArray, TJsonContainerType::Array);
+}
+void TJsonWriter::WriteEndArray() {
+  InternalWriteEnd(TJsonContainerType::Array);
+}
+void TJsonWriter::WriteStartConstructor(std::u16string_view) {
+  InternalWriteStart(TJsonToken::StartConstructor, TJsonContainerType::Constructor);
+}
+void TJsonWriter::WriteEndConstructor() {
+  InternalWriteEnd(TJsonContainerType::Constructor);
+}
+
+void TJsonWriter::WritePropertyName(std::u16string_view name) {
+  if (FStackSize != 0) FStack[FStackSize - 1].PropertyName.assign(name);
+  AdvanceState(TJsonToken::PropertyName);
+}
+
+void TJsonWriter::WriteEnd() {
+  const TJsonContainerType type = TopType();
+  if (type == TJsonContainerType::None) {
+    std::u16string message = u"Unexpected type when writing end: ";
+    message += ContainerTypeName(type);
+    throw EJsonWriterException(std::move(message));
+  }
+  InternalWriteEnd(type);
+}
+
+void TJsonWriter::WriteNull() {
+  InternalWriteValue(TJsonToken::Null);
+}
+void TJsonWriter::WriteRaw(std::u16string_view) {}
+void TJsonWriter::WriteRawValue(std::u16string_view json) {
+  InternalWriteValue(TJsonToken::Undefined);
+  WriteRaw(json);
+}
+void TJsonWriter::WriteUndefined() {
+  InternalWriteValue(TJsonToken::Undefined);
+}
+
+void TJsonWriter::WriteValue(std::u16string_view) {
+  InternalWriteValue(TJsonToken::String);
+}
+void TJsonWriter::WriteValue(std::int32_t) {
+  InternalWriteValue(TJsonToken::Integer);
+}
+void TJsonWriter::WriteValue(std::uint32_t) {
+  InternalWriteValue(TJsonToken::Integer);
+}
+void TJsonWriter::WriteValue(std::int64_t) {
+  InternalWriteValue(TJsonToken::Integer);
+}
+void TJsonWriter::WriteValue(std::uint64_t) {
+  InternalWriteValue(TJsonToken::Integer);
+}
+void TJsonWriter::WriteValue(float) {
+  InternalWriteValue(TJsonToken::Float);
+}
+void TJsonWriter::WriteValue(double) {
+  InternalWriteValue(TJsonToken::Float);
+}
+void TJsonWriter::WriteValue(long double) {
+  InternalWriteValue(TJsonToken::Float);
+}
+void TJsonWriter::WriteValue(bool) {
+  InternalWriteValue(TJsonToken::Boolean);
+}
+void TJsonWriter::WriteValue(char16_t) {
+  InternalWriteValue(TJsonToken::String);
+}
+void TJsonWriter::WriteValue(std::uint8_t) {
+  InternalWriteValue(TJsonToken::Integer);
+}
+void TJsonWriter::WriteValue(TDateTime) {
+  InternalWriteValue(TJsonToken::Date);
+}
+void TJsonWriter::WriteValue(const TGUID&) {
+  InternalWriteValue(TJsonToken::String);
+}
+void TJsonWriter::WriteValue(std::span<const std::uint8_t>, TJsonBinaryType) {
+  InternalWriteValue(TJsonToken::Bytes);
+}
+void TJsonWriter::WriteValue(const TJsonOid&) {
+  InternalWriteValue(TJsonToken::Oid);
+}
+void TJsonWriter::WriteValue(const TJsonRegEx&) {
+  InternalWriteValue(TJsonToken::RegEx);
+}
+void TJsonWriter::WriteValue(const TJsonDBRef&) {
+  InternalWriteValue(TJsonToken::DBRef);
+}
+void TJsonWriter::WriteValue(const TJsonCodeWScope&) {
+  InternalWriteValue(TJsonToken::CodeWScope);
+}
+void TJsonWriter::WriteMinKey() {
+  InternalWriteValue(TJsonToken::MinKey);
+}
+void TJsonWriter::WriteMaxKey() {
+  InternalWriteValue(TJsonToken::MaxKey);
+}
+
+void TJsonWriter::WriteValue(const TVariant& value) {
+  // Arrays of arrays are walked with an explicit stack of (array, next index).
+  std::vector<std::pair<const TVariantArray*, std::size_t>> open;
+  const TVariant* current = &value;
+  for (;;) {
+    if (current->IsArray()) {
+      WriteStartArray();
+      open.emplace_back(&current->Array(), 0);
+    } else {
+      switch (current->VarType() & varTypeMask) {
+        case varEmpty:
+          WriteUndefined();
+          break;
+        case varNull:
+          WriteNull();
+          break;
+        case varSmallint:
+        case varInteger:
+        case varShortInt:
+        case varByte:
+        case varWord:
+          WriteValue(current->ToInt32());
+          break;
+        case varLongWord:
+        case varInt64:
+          WriteValue(current->ToInt64());
+          break;
+        case varUInt64:
+          WriteValue(current->ToUInt64());
+          break;
+        case varSingle:
+        case varDouble:
+        case varCurrency:
+          WriteValue(current->ToDouble());
+          break;
+        case varDate:
+          WriteValue(TDateTime{current->ToDouble()});
+          break;
+        case varBoolean:
+          WriteValue(current->ToBool());
+          break;
+        case varOleStr:
+        case varString:
+        case varUString:
+          WriteValue(std::u16string_view(current->ToString()));
+          break;
+        default: {
+          std::u16string message = u"Unsupported type: ";
+          const std::string code = std::to_string(current->VarType());
+          message.append(code.begin(), code.end());
+          throw EJsonWriterException(std::move(message));
+        }
+      }
+    }
+    current = nullptr;
+    while (!open.empty() && current == nullptr) {
+      auto& [array, next] = open.back();
+      if (next < array->Elements.size()) {
+        current = &array->Elements[next++];
+      } else {
+        WriteEndArray();
+        open.pop_back();
+      }
+    }
+    if (current == nullptr) return;
+  }
+}
+
+// ---------------------------------------------------------------------------------------
+// Token copy
+// ---------------------------------------------------------------------------------------
+
+void TJsonWriter::WriteToken(TJsonReader& reader) {
+  WriteToken(reader, true);
+}
+
+void TJsonWriter::WriteToken(TJsonReader& reader, bool write_children) {
+  const TJsonToken first = reader.TokenType();
+  const int initial_depth = first == TJsonToken::None ? -1
+                            : IsStartToken(first)     ? reader.Depth()
+                                                      : reader.Depth() + 1;
+  do {
+    WriteTokenInternal(reader);
+    if (!write_children) return;
+    const int closing = IsEndToken(reader.TokenType()) ? 1 : 0;
+    if (initial_depth - 1 >= reader.Depth() - closing) return;
+  } while (reader.Read());
+}
+
+void TJsonWriter::WriteTokenInternal(TJsonReader& reader) {
+  switch (reader.TokenType()) {
+    case TJsonToken::None:
+      break;
+    case TJsonToken::StartObject:
+      WriteStartObject();
+      break;
+    case TJsonToken::StartArray:
+      WriteStartArray();
+      break;
+    case TJsonToken::StartConstructor:
+      if (reader.StringValue() == u"Date") {
+        WriteConstructorDate(reader);
+      } else {
+        WriteStartConstructor(reader.StringValue());
+      }
+      break;
+    case TJsonToken::PropertyName:
+      WritePropertyName(reader.StringValue());
+      break;
+    case TJsonToken::Comment:
+      WriteComment(reader.StringValue());
+      break;
+    case TJsonToken::Raw:
+      WriteRawValue(reader.StringValue());
+      break;
+    case TJsonToken::Integer:
+      if (reader.ValueKind() == TJsonValueKind::Int32) {
+        WriteValue(static_cast<std::int32_t>(reader.IntegerValue()));
+      } else {
+        WriteValue(reader.IntegerValue());
+      }
+      break;
+    case TJsonToken::Float:
+      WriteValue(reader.FloatValue());
+      break;
+    case TJsonToken::String:
+      WriteValue(reader.StringValue());
+      break;
+    case TJsonToken::Boolean:
+      WriteValue(reader.BooleanValue());
+      break;
+    case TJsonToken::Null:
+      WriteNull();
+      break;
+    case TJsonToken::Undefined:
+      WriteUndefined();
+      break;
+    case TJsonToken::EndObject:
+      WriteEndObject();
+      break;
+    case TJsonToken::EndArray:
+      WriteEndArray();
+      break;
+    case TJsonToken::EndConstructor:
+      WriteEndConstructor();
+      break;
+    case TJsonToken::Date:
+      WriteValue(reader.DateTimeValue());
+      break;
+    case TJsonToken::Bytes:
+      WriteValue(reader.BytesValue(), TJsonBinaryType::Generic);
+      break;
+    case TJsonToken::Oid:
+      WriteValue(reader.OidValue());
+      break;
+    case TJsonToken::RegEx:
+      WriteValue(reader.RegExValue());
+      break;
+    case TJsonToken::DBRef:
+      WriteValue(reader.DBRefValue());
+      break;
+    case TJsonToken::CodeWScope:
+      WriteValue(reader.CodeWScopeValue());
+      break;
+    case TJsonToken::MinKey:
+      WriteMinKey();
+      break;
+    case TJsonToken::MaxKey:
+      WriteMaxKey();
+      break;
+  }
+}
+
+void TJsonWriter::WriteConstructorDate(TJsonReader& reader) {
+  constexpr std::u16string_view kEnd = u"Unexpected end when reading date constructor";
+  const auto unexpected = [](std::u16string_view expected, TJsonToken got) {
+    std::u16string message = u"Unexpected token when reading date constructor. Expected ";
+    message += expected;
+    message += u", got ";
+    message += TokenName(got);
+    return EJsonWriterException(std::move(message));
+  };
+  if (!reader.Read()) throw EJsonWriterException(kEnd);
+  if (reader.TokenType() != TJsonToken::Integer) {
+    throw unexpected(u"Integer", reader.TokenType());
+  }
+  const std::int64_t milliseconds = reader.IntegerValue();
+  if (!reader.Read()) throw EJsonWriterException(kEnd);
+  if (reader.TokenType() != TJsonToken::EndConstructor) {
+    throw unexpected(u"EndConstructor", reader.TokenType());
+  }
+  WriteValue(UnixMillisecondsToLocalDateTime(milliseconds));
+}
+
+}  // namespace quillmere::convert

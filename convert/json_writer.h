@@ -1,0 +1,172 @@
+// The token writer base.
+//
+// TJsonWriter checks that a sequence of tokens forms valid JSON with a state machine and
+// keeps a stack of open containers; derived writers (the text writer, code generators,
+// binary writers) produce the output. Each operation first does the base bookkeeping -
+// counting the value in the enclosing container and advancing the state, which calls the
+// hook OnBeforeWriteToken - and the derived writer then writes the token's text. End
+// tokens are written through the protected WriteEnd(TJsonToken).
+//
+// To derive: override OnBeforeWriteToken, WriteEnd(TJsonToken) and the write operations
+// you need, call the base operation first for the bookkeeping, and add
+// `using TJsonWriter::WriteValue;` (and WriteEnd) so the other overloads stay visible.
+// The destructor of a writer cannot call the overrides of a class derived from it, so
+// every concrete writer calls CloseOnDestroy() in its own destructor.
+//
+// Errors: a token the state does not allow raises EJsonWriterException "Token %s in state
+// %s would result in an invalid JSON object."; closing what is not open raises "No token
+// to close." or "Unexpected type when writing end: %s". Writers are single-threaded.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "convert/json_token.h"
+#include "platform/variant.h"
+
+namespace quillmere::convert {
+
+class TJsonReader;
+
+class TJsonWriter {
+ public:
+  enum class TState : std::uint8_t {
+    Start,
+    Property,
+    ObjectStart,
+    Object,
+    ArrayStart,
+    Array,
+    ConstructorStart,
+    Constructor,
+    Closed,
+    Error,
+  };
+  enum class TJsonEmptyValueHandling : std::uint8_t { Empty, Null };
+  enum class TJsonDateTimeZoneHandling : std::uint8_t { Local, Utc };
+
+  TJsonWriter();
+  TJsonWriter(const TJsonWriter&) = delete;
+  TJsonWriter& operator=(const TJsonWriter&) = delete;
+  virtual ~TJsonWriter();
+
+  TState State() const noexcept { return FCurrentState; }
+  // The number of open containers.
+  int Depth() const noexcept { return static_cast<int>(FStackSize); }
+  // The innermost open container's kind, None when nothing is open.
+  TJsonContainerType TopType() const noexcept;
+
+  // Writers have no line information: 0, 0 and false.
+  virtual std::int64_t LineNumber() const { return 0; }
+  virtual std::int64_t LinePosition() const { return 0; }
+  virtual bool HasLineInfo() const { return false; }
+  // False right after a container was opened, true otherwise.
+  virtual bool ContainerHasContent() const;
+  // Back to Start with no container open.
+  virtual void Rewind();
+
+  // Closes every open container (WriteEnd while any is open) and enters Closed.
+  virtual void Close();
+  virtual void Flush() {}
+
+  virtual void WriteComment(std::u16string_view text);
+  virtual void WriteStartObject();
+  virtual void WriteEndObject();
+  virtual void WriteStartArray();
+  virtual void WriteEndArray();
+  virtual void WriteStartConstructor(std::u16string_view name);
+  virtual void WriteEndConstructor();
+  virtual void WritePropertyName(std::u16string_view name);
+  // Closes the innermost open container, whatever its kind.
+  virtual void WriteEnd();
+  virtual void WriteNull();
+  // Writes `json` as it is; changes no state.
+  virtual void WriteRaw(std::u16string_view json);
+  // Writes `json` as it is in the place of one value.
+  virtual void WriteRawValue(std::u16string_view json);
+  virtual void WriteUndefined();
+  virtual void WriteValue(std::u16string_view value);
+  virtual void WriteValue(std::int32_t value);
+  virtual void WriteValue(std::uint32_t value);
+  virtual void WriteValue(std::int64_t value);
+  virtual void WriteValue(std::uint64_t value);
+  virtual void WriteValue(float value);
+  virtual void WriteValue(double value);
+  virtual void WriteValue(long double value);
+  virtual void WriteValue(bool value);
+  virtual void WriteValue(char16_t value);
+  virtual void WriteValue(std::uint8_t value);
+  virtual void WriteValue(TDateTime value);
+  virtual void WriteValue(const TGUID& value);
+  virtual void WriteValue(std::span<const std::uint8_t> value, TJsonBinaryType binary_type);
+  virtual void WriteValue(const TJsonOid& value);
+  virtual void WriteValue(const TJsonRegEx& value);
+  virtual void WriteValue(const TJsonDBRef& value);
+  virtual void WriteValue(const TJsonCodeWScope& value);
+  virtual void WriteMinKey();
+  virtual void WriteMaxKey();
+  // A variant: null, empty (undefined), numbers, booleans, dates and strings by their
+  // kind; an array variant as an array of its elements. Other codes raise
+  // EJsonWriterException "Unsupported type: %d".
+  virtual void WriteValue(const TVariant& value);
+
+  // A string literal is a string, not a boolean.
+  void WriteValue(const char16_t* value) { WriteValue(std::u16string_view(value)); }
+
+  // Copies the reader's current token and everything up to the end of the structure it
+  // opens; from a fresh reader, the whole input. A `new Date(n)` constructor is written
+  // as the date-time n milliseconds after 1970-01-01 00:00 UTC, in local time. Reader
+  // errors pass through; a malformed date constructor raises EJsonWriterException.
+  void WriteToken(TJsonReader& reader);
+  // The same; with `write_children` false only the current token is copied.
+  void WriteToken(TJsonReader& reader, bool write_children);
+
+ protected:
+  // Writes the closing text of an end token. Nothing in the base.
+  virtual void WriteEnd(TJsonToken token);
+  // Called before every token, after the state check and before the state changes
+  // (for end tokens: after the container is popped). Nothing in the base.
+  virtual void OnBeforeWriteToken(TJsonToken token);
+
+  // Counts one value in the innermost container.
+  void UpdateScopeWithFinishedValue() noexcept;
+  // Checks `token` against the state table, calls OnBeforeWriteToken and enters the new
+  // state; raises EJsonWriterException for a token the state does not allow.
+  void AdvanceState(TJsonToken token);
+  // The base bookkeeping of a value of kind `token`: counts it and advances the state.
+  void InternalWriteValue(TJsonToken token);
+  void InternalWriteStart(TJsonToken token, TJsonContainerType type);
+  void InternalWriteEnd(TJsonContainerType type);
+  // For destructors: Close() unless already closed, dropping any error.
+  void CloseOnDestroy() noexcept;
+
+  // The current property name of the innermost object; empty when nothing is open.
+  std::u16string_view CurrentPropertyName() const noexcept;
+
+  TState FCurrentState = TState::Start;
+  bool FCloseOutput = true;
+  TJsonEmptyValueHandling FEmptyValueHandling = TJsonEmptyValueHandling::Empty;
+  TJsonDateTimeZoneHandling FDateTimeZoneHandling = TJsonDateTimeZoneHandling::Local;
+
+ private:
+  struct TContainer {
+    TJsonContainerType Type = TJsonContainerType::None;
+    std::u16string PropertyName;  // capacity kept when the level is popped
+    std::int64_t ValueCount = 0;
+  };
+
+  void WriteTokenInternal(TJsonReader& reader);
+  void WriteConstructorDate(TJsonReader& reader);
+
+  std::vector<TContainer> FStack;
+  std::size_t FStackSize = 0;
+};
+
+// The name of a writer state as written in messages ("Start", "ObjectStart", ...).
+std::u16string_view WriterStateName(TJsonWriter::TState state) noexcept;
+
+}  // namespace quillmere::convert

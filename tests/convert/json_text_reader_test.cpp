@@ -1,0 +1,357 @@
+#include "convert/json_text_reader.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "convert/json_exceptions.h"
+#include "platform/utf.h"
+
+namespace quillmere::convert {
+namespace {
+
+using namespace std::string_literals;
+
+// A source that hands out its text in chunks: the first of `first` characters, then of
+// `size` characters each, so a test can put a chunk boundary anywhere.
+class TChunkedReader : public TTextReader {
+ public:
+  TChunkedReader(std::u16string_view text, std::size_t first, std::size_t size)
+      : FText(text), FNext(first), FSize(size) {}
+  std::size_t Read(char16_t* buffer, std::size_t count) override {
+    const std::size_t n = std::min({count, FText.size(), std::max<std::size_t>(FNext, 1)});
+    std::copy_n(FText.data(), n, buffer);
+    FText.remove_prefix(n);
+    FNext = FSize;
+    return n;
+  }
+
+ private:
+  std::u16string_view FText;
+  std::size_t FNext;
+  std::size_t FSize;
+};
+
+std::string Utf8(std::u16string_view text) {
+  return utf::Utf16ToUtf8(text);
+}
+
+// The reader's tokens as a log: "StartObject", "PropertyName a", "Integer 1 @1", ...
+// (integers carry their width, every token its depth), ending in "error: <message>" when
+// the reader raises.
+std::vector<std::string> EventLog(TJsonReader& reader) {
+  std::vector<std::string> log;
+  try {
+    while (reader.Read()) {
+      std::string event = Utf8(TokenName(reader.TokenType()));
+      switch (reader.ValueKind()) {
+        case TJsonValueKind::String:
+          event += " " + Utf8(reader.StringValue());
+          break;
+        case TJsonValueKind::Int32:
+          event += " i32:" + std::to_string(reader.IntegerValue());
+          break;
+        case TJsonValueKind::Int64:
+          event += " i64:" + std::to_string(reader.IntegerValue());
+          break;
+        case TJsonValueKind::Double: {
+          char text[40];
+          std::snprintf(text, sizeof text, " %.17g", reader.FloatValue());
+          event += text;
+          break;
+        }
+        case TJsonValueKind::Boolean:
+          event += reader.BooleanValue() ? " true" : " false";
+          break;
+        default:
+          break;
+      }
+      event += " @" + std::to_string(reader.Depth());
+      log.push_back(event);
+    }
+  } catch (const EJsonReaderException& e) {
+    log.push_back(std::string("error: ") + e.what());
+  }
+  return log;
+}
+
+std::vector<std::string> ReadAll(std::u16string_view json) {
+  TJsonStringReader reader(json);
+  return EventLog(reader);
+}
+
+using Log = std::vector<std::string>;
+
+struct TokenRow {
+  const char* name;
+  std::u16string input;
+  Log expected;
+};
+
+class ReaderTokensTest : public ::testing::TestWithParam<TokenRow> {};
+
+TEST_P(ReaderTokensTest, DeliversTokens) {
+  EXPECT_EQ(ReadAll(GetParam().input), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Grammar, ReaderTokensTest,
+    ::testing::Values(
+        TokenRow{"Empty", u"", {}}, TokenRow{"Whitespace", u" \t\r\n\u00A0\0 "s, {}},
+        TokenRow{"EmptyElements",
+                 u"[1,,2]",
+                 {"StartArray @0", "Integer i32:1 @1", "Undefined @1", "Integer i32:2 @1",
+                  "EndArray @0"}},
+        TokenRow{"TrailingComma",
+                 u"[1,2,]",
+                 {"StartArray @0", "Integer i32:1 @1", "Integer i32:2 @1", "EndArray @0"}},
+        TokenRow{"OnlyComma", u"[,]", {"StartArray @0", "Undefined @1", "EndArray @0"}},
+        TokenRow{"UnquotedNameSingleQuotes",
+                 u"{a:'x'}",
+                 {"StartObject @0", "PropertyName a @1", "String x @1", "EndObject @0"}},
+        TokenRow{"TrailingCommaInObject",
+                 u"{\"a\":1,}",
+                 {"StartObject @0", "PropertyName a @1", "Integer i32:1 @1", "EndObject @0"}},
+        TokenRow{"Truncated",
+                 u"{\"a\":[1,2",
+                 {"StartObject @0", "PropertyName a @1", "StartArray @1", "Integer i32:1 @2",
+                  "Integer i32:2 @2"}},
+        TokenRow{"TruncatedAfterColon", u"{\"a\":", {"StartObject @0", "PropertyName a @1"}},
+        TokenRow{"Literals",
+                 u"[true,false,null,undefined,NaN,Infinity,-Infinity]",
+                 {"StartArray @0", "Boolean true @1", "Boolean false @1", "Null @1", "Undefined @1",
+                  "Float nan @1", "Float inf @1", "Float -inf @1", "EndArray @0"}},
+        TokenRow{"Numbers",
+                 u"[007,-0,0x1F,.5,1e3,2.50,0xFFFFFFFF,-0x10,0x100000000,"
+                 u"9223372036854775807,9223372036854775808,-2147483648,2147483648,1e-400]",
+                 {"StartArray @0", "Integer i32:7 @1", "Integer i32:0 @1", "Integer i32:31 @1",
+                  "Float 0.5 @1", "Float 1000 @1", "Float 2.5 @1", "Integer i32:-1 @1",
+                  "Integer i32:-16 @1", "Integer i64:4294967296 @1",
+                  "Integer i64:9223372036854775807 @1", "Float 9.2233720368547758e+18 @1",
+                  "Integer i32:-2147483648 @1", "Integer i64:2147483648 @1", "Float 0 @1",
+                  "EndArray @0"}},
+        TokenRow{"Comments",
+                 u"/*a*/[1/*b\n*/,// c\r\n2]// d",
+                 {"Comment a @0", "StartArray @0", "Integer i32:1 @1", "Comment b\n @1",
+                  "Comment  c @1", "Integer i32:2 @1", "EndArray @0", "Comment  d @0"}},
+        TokenRow{
+            "Constructor",
+            u"new Foo ( 1, 'a' )",
+            {"StartConstructor Foo @0", "Integer i32:1 @1", "String a @1", "EndConstructor @0"}},
+        TokenRow{
+            "Escapes",
+            u"[\"\\\"\\'\\/\\\\\\b\\f\\n\\r\\t\\u00e9\", 'a\"b']",
+            {"StartArray @0", "String \"'/\\\b\f\n\r\t\u00e9 @1", "String a\"b @1", "EndArray @0"}},
+        TokenRow{"Surrogates",
+                 u"[\"\\ud83d\\ude00\", \"\\ude00\", \"\\ud83dx\", \"\\ud83d\\ud83d\\ude00\"]",
+                 {"StartArray @0", "String \U0001F600 @1", "String \uFFFD @1", "String \uFFFDx @1",
+                  "String \uFFFD\U0001F600 @1", "EndArray @0"}},
+        TokenRow{"NestedPathDepths",
+                 u"{\"a\":{\"b\":[[]]}}",
+                 {"StartObject @0", "PropertyName a @1", "StartObject @1", "PropertyName b @2",
+                  "StartArray @2", "StartArray @3", "EndArray @3", "EndArray @2", "EndObject @1",
+                  "EndObject @0"}},
+        TokenRow{"UnicodeName",
+                 u"{\u00e9t\u00e9_$1 : 1}",
+                 {"StartObject @0", "PropertyName \u00e9t\u00e9_$1 @1", "Integer i32:1 @1",
+                  "EndObject @0"}}),
+    [](const ::testing::TestParamInfo<TokenRow>& row) { return row.param.name; });
+
+struct ErrorRow {
+  std::u16string input;
+  std::string message;
+};
+
+class ReaderErrorTest : public ::testing::TestWithParam<ErrorRow> {};
+
+TEST_P(ReaderErrorTest, RaisesWithPathLineAndPosition) {
+  const Log log = ReadAll(GetParam().input);
+  ASSERT_FALSE(log.empty());
+  EXPECT_EQ(log.back(), "error: " + GetParam().message);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Errors, ReaderErrorTest,
+    ::testing::Values(
+        ErrorRow{u"{\"a\":1]",
+                 "JsonToken EndArray is not valid for closing JsonType Object. Path 'a', line 1, "
+                 "position 7"},
+        ErrorRow{u"[1}",
+                 "JsonToken EndObject is not valid for closing JsonType Array. Path "
+                 "'[0]', line 1, position 3"},
+        ErrorRow{u"]",
+                 "JsonToken EndArray is not valid for closing JsonType None. Path '', "
+                 "line 1, position 1"},
+        ErrorRow{u"{\"a\" 1}",
+                 "Invalid character after parsing property name. Expected ':' "
+                 "but got: 1. Path 'a', line 1, position 6"},
+        ErrorRow{u"[1 2]",
+                 "After parsing a value an unexpected character was encountered: 2. "
+                 "Path '[0]', line 1, position 4"},
+        ErrorRow{u"{} x",
+                 "Additional text encountered after finished reading JSON content: x. "
+                 "Path '', line 1, position 4"},
+        ErrorRow{u"'a' 'b'",
+                 "Additional text encountered after finished reading JSON "
+                 "content: '. Path '', line 1, position 5"},
+        ErrorRow{u"[1.2.3]",
+                 "Input string 1.2.3 is not a valid number. Path '', line 1, "
+                 "position 6"},
+        ErrorRow{u"[0x]", "Input string 0x is not a valid number. Path '', line 1, position 3"},
+        ErrorRow{u"[1e400]",
+                 "Input string 1e400 is not a valid number. Path '', line 1, position 6"},
+        ErrorRow{u"[12a]",
+                 "Input string 12a is not a valid number. Path '', line 1, "
+                 "position 4"},
+        ErrorRow{u"[1g]",
+                 "Unexpected character encountered while parsing number: g. Path '', "
+                 "line 1, position 3"},
+        ErrorRow{u"{\"a\":\n  [x]}",
+                 "Unexpected character encountered while parsing value: x. "
+                 "Path 'a', line 2, position 4"},
+        ErrorRow{u"\"abc",
+                 "Unterminated string. Expected delimiter: \". Path '', line 1, "
+                 "position 4"},
+        ErrorRow{u"['abc\\",
+                 "Unterminated string. Expected delimiter: '. Path '', line 1, "
+                 "position 6"},
+        ErrorRow{u"\"\\x\"", "Bad JSON escape sequence: x. Path '', line 1, position 3"},
+        ErrorRow{u"\"\\u12G4\"",
+                 "Bad JSON escape sequence: \\u12G4. Path '', line 1, "
+                 "position 7"},
+        ErrorRow{u"\"\\u12",
+                 "Unexpected end while parsing unicode character. Path '', line 1, "
+                 "position 5"},
+        ErrorRow{u"n", "Unexpected end. Path '', line 1, position 1"},
+        ErrorRow{u"[tru]", "Error parsing boolean value. Path '', line 1, position 5"},
+        ErrorRow{u"truex", "Error parsing boolean value. Path '', line 1, position 5"},
+        ErrorRow{u"[nul]", "Error parsing null value. Path '', line 1, position 5"},
+        ErrorRow{u"[undefinex]", "Error parsing undefined value. Path '', line 1, position 10"},
+        ErrorRow{u"[Nan]", "Cannot read NaN value. Path '', line 1, position 4"},
+        ErrorRow{u"[Inf]", "Cannot read Infinity value. Path '', line 1, position 5"},
+        ErrorRow{u"[-Inf]", "Cannot read -Infinity value. Path '', line 1, position 6"},
+        ErrorRow{u"[true)]", "Error parsing boolean value. Path '', line 1, position 6"},
+        ErrorRow{u"[nx]",
+                 "Unexpected character encountered while parsing value: n. Path '', "
+                 "line 1, position 2"},
+        ErrorRow{u"nex", "Unexpected content while parsing JSON. Path '', line 1, position 3"},
+        ErrorRow{u"new Date",
+                 "Unexpected end while parsing constructor. Path '', line 1, "
+                 "position 8"},
+        ErrorRow{u"new Da-te(",
+                 "Unexpected character while parsing constructor: -. Path '', "
+                 "line 1, position 7"},
+        ErrorRow{u"[/", "Unexpected end while parsing comment. Path '', line 1, position 2"},
+        ErrorRow{u"/* x", "Unexpected end while parsing comment. Path '', line 1, position 4"},
+        ErrorRow{u"/x", "Error parsing comment. Expected: *, got x. Path '', line 1, position 2"},
+        ErrorRow{u"{,}", "Invalid property identifier character: ,. Path '', line 1, position 2"},
+        ErrorRow{u"{a-b:1}",
+                 "Invalid JavaScript property identifier character: -. Path '', "
+                 "line 1, position 3"},
+        ErrorRow{u"{abc",
+                 "Unexpected end while parsing unquoted property name. Path '', line "
+                 "1, position 4"},
+        ErrorRow{u"{\"a\":}",
+                 "Unexpected character encountered while parsing value: }. Path "
+                 "'a', line 1, position 6"},
+        ErrorRow{u"{\"a\":,1}",
+                 "Unexpected character encountered while parsing value: ,. Path "
+                 "'a', line 1, position 6"},
+        ErrorRow{u"{\"a\":[{\"b\":[0,1,x",
+                 "Unexpected character encountered while parsing "
+                 "value: x. Path 'a[0].b[1]', line 1, position 17"},
+        ErrorRow{u"[\r\n1,\r2,\n3 x",
+                 "After parsing a value an unexpected character was "
+                 "encountered: x. Path '[2]', line 4, position 3"}));
+
+TEST(JsonTextReaderTest, LineAndPositionFollowTheText) {
+  TJsonStringReader reader(u"[\n  1,\r\n  \"a\nb\"]");
+  ASSERT_TRUE(reader.Read());
+  ASSERT_TRUE(reader.Read());
+  EXPECT_EQ(reader.LineNumber(), 2);
+  EXPECT_EQ(reader.LinePosition(), 3);
+  ASSERT_TRUE(reader.Read());
+  EXPECT_EQ(reader.StringValue(), u"a\nb");
+  EXPECT_EQ(reader.LineNumber(), 4);
+  EXPECT_EQ(reader.LinePosition(), 2);
+  EXPECT_EQ(reader.QuoteChar(), u'"');
+}
+
+TEST(JsonTextReaderTest, ReadAfterErrorOrCloseReportsEnd) {
+  TJsonStringReader reader(u"[x]");
+  ASSERT_TRUE(reader.Read());
+  EXPECT_THROW(reader.Read(), EJsonReaderException);
+  EXPECT_FALSE(reader.Read());
+  EXPECT_EQ(reader.TokenType(), TJsonToken::None);
+
+  TJsonStringReader closed(u"[1]");
+  closed.Close();
+  EXPECT_FALSE(closed.Read());
+}
+
+// Every split of each document into two chunks, and chunks of one character, give the
+// same tokens and errors as one chunk.
+TEST(JsonTextReaderTest, ChunkBoundaryAtEveryPosition) {
+  const std::u16string documents[] = {
+      u"{\"name\":\"A\\tB\", \"n\":[1, 2.50, 1e3, 0x1F, true, null], \"o\":{}, \"a\":[]}",
+      u"{a:'x', // c\nb:[1,,2,]}",
+      u"\r\n[\"\\ud83d\\ude00\\u00e9\", -Infinity, NaN, undefined, new Date(5)]\r\n/*x\r\ny*/",
+      u"{\"k\" : \"long string with\\\"escapes\\\" and more text\"}  ",
+      u"[1,2",
+      u"{\"a\":1]",
+      u"[\"\\u12G4\"]",
+      u"[\"abc",
+      u"[tru]",
+      u"{abc",
+      u"[1e400]",
+  };
+  for (const std::u16string& document : documents) {
+    const Log whole = ReadAll(document);
+    for (std::size_t split = 1; split < document.size(); ++split) {
+      TChunkedReader source(document, split, document.size());
+      TJsonTextReader reader(source);
+      EXPECT_EQ(EventLog(reader), whole) << Utf8(document) << " split at " << split;
+    }
+    TChunkedReader single(document, 1, 1);
+    TJsonTextReader reader(single);
+    EXPECT_EQ(EventLog(reader), whole) << Utf8(document) << " in single characters";
+  }
+}
+
+// Tokens longer than the initial buffer make it grow.
+TEST(JsonTextReaderTest, LongTokensGrowTheBuffer) {
+  const std::u16string long_text(5000, u'x');
+  const std::u16string document = u"[\"" + long_text + u"\", \"" + long_text + u"\\n\", " +
+                                  std::u16string(3000, u'1') + u"e-3000, /*" + long_text + u"*/ 1]";
+  TChunkedReader source(document, 7, 300);
+  TJsonTextReader reader(source);
+  ASSERT_TRUE(reader.Read());
+  ASSERT_TRUE(reader.Read());
+  EXPECT_EQ(reader.StringValue(), long_text);
+  ASSERT_TRUE(reader.Read());
+  EXPECT_EQ(reader.StringValue(), long_text + u"\n");
+  ASSERT_TRUE(reader.Read());
+  EXPECT_EQ(reader.TokenType(), TJsonToken::Float);
+  EXPECT_DOUBLE_EQ(reader.FloatValue(), 0.1111111111111111);
+  ASSERT_TRUE(reader.Read());
+  EXPECT_EQ(reader.StringValue(), long_text);
+}
+
+TEST(JsonTextReaderTest, PathOfNestedPositions) {
+  TJsonStringReader reader(u"{\"a\":[{\"b\":new C(1, [2])}]}");
+  std::vector<std::u16string> paths;
+  while (reader.Read()) paths.push_back(reader.Path());
+  const std::vector<std::u16string> expected = {u"",          u"a",         u"a",
+                                                u"a[0]",      u"a[0].b",    u"a[0].b",
+                                                u"a[0].b[0]", u"a[0].b[1]", u"a[0].b[1][0]",
+                                                u"a[0].b[1]", u"a[0].b",    u"a[0]",
+                                                u"a",         u""};
+  EXPECT_EQ(paths, expected);
+}
+
+}  // namespace
+}  // namespace quillmere::convert
