@@ -1,10 +1,34 @@
-// Conversions between JSON texts: reformatting through the streaming reader and writer.
+// Conversions of JSON text: reformatting through the streaming reader and writer, source
+// code generation, and BSON with its hexadecimal text form.
 #pragma once
 
+#include <cstdint>
+#include <initializer_list>
+#include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace quillmere::convert {
+
+enum class TConverterOption : std::uint8_t { ExtendedMode, Indented };
+
+// A set of TConverterOption. Only Indented has an effect (in Bson2Json and
+// BsonString2Json); ExtendedMode is accepted and ignored.
+class TConverterOptions {
+ public:
+  TConverterOptions() = default;
+  TConverterOptions(std::initializer_list<TConverterOption> options) {
+    for (const TConverterOption option : options) FBits |= Bit(option);
+  }
+  bool Contains(TConverterOption option) const noexcept { return (FBits & Bit(option)) != 0; }
+
+ private:
+  static constexpr unsigned Bit(TConverterOption option) noexcept {
+    return 1u << static_cast<unsigned>(option);
+  }
+  unsigned FBits = 0;
+};
 
 class TConverters {
  public:
@@ -21,6 +45,52 @@ class TConverters {
   // result would exceed TextOutputLimit of the input's length (the indentation of very
   // deeply nested text). Safe to call from several threads at once.
   static std::u16string JsonReformat(std::u16string_view AJson, bool Indented);
+
+  // Source text that rebuilds the JSON: one call of the writer named `AWriterName` per
+  // token, each after a line feed ("\nW.StartObject;\nW.PropertyName('a');..."). See
+  // TJsonWriterGenerator (convert/code_generators.h); floats use the decimal separator of
+  // the process locale (LC_NUMERIC).
+  // Errors: EJsonReaderException for malformed text; EJsonWriterException for a malformed
+  // `new Date(n)`; EOutOfMemory past TextOutputLimit of the input's length.
+  static std::u16string Json2JsonWriterCode(std::u16string_view AJson,
+                                            std::u16string_view AWriterName);
+  // Source text that rebuilds the JSON as a fluent chain of the builder named
+  // `ABuilderName` ("B\n.BeginObject\n  .Add('a', 1)\n.EndObject"); see
+  // TJsonBuilderGenerator. Errors as Json2JsonWriterCode.
+  static std::u16string Json2JsonBuilderCode(std::u16string_view AJson,
+                                             std::u16string_view ABuilderName);
+  // A Pascal string-constant assignment holding the indented JSON, one source line per
+  // JSON line: "var\n  S: string;\nbegin\n  S := ''\n  + '{' + SLineBreak\n  + ...';\nend;\n".
+  // Single quotes in the JSON are not doubled. Errors as JsonReformat.
+  static std::u16string Json2KorvoCode(std::u16string_view AJson);
+
+  // The JSON text of the BSON document in `ABytes` (its root is always an object),
+  // indented when AOptions contains Indented. Empty bytes give the empty text. Binary
+  // values are written as Base64 strings, object ids as 24 hexadecimal digits, UTC
+  // date-times as local date-time strings, min and max keys as MinKey and MaxKey.
+  // Errors: EJsonReaderException for malformed bytes (a length or terminator that does
+  // not fit, bytes missing, bytes after the document, a 128-bit decimal or an unknown
+  // element type, a date-time outside the years 1 to 9999); nothing is returned.
+  static std::u16string Bson2Json(std::span<const std::uint8_t> ABytes,
+                                  TConverterOptions AOptions = {});
+  // The BSON document of the JSON text; a top-level array becomes a document with the
+  // keys "0", "1", ... Empty input (or only whitespace) gives no bytes.
+  // Errors: EJsonReaderException for malformed text; EJsonWriterException for a
+  // top-level scalar, a comment, a constructor other than `new Date(n)`, a member name
+  // with a null character, and text that ends inside an open container.
+  static std::vector<std::uint8_t> Json2Bson(std::u16string_view AJson,
+                                             TConverterOptions AOptions = {});
+  // Bson2Json(String2Bytes(ABsonString), AOptions).
+  static std::u16string BsonString2Json(std::u16string_view ABsonString,
+                                        TConverterOptions AOptions = {});
+  // Bytes2String(Json2Bson(AJson, AOptions)).
+  static std::u16string Json2BsonString(std::u16string_view AJson, TConverterOptions AOptions = {});
+  // Every byte as two upper-case hexadecimal digits, separated by "-": "0C-00-FF".
+  static std::u16string Bytes2String(std::span<const std::uint8_t> ABytes);
+  // The bytes of a hexadecimal text form: "-" are dropped, and the remaining digits are
+  // read in pairs into half their count rounded to even bytes; reading stops at the first
+  // pair that is not two hexadecimal digits, leaving the rest 0. Never raises.
+  static std::vector<std::uint8_t> String2Bytes(std::u16string_view AString);
 };
 
 }  // namespace quillmere::convert

@@ -23,6 +23,10 @@ TDateTime UnixMillisecondsToLocalDateTime(std::int64_t milliseconds) {
   return UtcToLocal(UnixMillisecondsToDateTime(milliseconds));
 }
 
+std::int64_t LocalDateTimeToUnixMilliseconds(TDateTime value) {
+  return DateTimeToUnixMilliseconds(LocalToUtc(value));
+}
+
 std::u16string DateTimeText(TDateTime value) {
   const TDateTimeParts parts = DecodeDateTime(value);
   const std::int32_t offset = UtcOffsetAtLocal(value);

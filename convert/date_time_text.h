@@ -16,6 +16,12 @@ namespace quillmere::convert {
 // Raises EConvertError "Invalid argument to date encode" outside the years 1 to 9999.
 TDateTime UnixMillisecondsToLocalDateTime(std::int64_t milliseconds);
 
+// The instant of the local date-time `value` as milliseconds after 1970-01-01 00:00:00
+// UTC. A local time that occurs twice (when clocks go back) is taken at its first
+// occurrence. Raises EConvertError "Invalid argument to date encode" outside the years 1
+// to 9999, and ELocalTimeInvalid for a local time that the clocks skip.
+std::int64_t LocalDateTimeToUnixMilliseconds(TDateTime value);
+
 // The local date-time `value` as "YYYY-MM-DDTHH:MM:SS.mmm" followed by "Z" when the local
 // offset from UTC at that time is zero, else by "+hh:mm" or "-hh:mm" (east of UTC is
 // "+"). Raises EConvertError "Invalid argument to date encode" outside the years 1 to

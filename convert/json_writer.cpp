@@ -483,6 +483,10 @@ void TJsonWriter::WriteConstructorDate(TJsonReader& reader) {
   if (reader.TokenType() != TJsonToken::EndConstructor) {
     throw unexpected(u"EndConstructor", reader.TokenType());
   }
+  WriteDateConstructor(milliseconds);
+}
+
+void TJsonWriter::WriteDateConstructor(std::int64_t milliseconds) {
   WriteValue(UnixMillisecondsToLocalDateTime(milliseconds));
 }
 

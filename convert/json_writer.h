@@ -131,6 +131,11 @@ class TJsonWriter {
   // Called before every token, after the state check and before the state changes
   // (for end tokens: after the container is popped). Nothing in the base.
   virtual void OnBeforeWriteToken(TJsonToken token);
+  // Writes the date-time of a `new Date(n)` constructor met by the token copy, n being
+  // `milliseconds` after 1970-01-01 00:00 UTC. The base writes WriteValue(TDateTime) with
+  // the local date-time of that instant; writers that store instants override it to keep
+  // n exactly.
+  virtual void WriteDateConstructor(std::int64_t milliseconds);
 
   // Counts one value in the innermost container.
   void UpdateScopeWithFinishedValue() noexcept;

@@ -1,13 +1,12 @@
 #include "log/log_text.h"
 
-#include <clocale>
 #include <cmath>
 #include <cstdint>
-#include <mutex>
 
 #include "platform/data_table.h"
 #include "platform/exception.h"
 #include "platform/float_text.h"
+#include "platform/locale_settings.h"
 #include "platform/string_list.h"
 #include "platform/utf.h"
 
@@ -70,16 +69,7 @@ std::u16string MemTableText(TMemTable& table) {
 }  // namespace
 
 char16_t LocaleDecimalSeparator() {
-  // localeconv fills one static structure; calls from several threads must not overlap.
-  static std::mutex lock;
-  std::string point;
-  {
-    std::lock_guard guard(lock);
-    const std::lconv* conv = std::localeconv();
-    if (conv && conv->decimal_point) point = conv->decimal_point;
-  }
-  const std::u16string utf16 = utf::Utf8ToUtf16(point);
-  return utf16.size() == 1 ? utf16[0] : u'.';
+  return quillmere::LocaleDecimalSeparator();
 }
 
 std::u16string FloatText(double value) {

@@ -46,6 +46,12 @@ class EInvalidCast : public Exception {
   using Exception::Exception;
 };
 
+// An operation that a class does not support, named in the message ("TBytes overload").
+class ENotImplemented : public Exception {
+ public:
+  using Exception::Exception;
+};
+
 // Files, streams and encodings.
 class EInOutError : public Exception {
  public:

@@ -13,6 +13,7 @@
 #include "platform/data_table.h"
 #include "platform/exception.h"
 #include "platform/string_list.h"
+#include "support/comma_locale.h"
 
 namespace quillmere::log {
 namespace {
@@ -28,36 +29,7 @@ TEST(FloatText, FifteenDigitsWithTheGivenSeparator) {
   EXPECT_EQ(FloatText(std::numeric_limits<double>::quiet_NaN(), u'.'), u"NAN");
 }
 
-// Switches LC_NUMERIC to a locale with a decimal comma: an installed one, else one compiled
-// with localedef into a private folder named by LOCPATH. Restores everything on destruction.
-class CommaLocale {
- public:
-  CommaLocale() : saved_(std::setlocale(LC_NUMERIC, nullptr)) {
-    for (const char* name : {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8"}) {
-      if (std::setlocale(LC_NUMERIC, name)) return;
-    }
-    const std::string target = (folder_.Path() / "de_DE.UTF-8").string();
-    const std::string command = "localedef -i de_DE -f UTF-8 '" + target + "' >/dev/null 2>&1";
-    if (std::system(command.c_str()) == -1) return;
-    if (const char* old = std::getenv("LOCPATH")) saved_locpath_ = old;
-    setenv("LOCPATH", folder_.Path().c_str(), 1);
-    std::setlocale(LC_NUMERIC, "de_DE.UTF-8");
-  }
-  ~CommaLocale() {
-    std::setlocale(LC_NUMERIC, saved_.c_str());
-    if (saved_locpath_) {
-      setenv("LOCPATH", saved_locpath_->c_str(), 1);
-    } else {
-      unsetenv("LOCPATH");
-    }
-  }
-  bool Active() const { return std::string(std::setlocale(LC_NUMERIC, nullptr)) != saved_; }
-
- private:
-  std::string saved_;
-  std::optional<std::string> saved_locpath_;
-  testing::TempHome folder_;
-};
+using quillmere::testing::CommaLocale;
 
 TEST(FloatText, FollowsTheLocaleDecimalSeparator) {
   EXPECT_EQ(LocaleDecimalSeparator(), u'.');  // the C locale of a test program

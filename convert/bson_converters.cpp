@@ -1,0 +1,91 @@
+// The BSON and byte-text functions of TConverters.
+#include <string>
+
+#include "convert/bson_reader.h"
+#include "convert/bson_writer.h"
+#include "convert/converters.h"
+#include "convert/json_exceptions.h"
+#include "convert/json_text_reader.h"
+#include "convert/json_text_writer.h"
+#include "platform/out_of_memory.h"
+
+namespace quillmere::convert {
+
+namespace {
+
+// The value of a hexadecimal digit, or -1.
+int HexDigit(char16_t c) {
+  if (c >= u'0' && c <= u'9') return c - u'0';
+  if (c >= u'A' && c <= u'F') return c - u'A' + 10;
+  if (c >= u'a' && c <= u'f') return c - u'a' + 10;
+  return -1;
+}
+
+}  // namespace
+
+std::u16string TConverters::Bson2Json(std::span<const std::uint8_t> ABytes,
+                                      TConverterOptions AOptions) {
+  TBsonReader reader(ABytes);
+  TJsonStringWriter writer(TextOutputLimit(ABytes.size()));
+  if (AOptions.Contains(TConverterOption::Indented)) {
+    writer.SetFormatting(TJsonFormatting::Indented);
+  }
+  writer.WriteToken(reader);
+  return writer.ExtractString();
+}
+
+// Text that ends inside an open container would leave documents without their length and
+// terminator: bytes no BSON reader accepts, so it is refused rather than returned.
+std::vector<std::uint8_t> TConverters::Json2Bson(std::u16string_view AJson, TConverterOptions) {
+  TJsonStringReader reader(AJson);
+  TBsonWriter writer;
+  writer.WriteToken(reader);
+  if (writer.Depth() != 0) {
+    throw EJsonWriterException(
+        u"Cannot write incomplete JSON as BSON: the text ends inside an open container");
+  }
+  return writer.ExtractBytes();
+}
+
+std::u16string TConverters::BsonString2Json(std::u16string_view ABsonString,
+                                            TConverterOptions AOptions) {
+  return Bson2Json(String2Bytes(ABsonString), AOptions);
+}
+
+std::u16string TConverters::Json2BsonString(std::u16string_view AJson, TConverterOptions AOptions) {
+  return Bytes2String(Json2Bson(AJson, AOptions));
+}
+
+std::u16string TConverters::Bytes2String(std::span<const std::uint8_t> ABytes) {
+  static constexpr char16_t kHex[] = u"0123456789ABCDEF";
+  std::u16string text;
+  text.reserve(ABytes.size() * 3);
+  for (std::size_t i = 0; i < ABytes.size(); ++i) {
+    if (i != 0) text += u'-';
+    text += kHex[ABytes[i] >> 4];
+    text += kHex[ABytes[i] & 0xF];
+  }
+  return text;
+}
+
+std::vector<std::uint8_t> TConverters::String2Bytes(std::u16string_view AString) {
+  std::u16string digits;
+  digits.reserve(AString.size());
+  for (const char16_t c : AString) {
+    if (c != u'-') digits += c;
+  }
+  // Half the digit count rounded to the nearest integer, ties to the even one.
+  const std::size_t half = digits.size() / 2;
+  const std::size_t count = digits.size() % 2 == 1 && half % 2 == 1 ? half + 1 : half;
+  std::vector<std::uint8_t> bytes(count, 0);
+  for (std::size_t i = 0; i < count; ++i) {
+    if (2 * i + 1 >= digits.size()) break;
+    const int high = HexDigit(digits[2 * i]);
+    const int low = HexDigit(digits[2 * i + 1]);
+    if (high < 0 || low < 0) break;
+    bytes[i] = static_cast<std::uint8_t>(high * 16 + low);
+  }
+  return bytes;
+}
+
+}  // namespace quillmere::convert

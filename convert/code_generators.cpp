@@ -1,0 +1,473 @@
+#include "convert/code_generators.h"
+
+#include <charconv>
+#include <string>
+
+#include "convert/converters.h"
+#include "convert/json_text_reader.h"
+#include "platform/exception.h"
+#include "platform/float_text.h"
+#include "platform/locale_settings.h"
+#include "platform/out_of_memory.h"
+#include "platform/utf.h"
+
+namespace quillmere::convert {
+
+namespace {
+
+constexpr std::size_t kIndentPiece = 10;
+
+template <class Integer>
+std::u16string DecimalText(Integer value) {
+  char digits[24];
+  const auto result = std::to_chars(digits, digits + sizeof digits, value);
+  return std::u16string(digits, result.ptr);
+}
+
+// NaN, the infinities and finite values with at most 15 significant digits.
+std::u16string FloatCodeText(double value, char16_t decimal_separator) {
+  return GeneralFloatText(value, decimal_separator);
+}
+
+std::u16string_view BoolCodeText(bool value) {
+  return value ? u"True" : u"False";
+}
+
+[[noreturn]] void RaiseNotImplemented(std::u16string_view overload) {
+  throw ENotImplemented(std::u16string(overload) + u" overload");
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------
+// Code writer
+// ---------------------------------------------------------------------------------------
+
+TJsonCodeWriter::TJsonCodeWriter(std::size_t limit) : FWriter(FBuilder, limit) {}
+TJsonCodeWriter::~TJsonCodeWriter() = default;
+
+void TJsonCodeWriter::Rewind() {
+  TJsonWriter::Rewind();
+  FBuilder.clear();
+}
+
+void TJsonCodeWriter::WriteIndent() {
+  Put(u"\n");
+  std::size_t count = static_cast<std::size_t>(Depth()) * static_cast<std::size_t>(FIndentation) +
+                      static_cast<std::size_t>(FIndentationBase);
+  const std::u16string piece(kIndentPiece, FIndentChar);
+  while (count != 0) {
+    const std::size_t n = count < kIndentPiece ? count : kIndentPiece;
+    Put(std::u16string_view(piece).substr(0, n));
+    count -= n;
+  }
+}
+
+// ---------------------------------------------------------------------------------------
+// Writer generator
+// ---------------------------------------------------------------------------------------
+
+TJsonWriterGenerator::TJsonWriterGenerator(std::u16string_view AWriterName, std::size_t limit)
+    : TJsonCodeWriter(limit), FWriterName(AWriterName) {}
+
+TJsonWriterGenerator::~TJsonWriterGenerator() {
+  CloseOnDestroy();
+}
+
+void TJsonWriterGenerator::OnBeforeWriteToken(TJsonToken) {
+  Put(u"\n");
+}
+
+void TJsonWriterGenerator::PutCall(std::u16string_view call) {
+  Put(FWriterName);
+  Put(u".");
+  Put(call);
+  Put(u";");
+}
+
+void TJsonWriterGenerator::PutWriteValue(std::u16string_view argument) {
+  Put(FWriterName);
+  Put(u".WriteValue(");
+  Put(argument);
+  Put(u");");
+}
+
+void TJsonWriterGenerator::PutQuotedWriteValue(std::u16string_view value) {
+  Put(FWriterName);
+  Put(u".WriteValue('");
+  Put(value);
+  Put(u"');");
+}
+
+void TJsonWriterGenerator::PutFloat(double value) {
+  PutWriteValue(FloatCodeText(value, LocaleDecimalSeparator()));
+}
+
+void TJsonWriterGenerator::WriteEnd(TJsonToken token) {
+  switch (token) {
+    case TJsonToken::EndObject:
+      PutCall(u"WriteEndObject");
+      break;
+    case TJsonToken::EndArray:
+      PutCall(u"WriteEndArray");
+      break;
+    case TJsonToken::EndConstructor:
+      PutCall(u"WriteEndConstructor");
+      break;
+    default:
+      break;
+  }
+}
+
+void TJsonWriterGenerator::WriteStartObject() {
+  TJsonWriter::WriteStartObject();
+  PutCall(u"StartObject");
+}
+
+void TJsonWriterGenerator::WriteStartArray() {
+  TJsonWriter::WriteStartArray();
+  PutCall(u"StartArray");
+}
+
+void TJsonWriterGenerator::WriteStartConstructor(std::u16string_view name) {
+  TJsonWriter::WriteStartConstructor(name);
+  PutQuotedWriteValue(name);
+}
+
+void TJsonWriterGenerator::WritePropertyName(std::u16string_view name) {
+  TJsonWriter::WritePropertyName(name);
+  Put(FWriterName);
+  Put(u".PropertyName('");
+  Put(name);
+  Put(u"');");
+}
+
+void TJsonWriterGenerator::WriteNull() {
+  TJsonWriter::WriteNull();
+  PutCall(u"Null");
+}
+
+void TJsonWriterGenerator::WriteRaw(std::u16string_view) {}
+
+void TJsonWriterGenerator::WriteRawValue(std::u16string_view json) {
+  TJsonWriter::WriteRawValue(json);
+}
+
+void TJsonWriterGenerator::WriteUndefined() {
+  TJsonWriter::WriteUndefined();
+  PutCall(u"Undefined");
+}
+
+void TJsonWriterGenerator::WriteValue(std::u16string_view value) {
+  TJsonWriter::WriteValue(value);
+  PutQuotedWriteValue(value);
+}
+
+void TJsonWriterGenerator::WriteValue(std::int32_t value) {
+  TJsonWriter::WriteValue(value);
+  PutWriteValue(DecimalText(value));
+}
+
+void TJsonWriterGenerator::WriteValue(std::uint32_t value) {
+  TJsonWriter::WriteValue(value);
+  PutWriteValue(DecimalText(value));
+}
+
+void TJsonWriterGenerator::WriteValue(std::int64_t value) {
+  TJsonWriter::WriteValue(value);
+  PutWriteValue(DecimalText(value));
+}
+
+void TJsonWriterGenerator::WriteValue(std::uint64_t value) {
+  TJsonWriter::WriteValue(value);
+  PutWriteValue(DecimalText(value));
+}
+
+void TJsonWriterGenerator::WriteValue(float value) {
+  TJsonWriter::WriteValue(value);
+  PutFloat(static_cast<double>(value));
+}
+
+void TJsonWriterGenerator::WriteValue(double value) {
+  TJsonWriter::WriteValue(value);
+  PutFloat(value);
+}
+
+void TJsonWriterGenerator::WriteValue(long double value) {
+  TJsonWriter::WriteValue(value);
+  PutFloat(static_cast<double>(value));
+}
+
+void TJsonWriterGenerator::WriteValue(bool value) {
+  TJsonWriter::WriteValue(value);
+  PutWriteValue(BoolCodeText(value));
+}
+
+void TJsonWriterGenerator::WriteValue(char16_t value) {
+  TJsonWriter::WriteValue(value);
+  PutQuotedWriteValue(std::u16string_view(&value, 1));
+}
+
+void TJsonWriterGenerator::WriteValue(std::uint8_t value) {
+  TJsonWriter::WriteValue(value);
+  PutWriteValue(DecimalText(value));
+}
+
+void TJsonWriterGenerator::WriteValue(TDateTime) {}
+
+void TJsonWriterGenerator::WriteValue(const TGUID&) {
+  RaiseNotImplemented(u"TGUID");
+}
+void TJsonWriterGenerator::WriteValue(std::span<const std::uint8_t>, TJsonBinaryType) {
+  RaiseNotImplemented(u"TBytes");
+}
+void TJsonWriterGenerator::WriteValue(const TJsonOid&) {
+  RaiseNotImplemented(u"TJsonOid");
+}
+void TJsonWriterGenerator::WriteValue(const TJsonRegEx&) {
+  RaiseNotImplemented(u"TJsonRegEx");
+}
+void TJsonWriterGenerator::WriteValue(const TJsonDBRef&) {
+  RaiseNotImplemented(u"TJsonDBRef");
+}
+void TJsonWriterGenerator::WriteValue(const TJsonCodeWScope&) {
+  RaiseNotImplemented(u"TJsonCodeWScope");
+}
+
+void TJsonWriterGenerator::WriteMinKey() {
+  TJsonWriter::WriteMinKey();
+}
+
+void TJsonWriterGenerator::WriteMaxKey() {
+  TJsonWriter::WriteMaxKey();
+}
+
+// ---------------------------------------------------------------------------------------
+// Builder generator
+// ---------------------------------------------------------------------------------------
+
+TJsonBuilderGenerator::TJsonBuilderGenerator(std::u16string_view ABuilderName, std::size_t limit)
+    : TJsonCodeWriter(limit), FBuilderName(ABuilderName) {}
+
+TJsonBuilderGenerator::~TJsonBuilderGenerator() {
+  CloseOnDestroy();
+}
+
+void TJsonBuilderGenerator::OnBeforeWriteToken(TJsonToken token) {
+  const TState state = State();
+  FPreviousState = state;
+  if (state == TState::Start) {
+    Put(FBuilderName);
+    WriteIndent();
+  }
+  if (token == TJsonToken::PropertyName) return;
+  switch (state) {
+    case TState::Property:
+    case TState::ObjectStart:
+    case TState::Object:
+    case TState::ArrayStart:
+    case TState::Array:
+    case TState::ConstructorStart:
+    case TState::Constructor:
+      WriteIndent();
+      break;
+    default:
+      break;
+  }
+}
+
+void TJsonBuilderGenerator::PutWordCall(std::u16string_view word) {
+  Put(u".");
+  Put(word);
+  if (Named()) {
+    Put(u"('");
+    Put(FPropertyName);
+    Put(u"')");
+  }
+}
+
+void TJsonBuilderGenerator::PutAdd(std::u16string_view value) {
+  if (Named()) {
+    Put(u".Add('");
+    Put(FPropertyName);
+    Put(u"', ");
+  } else {
+    Put(u".Add(");
+  }
+  Put(value);
+  Put(u")");
+}
+
+void TJsonBuilderGenerator::PutQuotedAdd(std::u16string_view value) {
+  std::u16string quoted;
+  quoted.reserve(value.size() + 2);
+  quoted += u'\'';
+  quoted += value;
+  quoted += u'\'';
+  PutAdd(quoted);
+}
+
+void TJsonBuilderGenerator::WriteEnd(TJsonToken token) {
+  if (token == TJsonToken::EndObject) {
+    Put(u".EndObject");
+  } else if (token == TJsonToken::EndArray) {
+    Put(u".EndArray");
+  }
+}
+
+void TJsonBuilderGenerator::WriteStartObject() {
+  TJsonWriter::WriteStartObject();
+  PutWordCall(u"BeginObject");
+}
+
+void TJsonBuilderGenerator::WriteStartArray() {
+  TJsonWriter::WriteStartArray();
+  PutWordCall(u"BeginArray");
+}
+
+void TJsonBuilderGenerator::WriteStartConstructor(std::u16string_view name) {
+  TJsonWriter::WriteStartConstructor(name);
+}
+
+void TJsonBuilderGenerator::WritePropertyName(std::u16string_view name) {
+  TJsonWriter::WritePropertyName(name);
+  FPropertyName.assign(name);
+}
+
+void TJsonBuilderGenerator::WriteNull() {
+  TJsonWriter::WriteNull();
+  PutWordCall(u"AddNull");
+}
+
+void TJsonBuilderGenerator::WriteRaw(std::u16string_view) {}
+
+void TJsonBuilderGenerator::WriteRawValue(std::u16string_view json) {
+  TJsonWriter::WriteRawValue(json);
+}
+
+void TJsonBuilderGenerator::WriteUndefined() {
+  TJsonWriter::WriteUndefined();
+  PutWordCall(u"AddUndefined");
+}
+
+void TJsonBuilderGenerator::WriteValue(std::u16string_view value) {
+  TJsonWriter::WriteValue(value);
+  PutQuotedAdd(value);
+}
+
+void TJsonBuilderGenerator::WriteValue(std::int32_t value) {
+  TJsonWriter::WriteValue(value);
+  PutAdd(DecimalText(value));
+}
+
+void TJsonBuilderGenerator::WriteValue(std::uint32_t value) {
+  TJsonWriter::WriteValue(value);
+  PutAdd(DecimalText(value));
+}
+
+void TJsonBuilderGenerator::WriteValue(std::int64_t value) {
+  TJsonWriter::WriteValue(value);
+  PutAdd(DecimalText(value));
+}
+
+void TJsonBuilderGenerator::WriteValue(std::uint64_t value) {
+  TJsonWriter::WriteValue(value);
+  PutAdd(DecimalText(value));
+}
+
+void TJsonBuilderGenerator::WriteValue(float value) {
+  TJsonWriter::WriteValue(value);
+  PutAdd(FloatCodeText(static_cast<double>(value), u'.'));
+}
+
+void TJsonBuilderGenerator::WriteValue(double value) {
+  TJsonWriter::WriteValue(value);
+  PutAdd(FloatCodeText(value, u'.'));
+}
+
+void TJsonBuilderGenerator::WriteValue(long double value) {
+  TJsonWriter::WriteValue(value);
+  PutAdd(FloatCodeText(static_cast<double>(value), u'.'));
+}
+
+void TJsonBuilderGenerator::WriteValue(bool value) {
+  TJsonWriter::WriteValue(value);
+  PutAdd(BoolCodeText(value));
+}
+
+void TJsonBuilderGenerator::WriteValue(char16_t value) {
+  TJsonWriter::WriteValue(value);
+  PutQuotedAdd(std::u16string_view(&value, 1));
+}
+
+void TJsonBuilderGenerator::WriteValue(std::uint8_t value) {
+  TJsonWriter::WriteValue(value);
+  PutAdd(DecimalText(value));
+}
+
+void TJsonBuilderGenerator::WriteValue(TDateTime) {}
+void TJsonBuilderGenerator::WriteValue(const TGUID&) {}
+
+void TJsonBuilderGenerator::WriteValue(std::span<const std::uint8_t>, TJsonBinaryType) {
+  RaiseNotImplemented(u"TBytes");
+}
+void TJsonBuilderGenerator::WriteValue(const TJsonOid&) {
+  RaiseNotImplemented(u"TJsonOid");
+}
+void TJsonBuilderGenerator::WriteValue(const TJsonRegEx&) {
+  RaiseNotImplemented(u"TJsonRegEx");
+}
+void TJsonBuilderGenerator::WriteValue(const TJsonDBRef&) {
+  RaiseNotImplemented(u"TJsonDBRef");
+}
+void TJsonBuilderGenerator::WriteValue(const TJsonCodeWScope&) {
+  RaiseNotImplemented(u"TJsonCodeWScope");
+}
+
+void TJsonBuilderGenerator::WriteMinKey() {
+  TJsonWriter::WriteMinKey();
+  PutWordCall(u"AddMinKey");
+}
+
+void TJsonBuilderGenerator::WriteMaxKey() {
+  TJsonWriter::WriteMaxKey();
+  PutWordCall(u"AddMaxKey");
+}
+
+// ---------------------------------------------------------------------------------------
+// Converters
+// ---------------------------------------------------------------------------------------
+
+std::u16string TConverters::Json2JsonWriterCode(std::u16string_view AJson,
+                                                std::u16string_view AWriterName) {
+  TJsonStringReader reader(AJson);
+  TJsonWriterGenerator generator(AWriterName, TextOutputLimit(AJson.size()));
+  generator.WriteToken(reader);
+  return generator.ToString();
+}
+
+std::u16string TConverters::Json2JsonBuilderCode(std::u16string_view AJson,
+                                                 std::u16string_view ABuilderName) {
+  TJsonStringReader reader(AJson);
+  TJsonBuilderGenerator generator(ABuilderName, TextOutputLimit(AJson.size()));
+  generator.WriteToken(reader);
+  return generator.ToString();
+}
+
+std::u16string TConverters::Json2KorvoCode(std::u16string_view AJson) {
+  constexpr std::u16string_view kLineJoin = u"' + SLineBreak\n  + '";
+  const std::u16string json = JsonReformat(AJson, true);
+  std::u16string code = u"var\n  S: string;\nbegin\n  S := ''\n  + '";
+  code.reserve(code.size() + json.size() + 16);
+  for (const char16_t c : json) {
+    if (c == u'\n') {
+      code += kLineJoin;
+    } else {
+      code += c;
+    }
+  }
+  code += u"';\nend;\n";
+  return code;
+}
+
+}  // namespace quillmere::convert
