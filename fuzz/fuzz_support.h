@@ -1,0 +1,57 @@
+// Shared helpers of the fuzz targets.
+//
+// Every target defines LLVMFuzzerTestOneInput. A target accepts the errors its reader
+// documents (quillmere::Exception and its descendants) and lets everything else escape:
+// libFuzzer reports an escaping exception, an abort or a sanitizer report as a finding.
+// A broken invariant (a round trip that changes the text, chunked reading that differs
+// from reading in one piece) ends in FuzzFail, which prints both sides and aborts.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <string_view>
+
+#include "platform/exception.h"
+
+namespace quillmere::fuzz {
+
+// Prints `what` with the two texts that should have been equal, and aborts.
+[[noreturn]] void FuzzFail(std::string_view what, std::u16string_view expected,
+                           std::u16string_view actual);
+
+inline void FuzzExpectEqual(std::string_view what, std::u16string_view expected,
+                            std::u16string_view actual) {
+  if (expected != actual) FuzzFail(what, expected, actual);
+}
+
+// The input decoded as UTF-8 (malformed sequences become U+FFFD).
+std::u16string Utf8Text(const std::uint8_t* data, std::size_t size);
+
+// The input taken as little-endian UTF-16 units; an odd last byte is dropped.
+std::u16string Utf16Units(const std::uint8_t* data, std::size_t size);
+
+// Whether serialized text holds a non-finite float, written bare as NAN, INF or -INF. Such
+// text is not JSON and reads back differently (the parser takes NAN and INF as strings and
+// rejects -INF), so round trips skip it. A string that merely contains these letters is
+// skipped too, which only loses a check.
+inline bool HasNonFiniteFloat(std::u16string_view json) {
+  return json.find(u"INF") != std::u16string_view::npos ||
+         json.find(u"NAN") != std::u16string_view::npos;
+}
+
+// The outcome of one call: the text it returned, or "!" and the message of the error it
+// raised, so that two outcomes compare as one string.
+template <typename Call>
+std::u16string Outcome(Call&& call) {
+  try {
+    return call();
+  } catch (const Exception& e) {
+    return u"!" + e.Message();
+  }
+}
+
+}  // namespace quillmere::fuzz
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size);
