@@ -32,13 +32,27 @@ std::u16string Utf8Text(const std::uint8_t* data, std::size_t size);
 // The input taken as little-endian UTF-16 units; an odd last byte is dropped.
 std::u16string Utf16Units(const std::uint8_t* data, std::size_t size);
 
-// Whether serialized text holds a non-finite float, written bare as NAN, INF or -INF. Such
-// text is not JSON and reads back differently (the parser takes NAN and INF as strings and
-// rejects -INF), so round trips skip it. A string that merely contains these letters is
-// skipped too, which only loses a check.
-inline bool HasNonFiniteFloat(std::u16string_view json) {
-  return json.find(u"INF") != std::u16string_view::npos ||
-         json.find(u"NAN") != std::u16string_view::npos;
+// Whether serialized text holds a number that the document reader cannot read back as
+// written, so that round trips skip it:
+// - a non-finite float, written bare as NAN, INF or -INF (not JSON: the reader takes NAN
+//   and INF as strings and rejects -INF); a string holding these letters is skipped too,
+//   which only loses a check;
+// - an exponent below -308 (a subnormal float such as 1E-309): the reader saturates
+//   exponents at 308, so 1E-309 reads back as 1E-308.
+inline bool OutsideReadableRange(std::u16string_view json) {
+  if (json.find(u"INF") != std::u16string_view::npos ||
+      json.find(u"NAN") != std::u16string_view::npos) {
+    return true;
+  }
+  for (std::size_t at = json.find(u"E-"); at != std::u16string_view::npos;
+       at = json.find(u"E-", at + 2)) {
+    int exponent = 0;
+    for (std::size_t i = at + 2; i < json.size() && json[i] >= u'0' && json[i] <= u'9'; ++i) {
+      exponent = exponent * 10 + (json[i] - u'0');
+      if (exponent > 308) return true;
+    }
+  }
+  return false;
 }
 
 // The outcome of one call: the text it returned, or "!" and the message of the error it

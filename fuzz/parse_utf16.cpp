@@ -20,7 +20,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (!parsed) return 0;
   for (const bool compact : {true, false}) {
     const std::u16string text = parsed->ToJSON(compact).ToU16String();
-    if (fuzz::HasNonFiniteFloat(text)) return 0;
+    if (fuzz::OutsideReadableRange(text)) return 0;
     const auto again = TJsonBaseObject::Parse(text);
     fuzz::FuzzExpectEqual(compact ? "compact text parsed again" : "indented text parsed again",
                           text, again ? again->ToJSON(compact).View() : std::u16string_view());

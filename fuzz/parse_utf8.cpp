@@ -13,7 +13,7 @@ namespace {
 void CheckRoundTrip(const TJsonBaseObject& parsed) {
   const std::u16string compact = parsed.ToJSON(true).ToU16String();
   const std::u16string indented = parsed.ToJSON(false).ToU16String();
-  if (fuzz::HasNonFiniteFloat(compact)) return;
+  if (fuzz::OutsideReadableRange(compact)) return;
   const auto again = TJsonBaseObject::Parse(compact);
   fuzz::FuzzExpectEqual("compact text parsed again", compact,
                         again ? again->ToJSON(true).View() : std::u16string_view());

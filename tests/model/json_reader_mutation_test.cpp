@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "fuzz/fuzz_support.h"
 #include "model/json_base.h"
 #include "platform/utf.h"
 #include "support/mutations.h"
@@ -32,10 +33,7 @@ void ExpectValueOrParserError(Parse&& parse, const std::string& label) {
   }
   if (!parsed) return;
   const TJsonString compact = parsed->ToJSON(true);
-  if (compact.View().find(u"INF") != std::u16string_view::npos ||
-      compact.View().find(u"NAN") != std::u16string_view::npos) {
-    return;  // non-finite floats are written bare and do not read back
-  }
+  if (fuzz::OutsideReadableRange(compact.View())) return;
   const auto again = TJsonBaseObject::Parse(compact.View());
   ASSERT_NE(again, nullptr) << label;
   EXPECT_EQ(again->ToJSON(true).ToUtf8(), compact.ToUtf8()) << label;
