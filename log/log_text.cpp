@@ -226,7 +226,9 @@ void BuildRecordText(const TRecordTypeInfo& info, const void* record, std::u16st
     }
     std::u16string line = field.Name + u":";
     if (value.Kind == tkArray) {
-      line += u"(" + FieldValueText(value) + u")";
+      line += u'(';
+      line += FieldValueText(value);
+      line += u')';
     } else {
       line += FieldValueText(value);
     }
