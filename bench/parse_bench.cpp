@@ -19,10 +19,10 @@
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 
+#include <simdjson.h>
 #include <boost/json.hpp>
 #include <memory>
 #include <nlohmann/json.hpp>
-#include <simdjson.h>
 #include <string>
 
 #if __has_include(<QtCore/QJsonDocument>)
@@ -124,8 +124,8 @@ void ParseSimdjson(benchmark::State& state, const TPerfFile& file) {
 
 #ifdef QUILLMERE_BENCH_QT
 void ParseQt(benchmark::State& state, const TPerfFile& file) {
-  const QByteArray text = QByteArray::fromRawData(file.Utf8.data(),
-                                                  static_cast<qsizetype>(file.Utf8.size()));
+  const QByteArray text =
+      QByteArray::fromRawData(file.Utf8.data(), static_cast<qsizetype>(file.Utf8.size()));
   for (auto _ : state) {
     QJsonDocument doc = QJsonDocument::fromJson(text);
     if (doc.isNull()) state.SkipWithError("QJsonDocument rejected the input");
@@ -210,8 +210,8 @@ void WriteSimdjson(benchmark::State& state, const TPerfFile& file) {
 
 #ifdef QUILLMERE_BENCH_QT
 void WriteQt(benchmark::State& state, const TPerfFile& file, bool compact) {
-  const QJsonDocument doc = QJsonDocument::fromJson(QByteArray::fromRawData(
-      file.Utf8.data(), static_cast<qsizetype>(file.Utf8.size())));
+  const QJsonDocument doc = QJsonDocument::fromJson(
+      QByteArray::fromRawData(file.Utf8.data(), static_cast<qsizetype>(file.Utf8.size())));
   for (auto _ : state) {
     QByteArray text = doc.toJson(compact ? QJsonDocument::Compact : QJsonDocument::Indented);
     benchmark::DoNotOptimize(text.data());
@@ -266,7 +266,7 @@ void RegisterAll() {
     }
     for (const bool compact : {true, false}) {
       const std::string area = compact ? "tojson_compact" : "tojson_indented";
-      add(area, "quillmere", [compact](S& s, F file) { ToJsonOurs(s, file, compact); });
+      add(area, "quillmere", [compact](S& s, F input) { ToJsonOurs(s, input, compact); });
       if (compact) {
         add(area, "rapidjson", WriteRapidJson<RapidWriter>);
         add(area, "boostjson", WriteBoostJson);
@@ -274,35 +274,35 @@ void RegisterAll() {
       } else {
         add(area, "rapidjson", WriteRapidJson<RapidPrettyWriter>);
       }
-      add(area, "nlohmann", [compact](S& s, F file) { WriteNlohmann(s, file, compact); });
+      add(area, "nlohmann", [compact](S& s, F input) { WriteNlohmann(s, input, compact); });
 #ifdef QUILLMERE_BENCH_QT
-      add(area, "qjson", [compact](S& s, F file) { WriteQt(s, file, compact); });
+      add(area, "qjson", [compact](S& s, F input) { WriteQt(s, input, compact); });
 #endif
     }
     add("toutf8json_compact", "quillmere", ToUtf8JsonOurs);
     add("toutf8json_compact", "rapidjson", WriteRapidJson<RapidWriter>);
     add("toutf8json_compact", "boostjson", WriteBoostJson);
-    add("toutf8json_compact", "nlohmann", [](S& s, F file) { WriteNlohmann(s, file, true); });
+    add("toutf8json_compact", "nlohmann", [](S& s, F input) { WriteNlohmann(s, input, true); });
     add("toutf8json_compact", "simdjson", WriteSimdjson);
 #ifdef QUILLMERE_BENCH_QT
-    add("toutf8json_compact", "qjson", [](S& s, F file) { WriteQt(s, file, true); });
+    add("toutf8json_compact", "qjson", [](S& s, F input) { WriteQt(s, input, true); });
 #endif
 
-    add("memory", "quillmere", [](S& s, F file) {
-      Memory(s, file, [&] { return TJsonBaseObject::ParseUtf8(file.Utf8); });
+    add("memory", "quillmere", [](S& s, F input) {
+      Memory(s, input, [&] { return TJsonBaseObject::ParseUtf8(input.Utf8); });
     });
-    add("memory", "rapidjson", [](S& s, F file) {
-      Memory(s, file, [&] {
+    add("memory", "rapidjson", [](S& s, F input) {
+      Memory(s, input, [&] {
         auto doc = std::make_unique<RapidUtf16Document>();
-        doc->Parse<0, rapidjson::UTF8<>>(file.Utf8.data(), file.Utf8.size());
+        doc->Parse<0, rapidjson::UTF8<>>(input.Utf8.data(), input.Utf8.size());
         return doc;
       });
     });
 #ifdef QUILLMERE_BENCH_QT
-    add("memory", "qjson", [](S& s, F file) {
-      Memory(s, file, [&] {
-        return std::make_unique<QJsonDocument>(QJsonDocument::fromJson(QByteArray::fromRawData(
-            file.Utf8.data(), static_cast<qsizetype>(file.Utf8.size()))));
+    add("memory", "qjson", [](S& s, F input) {
+      Memory(s, input, [&] {
+        return std::make_unique<QJsonDocument>(QJsonDocument::fromJson(
+            QByteArray::fromRawData(input.Utf8.data(), static_cast<qsizetype>(input.Utf8.size()))));
       });
     });
 #endif

@@ -177,28 +177,35 @@ inline const char16_t* SkipSpaceRun(const char16_t* p, const char16_t* end) noex
   return p;
 }
 
-// Eight decimal digits at once (little-endian hosts): whether the eight bytes at `p` are
-// all digits, and their value.
+// Decimal digits eight at a time (little-endian hosts).
 constexpr bool kLittleEndian = std::endian::native == std::endian::little;
 
-inline bool EightDigits(const unsigned char* p, std::uint32_t& value) noexcept {
+// The leading digits of the eight bytes at `p`, at most `limit` (1..8) of them: their count
+// (0 when the first byte is no digit) and their value. Bytes after the first non-digit are
+// never interpreted (borrows and carries only run towards later bytes).
+inline int LeadingDigits(const unsigned char* p, int limit, std::uint32_t& value) noexcept {
   std::uint64_t v;
   std::memcpy(&v, p, 8);
-  if ((((v & 0xF0F0F0F0F0F0F0F0ull) |
-        (((v + 0x0606060606060606ull) & 0xF0F0F0F0F0F0F0F0ull) >> 4)) != 0x3333333333333333ull)) {
-    return false;
-  }
-  v -= 0x3030303030303030ull;
-  v = v * 10 + (v >> 8);
-  v = (((v & 0x000000FF000000FFull) * 0x000F424000000064ull) +
-       (((v >> 16) & 0x000000FF000000FFull) * 0x0000271000000001ull)) >>
+  const std::uint64_t t = v - 0x3030303030303030ull;
+  const std::uint64_t non_digit = (t | (t + 0x7676767676767676ull)) & 0x8080808080808080ull;
+  int count = non_digit == 0 ? 8 : std::countr_zero(non_digit) / 8;
+  if (count > limit) count = limit;
+  if (count == 0) return 0;
+  // The digits move to the top bytes, with '0' bytes in front of them, so that the
+  // eight-digit conversion gives their value.
+  std::uint64_t w = v;
+  if (count < 8) w = (v << (8 * (8 - count))) | (0x3030303030303030ull >> (8 * count));
+  w -= 0x3030303030303030ull;
+  w = w * 10 + (w >> 8);
+  w = (((w & 0x000000FF000000FFull) * 0x000F424000000064ull) +
+       (((w >> 16) & 0x000000FF000000FFull) * 0x0000271000000001ull)) >>
       32;
-  value = static_cast<std::uint32_t>(v);
-  return true;
+  value = static_cast<std::uint32_t>(w);
+  return count;
 }
 
-inline bool EightDigits(const char16_t*, std::uint32_t&) noexcept {
-  return false;
+inline int LeadingDigits(const char16_t*, int, std::uint32_t&) noexcept {
+  return 0;
 }
 
 // Length of the leading ASCII run of [p, end).
@@ -507,11 +514,23 @@ void TJsonUnitReader<Unit>::ScanNumber(const Unit* P) {
     }
   }
   const Unit* const digits = P;
+  // The value of an integer part of up to seven digits, found while measuring it.
+  constexpr std::uint32_t kNoShortValue = ~std::uint32_t{0};
+  std::uint32_t short_value = 0;
   if (*P == '0') {
     ++P;
   } else if (*P >= '1' && *P <= '9') {
-    ++P;
-    while (P < end && IsDigit(*P)) ++P;
+    int count = 0;
+    if constexpr (kLittleEndian && sizeof(Unit) == 1) {
+      if (end - P >= 8) count = LeadingDigits(P, 8, short_value);
+    }
+    if (count > 0 && count < 8) {
+      P += count;  // the whole integer part, value known
+    } else {
+      short_value = kNoShortValue;
+      ++P;
+      while (P < end && IsDigit(*P)) ++P;
+    }
   } else {
     FLook.Kind = jtkInvalidSymbol;
     FText = P + 1;
@@ -523,8 +542,11 @@ void TJsonUnitReader<Unit>::ScanNumber(const Unit* P) {
   // The integer part when it is held exactly (below 2^53), for the fast fraction below.
   std::uint64_t exact_integer = kNoExactInteger;
   if (n <= 9) {
-    std::uint32_t v = 0;
-    for (const Unit* q = digits; q < P; ++q) v = v * 10 + static_cast<std::uint32_t>(*q - '0');
+    std::uint32_t v = short_value;
+    if (v == kNoShortValue) {
+      v = 0;
+      for (const Unit* q = digits; q < P; ++q) v = v * 10 + static_cast<std::uint32_t>(*q - '0');
+    }
     if (!more) {
       FLook.Kind = jtkInt;
       FLook.L = 0;
@@ -582,12 +604,16 @@ void TJsonUnitReader<Unit>::ScanNumber(const Unit* P) {
     ++P;
     std::uint64_t d = 0;
     int k = 0;
-    std::uint32_t eight;
-    if constexpr (kLittleEndian) {
-      while (k <= 10 && end - P >= 8 && EightDigits(P, eight)) {
-        d = d * 100000000u + eight;
-        k += 8;
-        P += 8;
+    if constexpr (kLittleEndian && sizeof(Unit) == 1) {
+      // Up to eight digits per step while eight bytes remain to be loaded.
+      while (k < 18 && end - P >= 8) {
+        std::uint32_t chunk;
+        const int count = LeadingDigits(P, 18 - k, chunk);
+        if (count == 0) break;
+        d = d * kPow10Integer[count] + chunk;
+        k += count;
+        P += count;
+        if (count < 8) break;
       }
     }
     while (P < end && IsDigit(*P) && k < 18) {

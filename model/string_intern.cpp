@@ -1,6 +1,7 @@
 #include "model/string_intern.h"
 
 #include <bit>
+#include <cstring>
 #include <string>
 #include <utility>
 
@@ -37,10 +38,18 @@ void TStringIntern::Done() noexcept {
 
 std::uint32_t TStringIntern::HashOf(std::u16string_view Name) noexcept {
   std::uint32_t h = static_cast<std::uint32_t>(Name.size());
-  int in_group = 0;
-  for (const char16_t unit : Name) {
-    if (unit == 0) break;
-    h += unit;
+  const char16_t* p = Name.data();
+  const std::size_t n = Name.size();
+  std::size_t i = 0;
+  // Whole groups without a zero unit, four units per step.
+  for (; i + 4 <= n; i += 4) {
+    const char16_t a = p[i], b = p[i + 1], c = p[i + 2], d = p[i + 3];
+    if (a == 0 || b == 0 || c == 0 || d == 0) break;
+    h = std::rotl(h + a + b + c + d, 6);
+  }
+  // The last partial group, or the group with the zero unit that ends the walk.
+  for (int in_group = 0; i < n && p[i] != 0; ++i) {
+    h += p[i];
     if (++in_group == 4) {
       h = std::rotl(h, 6);
       in_group = 0;
@@ -54,7 +63,7 @@ std::int32_t TStringIntern::Lookup(std::int32_t Hash, std::u16string_view Name) 
   for (std::int32_t i = FBuckets[static_cast<std::size_t>(BucketOf(Hash))]; i != -1;) {
     const TJsonStringEntry& entry = FStrings[static_cast<std::size_t>(i)];
     if (entry.Hash == Hash && static_cast<std::size_t>(entry.Length) == Name.size() &&
-        std::char_traits<char16_t>::compare(entry.Name.Data(), Name.data(), Name.size()) == 0) {
+        std::memcmp(entry.Name.Data(), Name.data(), Name.size() * sizeof(char16_t)) == 0) {
       return i;
     }
     i = entry.Next;

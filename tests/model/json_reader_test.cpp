@@ -2,12 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <limits>
 #include <memory>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -246,6 +249,63 @@ TEST_P(BothReaders, ChoosesNumberKinds) {
   }
 }
 
+// The UTF-8 reader takes digits eight bytes at a time; the UTF-16 reader one by one. Both
+// must read every number to the same cell, whatever digits follow and wherever the text ends.
+TEST(JsonReader, BothReadersAgreeOnRandomNumbers) {
+  std::mt19937 random(42);
+  auto digits = [&](int n, bool first_nonzero) {
+    std::string out;
+    for (int i = 0; i < n; ++i) {
+      out += static_cast<char>('0' + (i == 0 && first_nonzero ? 1 + random() % 9 : random() % 10));
+    }
+    return out;
+  };
+  for (int round = 0; round < 3000; ++round) {
+    std::string text = "[";
+    const int count = 1 + static_cast<int>(random() % 6);
+    for (int i = 0; i < count; ++i) {
+      if (i > 0) text += random() % 2 ? "," : ", ";
+      if (random() % 3 == 0) text += "-";
+      const int int_digits = 1 + static_cast<int>(random() % 22);
+      text += int_digits == 1 && random() % 4 == 0 ? "0" : digits(int_digits, true);
+      if (random() % 2) text += "." + digits(static_cast<int>(random() % 26), false);
+      if (random() % 4 == 0) {
+        text += random() % 2 ? "e" : "E-";
+        text += digits(1 + static_cast<int>(random() % 3), false);
+      }
+    }
+    text += "]";
+    const std::u16string units = utf::Utf8ToUtf16(text);
+    std::unique_ptr<TJsonBaseObject> a, b;
+    try {
+      a = TJsonBaseObject::ParseUtf8(text);
+    } catch (const EJsonParserException&) {
+    }
+    try {
+      b = TJsonBaseObject::Parse(std::u16string_view(units));
+    } catch (const EJsonParserException&) {
+    }
+    ASSERT_EQ(a == nullptr, b == nullptr) << text;
+    if (a == nullptr) continue;
+    auto* x = static_cast<TJsonArray*>(a.get());
+    auto* y = static_cast<TJsonArray*>(b.get());
+    ASSERT_EQ(x->Count(), y->Count()) << text;
+    for (std::int32_t i = 0; i < x->Count(); ++i) {
+      ASSERT_EQ(x->GetType(i), y->GetType(i)) << text;
+      ASSERT_EQ(std::memcmp(x->Cell(i).FValue, y->Cell(i).FValue, 8), 0) << text;
+    }
+  }
+  // Digits right at the end of the text, without a closing bracket.
+  for (const char* text : {"[1234567", "[12345678", "[123456789", "[1.2345678", "[1.23456789"}) {
+    EXPECT_THROW(TJsonBaseObject::ParseUtf8(text), EJsonParserException);
+  }
+  auto doc = TJsonBaseObject::ParseUtf8("[1234567,12345678.87654321,0.123456781234567812]");
+  auto* arr = static_cast<TJsonArray*>(doc.get());
+  EXPECT_EQ(arr->Cell(0).IntValue(), 1234567);
+  EXPECT_EQ(arr->Cell(1).FloatValue(), 12345678.87654321);
+  EXPECT_EQ(arr->Cell(2).FloatValue(), 0.123456781234567812);
+}
+
 TEST(JsonReader, HugeNumbersAndExponentsAreLinear) {
   const std::string digits(1000000, '7');
   auto doc = TJsonBaseObject::ParseUtf8("[" + digits + "]");
@@ -300,6 +360,10 @@ TEST(StringIntern, HashFollowsTheGroupsOfFour) {
   EXPECT_EQ(TStringIntern::HashOf(u""), 0u);
   // The walk stops at an embedded NUL; the length still counts every unit.
   EXPECT_EQ(TStringIntern::HashOf(std::u16string_view(u"ab\0cd", 5)), 5u + 97 + 98);
+  EXPECT_EQ(TStringIntern::HashOf(std::u16string_view(u"abcdef\0gh", 9)),
+            ((9u + 97 + 98 + 99 + 100) << 6) + 101 + 102);
+  EXPECT_EQ(TStringIntern::HashOf(u"abcdefgh"),
+            std::rotl(((8u + 97 + 98 + 99 + 100) << 6) + 101 + 102 + 103 + 104, 6));
 }
 
 TEST(StringIntern, GrowsThroughThePrimeSequence) {

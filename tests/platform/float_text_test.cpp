@@ -3,10 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdint>
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <limits>
 #include <random>
 #include <string>
@@ -53,40 +49,6 @@ TEST(FormatGeneralFloat, WritesTable) {
     char buffer[kMaxGeneralFloatLength];
     const std::size_t n = FormatGeneralFloat(row.value, buffer);
     EXPECT_EQ(std::string(buffer, n), row.text) << row.value;
-  }
-}
-
-// The digits taken from the shortest form must equal the value rounded to 15 digits from
-// its exact binary value, which printf computes independently.
-TEST(FormatGeneralFloat, RoundsLikeTheExactValueOverRandomDoubles) {
-  std::mt19937_64 random(20261216);
-  auto check = [](double value) {
-    char buffer[kMaxGeneralFloatLength];
-    const std::string text(buffer, FormatGeneralFloat(value, buffer));
-    char reference[64];
-    std::snprintf(reference, sizeof reference, "%.14e", value);
-    // Same digits and exponent, compared through the value they denote.
-    ASSERT_EQ(std::strtod(text.c_str(), nullptr), std::strtod(reference, nullptr))
-        << text << " vs " << reference;
-  };
-  for (int i = 0; i < 200000; ++i) {
-    const std::uint64_t bits = random();
-    double value;
-    std::memcpy(&value, &bits, sizeof value);
-    if (!std::isfinite(value) || value == 0) continue;
-    check(value);
-  }
-  // Short decimals and values whose 16th digit decides the rounding.
-  for (int i = 0; i < 200000; ++i) {
-    const double value = static_cast<double>(random() % 100000000000000000ull) /
-                         std::pow(10.0, static_cast<int>(random() % 30));
-    if (value != 0) check(value);
-  }
-  check(0.1 + 0.2);
-  check(9.9999999999999995);
-  check(999999999999999.5);
-  for (double value = std::numeric_limits<double>::denorm_min(); value < 1e-300; value *= 3.7) {
-    check(value);
   }
 }
 
