@@ -251,6 +251,14 @@ void TJsonTextWriter::WriteEnd(TJsonToken token) {
 void TJsonTextWriter::WriteComment(std::u16string_view text) {
   TJsonWriter::WriteComment(text);
   PutAscii("/*", 2);
+  // The text of a // comment may hold "*/", which would end the block comment early and
+  // leave the rest of the comment as text no reader accepts: it is written as "* /".
+  for (std::size_t end = text.find(u"*/"); end != std::u16string_view::npos;
+       end = text.find(u"*/")) {
+    PutText(text.substr(0, end + 1));
+    Put(u' ');
+    text.remove_prefix(end + 1);
+  }
   PutText(text);
   PutAscii("*/", 2);
 }

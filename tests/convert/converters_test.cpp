@@ -85,8 +85,12 @@ INSTANTIATE_TEST_SUITE_P(
     EdgeCases, ReformatCompactTest,
     ::testing::Values(
         ReformatRow{u"", u""}, ReformatRow{u" \r\n\t ", u""}, ReformatRow{u"/*x*/", u"/*x*/"},
-        ReformatRow{u"1 // end", u"1/* end*/"}, ReformatRow{u"  42  ", u"42"},
-        ReformatRow{u"{\"a\":[1,2", u"{\"a\":[1,2"}, ReformatRow{u"{\"a\":", u"{\"a\":"},
+        ReformatRow{u"1 // end", u"1/* end*/"},
+        // A // comment holding "*/" must not end its block comment early (found by fuzzing).
+        ReformatRow{u"1 // a */ b */", u"1/* a * / b * /*/"},
+        ReformatRow{u"{ // linock */e\n a: 1}", u"{/* linock * /e*/\"a\":1}"},
+        ReformatRow{u"  42  ", u"42"}, ReformatRow{u"{\"a\":[1,2", u"{\"a\":[1,2"},
+        ReformatRow{u"{\"a\":", u"{\"a\":"},
         // Numbers
         ReformatRow{u"[1.0,2.50,1e3,0.00001,0.0001,1e15,123456789012345678,"
                     u"12345678901234567890,007,-0,0x1F,.5,NaN,Infinity,-Infinity]",

@@ -1,0 +1,37 @@
+// The UTF-8 reader: ParseUtf8Bytes, then ToJSON compact and indented of what parsed;
+// parsing either text again gives that same text.
+#include <memory>
+
+#include "fuzz/fuzz_support.h"
+#include "model/json.h"
+
+using namespace quillmere;
+using namespace quillmere::json;
+
+namespace {
+
+void CheckRoundTrip(const TJsonBaseObject& parsed) {
+  const std::u16string compact = parsed.ToJSON(true).ToU16String();
+  const std::u16string indented = parsed.ToJSON(false).ToU16String();
+  if (fuzz::OutsideReadableRange(compact)) return;
+  const auto again = TJsonBaseObject::Parse(compact);
+  fuzz::FuzzExpectEqual("compact text parsed again", compact,
+                        again ? again->ToJSON(true).View() : std::u16string_view());
+  const auto again_indented = TJsonBaseObject::Parse(indented);
+  fuzz::FuzzExpectEqual(
+      "indented text parsed again", indented,
+      again_indented ? again_indented->ToJSON(false).View() : std::u16string_view());
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  std::unique_ptr<TJsonBaseObject> parsed;
+  try {
+    parsed = TJsonBaseObject::ParseUtf8Bytes(data, static_cast<std::int32_t>(size));
+  } catch (const Exception&) {
+    return 0;
+  }
+  if (parsed) CheckRoundTrip(*parsed);
+  return 0;
+}
