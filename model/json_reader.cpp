@@ -204,7 +204,7 @@ inline int LeadingDigits(const unsigned char* p, int limit, std::uint32_t& value
   return count;
 }
 
-inline int LeadingDigits(const char16_t*, int, std::uint32_t&) noexcept {
+[[maybe_unused]] inline int LeadingDigits(const char16_t*, int, std::uint32_t&) noexcept {
   return 0;
 }
 

@@ -454,8 +454,10 @@ class TUtf8CompactWriter {
     char* out = FText.data() + FLen;
     std::size_t i = 0;
     while (i < n) {
-#if defined(__GNUC__)
-      // Eight units at a time while they are ASCII that needs no escape.
+#if defined(__GNUC__) && !defined(__clang__)
+      // Eight units at a time while they are ASCII that needs no escape. (clang 14, which
+      // builds the fuzz targets, crashes on these vector comparisons; it takes the plain
+      // loop below.)
       using Units8 = std::uint16_t __attribute__((vector_size(16)));
       using Bytes8 = std::uint8_t __attribute__((vector_size(8)));
       while (i + 8 <= n) {
