@@ -148,6 +148,9 @@ std::size_t FormatGeneralFloat(double value, char* buffer, char decimal_separato
   if (!detail::FifteenDigitsFast(value, digits, count, exponent)) {
     detail::FifteenDigitsExact(value, digits, count, exponent);
   }
+  // The doubles from 1.797693134862315E308 up to the largest one round up past the largest
+  // double; text that reads back as infinity would lose the value, so they round down.
+  if (exponent == 308 && std::memcmp(digits, "179769313486232", 15) == 0) digits[14] = '1';
   while (count > 1 && digits[count - 1] == '0') --count;
 
   const int e = exponent + 1;  // value = 0.d1d2... x 10^e

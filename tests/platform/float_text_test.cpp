@@ -40,6 +40,10 @@ const FloatRow kFloatRows[] = {
     {0.0, "0"},
     {-0.0, "0"},
     {1e308, "1E308"},
+    // The largest doubles stay readable: rounding up would pass the largest double.
+    {std::numeric_limits<double>::max(), "1.79769313486231E308"},
+    {-std::numeric_limits<double>::max(), "-1.79769313486231E308"},
+    {1.7976931348623e308, "1.7976931348623E308"},
     {5e-324, "4.94065645841247E-324"},
     {0.1 + 0.2, "0.3"},
     {-123.456, "-123.456"},
