@@ -3,6 +3,7 @@
 #include <QStringList>
 #include <algorithm>
 
+#include "app/core/qt_text.h"
 #include "model/json_array.h"
 #include "model/json_object.h"
 #include "model/json_value.h"
@@ -24,10 +25,6 @@ struct TJsonTreeModel::TNode {
 };
 
 namespace {
-
-QString ToQString(std::u16string_view text) {
-  return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
-}
 
 TJsonBaseObject* ContainerOf(const TJsonDataValue& cell) {
   if (cell.FTyp != json::jdtArray && cell.FTyp != json::jdtObject) return nullptr;

@@ -1,17 +1,11 @@
 #include "app/core/path_query.h"
 
+#include "app/core/qt_text.h"
+
 #include "model/json_array.h"
 #include "model/json_object.h"
 
 namespace quillmere::app {
-
-namespace {
-
-QString ToQString(const json::TJsonString& text) {
-  return QString::fromUtf16(text.Data(), static_cast<qsizetype>(text.Length()));
-}
-
-}  // namespace
 
 QString ConvertPathToQuery(const QString& shown_path, bool wrapped_array) {
   QString query = shown_path;
@@ -24,9 +18,7 @@ QString ConvertPathToQuery(const QString& shown_path, bool wrapped_array) {
 }
 
 json::TJsonPathValue EvaluateQuery(const json::TJsonObject* root, const QString& query) {
-  const QStringView view(query);
-  return json::LookupPath(root,
-                          std::u16string_view(view.utf16(), static_cast<std::size_t>(view.size())));
+  return json::LookupPath(root, U16View(query));
 }
 
 QString RenderValue(const json::TJsonPathValue& value) {

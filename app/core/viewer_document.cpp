@@ -1,8 +1,8 @@
 #include "app/core/viewer_document.h"
 
-#include <QStringView>
 #include <string_view>
 
+#include "app/core/qt_text.h"
 #include "model/json.h"
 
 namespace quillmere::app {
@@ -17,9 +17,7 @@ TViewerDocument::~TViewerDocument() = default;
 void TViewerDocument::Parse(const QString& text) {
   FWrappedArray = false;
   FTreeRoot = nullptr;
-  const QStringView view(text);
-  std::unique_ptr<TJsonBaseObject> parsed = TJsonBaseObject::Parse(
-      std::u16string_view(view.utf16(), static_cast<std::size_t>(view.size())));
+  std::unique_ptr<TJsonBaseObject> parsed = TJsonBaseObject::Parse(U16View(text));
   if (!parsed) return;
   if (parsed->ContainerKind() == json::jdtObject) {
     FJsonRoot.reset(static_cast<TJsonObject*>(parsed.release()));
