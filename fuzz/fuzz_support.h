@@ -32,24 +32,16 @@ std::u16string Utf8Text(const std::uint8_t* data, std::size_t size);
 // The input taken as little-endian UTF-16 units; an odd last byte is dropped.
 std::u16string Utf16Units(const std::uint8_t* data, std::size_t size);
 
-// The largest double, 1.7976931348623157E308, rounded to the 15 significant digits that
-// the writers keep: above the largest double by more than half a unit in the last place,
-// so it reads back as infinity (document reader) or fails as "not a valid number"
-// (streaming reader). Nothing else rounds past the range.
-inline constexpr std::u16string_view kOverflowingMaximum = u"1.79769313486232E308";
-
 // Whether serialized text holds a number that the document reader cannot read back as
 // written, so that round trips skip it:
 // - a non-finite float, written bare as NAN, INF or -INF (not JSON: the reader takes NAN
 //   and INF as strings and rejects -INF); a string holding these letters is skipped too,
 //   which only loses a check;
 // - an exponent below -308 (a subnormal float such as 1E-309): the reader saturates
-//   exponents at 308, so 1E-309 reads back as 1E-308;
-// - kOverflowingMaximum.
+//   exponents at 308, so 1E-309 reads back as 1E-308.
 inline bool OutsideReadableRange(std::u16string_view json) {
   if (json.find(u"INF") != std::u16string_view::npos ||
-      json.find(u"NAN") != std::u16string_view::npos ||
-      json.find(kOverflowingMaximum) != std::u16string_view::npos) {
+      json.find(u"NAN") != std::u16string_view::npos) {
     return true;
   }
   for (std::size_t at = json.find(u"E-"); at != std::u16string_view::npos;

@@ -1,5 +1,5 @@
 // JSON to BSON to JSON: the JSON text of a BSON document, converted to BSON and back,
-// gives the same text (the largest double aside: see kOverflowingMaximum).
+// gives the same text.
 #include <vector>
 
 #include "convert/converters.h"
@@ -16,7 +16,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   } catch (const Exception&) {
     return 0;
   }
-  if (json.find(fuzz::kOverflowingMaximum) != std::u16string::npos) return 0;
   fuzz::FuzzExpectEqual("JSON to BSON to JSON", json, fuzz::Outcome([&] {
                           return TConverters::Bson2Json(TConverters::Json2Bson(json));
                         }));

@@ -1,6 +1,5 @@
 // The streaming reader through JsonReformat, both layouts, and the code generators.
-// Reformatting compact output again gives the same text (the largest double aside: see
-// kOverflowingMaximum).
+// Reformatting compact output again gives the same text.
 #include "convert/converters.h"
 #include "fuzz/fuzz_support.h"
 
@@ -15,8 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   (void)fuzz::Outcome([&] { return TConverters::Json2JsonWriterCode(text, u"W"); });
   (void)fuzz::Outcome([&] { return TConverters::Json2JsonBuilderCode(text, u"B"); });
   (void)fuzz::Outcome([&] { return TConverters::Json2KorvoCode(text); });
-  if (!compact.starts_with(u'!') &&
-      compact.find(fuzz::kOverflowingMaximum) == std::u16string::npos) {
+  if (!compact.starts_with(u'!')) {
     fuzz::FuzzExpectEqual("compact text reformatted again", compact,
                           fuzz::Outcome([&] { return TConverters::JsonReformat(compact, false); }));
   }
