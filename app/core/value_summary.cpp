@@ -1,0 +1,51 @@
+#include "app/core/value_summary.h"
+
+#include <string_view>
+
+#include "app/core/qt_text.h"
+#include "model/json_base.h"
+#include "model/json_value.h"
+#include "model/json_writer.h"
+
+namespace quillmere::app {
+
+QString ContainerSummary(const json::TJsonBaseObject* container) {
+  if (container == nullptr) return {};
+  const bool object = container->ContainerKind() == json::jdtObject;
+  return QStringLiteral("%1%2%3")
+      .arg(object ? u'{' : u'[')
+      .arg(container->Count())
+      .arg(object ? u'}' : u']');
+}
+
+QString ValueSummary(const json::TJsonDataValue& cell) {
+  switch (cell.FTyp) {
+    case json::jdtNone:
+      return {};
+    case json::jdtArray:
+      if (cell.ArrayValue() == nullptr) return QStringLiteral("[0]");
+      return ContainerSummary(cell.Container());
+    case json::jdtObject:
+      if (cell.IsNull()) return QStringLiteral("null");
+      return ContainerSummary(cell.Container());
+    case json::jdtString: {
+      std::u16string_view text = cell.StringView();
+      const bool cut = text.size() > static_cast<std::size_t>(kSummaryStringLength);
+      if (cut) {
+        std::size_t length = kSummaryStringLength;
+        // Keep a surrogate pair whole: drop a high surrogate left without its partner.
+        if (text[length - 1] >= 0xD800 && text[length - 1] <= 0xDBFF) --length;
+        text = text.substr(0, length);
+      }
+      QString summary = QStringLiteral("\"");
+      summary += ToQString(json::EscapeJsonText(text));
+      if (cut) summary += QChar(0x2026);
+      summary += u'"';
+      return summary;
+    }
+    default:
+      return ToQString(cell.ReadString());
+  }
+}
+
+}  // namespace quillmere::app
