@@ -47,8 +47,13 @@ QString NodeName(const TPathSteps& steps) {
 
 QString ValueText(const json::TJsonDataValue& cell, TValueText form) {
   if (form == TValueText::Raw) return RenderValue(json::TJsonPathValue::Reference(&cell));
+  // Only a container with members or elements spreads over lines; the indented writer
+  // would end anything else with a lone line feed.
+  const json::TJsonBaseObject* container = cell.Container();
+  const bool compact =
+      form == TValueText::Compact || container == nullptr || container->Count() == 0;
   json::TJsonOutputWriter writer;
-  writer.Start(form == TValueText::Compact, nullptr, nullptr, nullptr);
+  writer.Start(compact, nullptr, nullptr, nullptr);
   try {
     json::WriteTo(cell, writer);
   } catch (...) {

@@ -30,7 +30,8 @@ QString BracketPath(const TPathSteps& steps);
 QString NodeName(const TPathSteps& steps);
 
 enum class TValueText {
-  Indented,  // JSON text, containers laid out over lines as the output pane shows them
+  Indented,  // JSON text; a container with members or elements laid out over lines as the
+             // output pane shows it (ending with a line feed), anything else as Compact
   Compact,   // JSON text without whitespace
   Raw,       // the output pane's text: a string's characters without quotes or escapes,
              // other scalars in the model's text forms, containers as Indented

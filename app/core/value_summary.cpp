@@ -12,10 +12,10 @@ namespace quillmere::app {
 QString ContainerSummary(const json::TJsonBaseObject* container) {
   if (container == nullptr) return {};
   const bool object = container->ContainerKind() == json::jdtObject;
-  return QStringLiteral("%1%2%3")
-      .arg(object ? u'{' : u'[')
-      .arg(container->Count())
-      .arg(object ? u'}' : u']');
+  QString summary(object ? u'{' : u'[');
+  summary += QString::number(container->Count());
+  summary += object ? u'}' : u']';
+  return summary;
 }
 
 QString ValueSummary(const json::TJsonDataValue& cell) {

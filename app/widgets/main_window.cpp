@@ -102,7 +102,10 @@ TForm1::TForm1(QWidget* parent)
   FActions = new TViewerActions(this);
 }
 
-TForm1::~TForm1() = default;
+TForm1::~TForm1() {
+  // The find bar's search thread reads the document, which goes before the child widgets.
+  FActions->StopSearch();
+}
 
 void TForm1::BuildLayout() {
   auto* client = new QWidget(this);

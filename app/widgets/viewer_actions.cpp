@@ -17,6 +17,7 @@
 
 #include "app/core/json_tree_model.h"
 #include "app/core/node_text.h"
+#include "app/core/tree_finder.h"
 #include "app/core/viewer_document.h"
 #include "app/widgets/application.h"
 #include "app/widgets/file_drop.h"
@@ -78,6 +79,10 @@ TViewerActions::TViewerActions(TForm1* form) : QObject(form), FForm(form) {
 }
 
 TViewerActions::~TViewerActions() = default;
+
+void TViewerActions::StopSearch() noexcept {
+  FFindBar->Finder()->Cancel();
+}
 
 void TViewerActions::BuildFileMenu() {
   QMenuBar* bar = FForm->menuBar();

@@ -69,6 +69,10 @@ class TViewerActions : public QObject {
   // The context menu of the current tree item (the node actions); the caller owns it.
   std::unique_ptr<QMenu> NodeMenu() const;
 
+  // Stops the find bar's search and waits for it; the owner calls it before the document
+  // is released.
+  void StopSearch() noexcept;
+
   TFindBar* FindBar() const { return FFindBar; }
   const TRecentFiles& RecentFiles() const { return FRecent; }
 
