@@ -186,6 +186,7 @@ void TViewerActions::BuildNodeActions() {
         CopyPointerAction, CopyBracketAction, ExpandSubtreeAction, CollapseSubtreeAction}) {
     // Only while the tree has the focus: Ctrl+C in a pane stays the pane's copy.
     action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    action->setShortcutVisibleInContextMenu(true);
     tree->addAction(action);
   }
 
