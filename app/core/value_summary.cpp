@@ -6,6 +6,7 @@
 #include "model/json_base.h"
 #include "model/json_value.h"
 #include "model/json_writer.h"
+#include "platform/exception.h"
 
 namespace quillmere::app {
 
@@ -44,7 +45,13 @@ QString ValueSummary(const json::TJsonDataValue& cell) {
       return summary;
     }
     default:
-      return ToQString(cell.ReadString());
+      try {
+        return ToQString(cell.ReadString());
+      } catch (const Exception&) {
+        // A date-time outside the years 1 to 9999 has no text form; the view paints this
+        // cell again and again, so it must not raise.
+        return {};
+      }
   }
 }
 

@@ -17,8 +17,8 @@ inline constexpr int kSummaryStringLength = 60;
 // element count; a string quoted and escaped as JSON, its content cut after
 // kSummaryStringLength units (never inside a surrogate pair) and ended with "…" inside the
 // quotes; null "null"; numbers, booleans and date-times in the model's text forms. Costs
-// no more than the cut length, whatever the size of the value. Raises nothing for a
-// well-formed cell.
+// no more than the cut length, whatever the size of the value. Raises nothing: a date-time
+// without a text form (out of range) gives "".
 QString ValueSummary(const json::TJsonDataValue& cell);
 
 // The summary of a container itself ("{n}" or "[n]"); "" for none.

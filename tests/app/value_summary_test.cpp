@@ -60,6 +60,16 @@ TEST(ValueSummary, CutsLongStringsWithAnEllipsis) {
   EXPECT_EQ(summary, "\"" + std::string(kSummaryStringLength - 1, 'z') + "\xE2\x80\xA6\"");
 }
 
+// The view asks for the column on every paint, so a value without a text form must not
+// raise there.
+TEST(ValueSummary, DateTimesOutOfRangeShowNothing) {
+  TJsonObject root;
+  root.AppendCell(json::TJsonString(u"ok"))->InitUtcDateTime(TDateTime{45000.5});
+  root.AppendCell(json::TJsonString(u"far"))->InitUtcDateTime(TDateTime{1e12});
+  EXPECT_FALSE(ValueSummary(*root.GetItem(0)).isEmpty());
+  EXPECT_TRUE(ValueSummary(*root.GetItem(1)).isEmpty());
+}
+
 TEST(ValueSummary, ContainerItself) {
   const std::unique_ptr<TJsonBaseObject> doc = TJsonBaseObject::Parse(u"[1, 2]");
   EXPECT_EQ(ContainerSummary(doc.get()).toStdString(), "[2]");
