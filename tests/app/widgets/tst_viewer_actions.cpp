@@ -231,6 +231,25 @@ class TstViewerActions : public QObject {
     QVERIFY(tree->isExpanded(root));
   }
 
+  // The tree view lays out expanded items recursively, so Expand Subtree stops at a depth
+  // the stack holds; a document nested far deeper stays usable.
+  void subtreeExpandOfADeepDocument() {
+    const int depth = 200000;
+    form->Memo1->SetText(QString(depth, u'[') + QString(depth, u']'));
+    QTest::mouseClick(form->Button2, Qt::LeftButton);
+    tree->setFocus();
+    tree->setCurrentIndex(model->index(0, 0));
+    QTest::keySequence(tree, QKeySequence("Ctrl+E"));
+    std::vector<int> rows(998, 0);
+    QVERIFY(tree->isExpanded(model->IndexAt(rows)));
+    rows.resize(1001, 0);
+    QVERIFY(!tree->isExpanded(model->IndexAt(rows)));
+    QTest::keySequence(tree, QKeySequence("Ctrl+Shift+E"));
+    QVERIFY(!tree->isExpanded(model->index(0, 0)));
+    rows.resize(500);
+    QVERIFY(!tree->isExpanded(model->IndexAt(rows)));
+  }
+
   void expandToLevel_data() {
     QTest::addColumn<int>("level");
     QTest::addColumn<QStringList>("expanded");
