@@ -19,6 +19,8 @@ int main(int argc, char** argv) {
     const quillmere::log::TLogLifetime logging;
     quillmere::app::TApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Quillmere"));
+    // Names the settings file that keeps the recent files.
+    QCoreApplication::setOrganizationName(QStringLiteral("Quillmere"));
     quillmere::app::TForm1 form1;
     form1.show();
 

@@ -23,7 +23,7 @@ QString DecodeImportedBytes(const QByteArray& bytes) {
   return text;
 }
 
-QString ReadImportedFile(const QString& file_name) {
+QByteArray ReadFileBytes(const QString& file_name) {
   QFile file(file_name);
   if (!file.open(QIODevice::ReadOnly)) {
     throw EInOutError(QStringLiteral("Cannot open file \"%1\". %2")
@@ -36,7 +36,11 @@ QString ReadImportedFile(const QString& file_name) {
                           .arg(file_name, file.errorString())
                           .toStdU16String());
   }
-  return DecodeImportedBytes(bytes);
+  return bytes;
+}
+
+QString ReadImportedFile(const QString& file_name) {
+  return DecodeImportedBytes(ReadFileBytes(file_name));
 }
 
 }  // namespace quillmere::app

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "app/core/qt_text.h"
+#include "app/core/value_summary.h"
 #include "model/json_array.h"
 #include "model/json_object.h"
 #include "model/json_value.h"
@@ -66,12 +67,14 @@ void TJsonTreeModel::SetDocument(TJsonBaseObject* root) {
   ReleaseItems(std::move(FRoot));
   FRoot = std::make_unique<TNode>();
   FRoot->Container = root != nullptr && root->Count() > 0 ? root : nullptr;
+  FDocumentRoot = root;
   endResetModel();
 }
 
 void TJsonTreeModel::Clear() {
   beginResetModel();
   ReleaseItems(std::move(FRoot));
+  FDocumentRoot = nullptr;
   endResetModel();
 }
 
@@ -144,14 +147,50 @@ QString TJsonTreeModel::Path(const QModelIndex& index) const {
   return path;
 }
 
-QModelIndex TJsonTreeModel::index(int row, int column, const QModelIndex& parent) const {
-  if (row < 0 || column != 0) return {};
-  if (!parent.isValid()) {
-    return FRoot != nullptr && row == 0 ? createIndex(0, 0, FRoot.get()) : QModelIndex();
+std::vector<TJsonTreeModel::TPathStep> TJsonTreeModel::PathSteps(const QModelIndex& index) const {
+  std::vector<TPathStep> steps;
+  for (const TNode* n = NodeOf(index); n != nullptr && n->Parent != nullptr; n = n->Parent) {
+    TPathStep step;
+    step.Index = n->Row;
+    TJsonBaseObject* holder = n->Parent->Container;
+    if (holder->ContainerKind() == json::jdtObject) {
+      step.Member = true;
+      step.Name = ToQString(static_cast<const TJsonObject*>(holder)->NameView(n->Row));
+    }
+    steps.push_back(std::move(step));
   }
+  std::reverse(steps.begin(), steps.end());
+  return steps;
+}
+
+QModelIndex TJsonTreeModel::IndexAt(const std::vector<int>& rows) const {
+  QModelIndex item = index(0, 0);
+  for (const int row : rows) {
+    if (!item.isValid()) break;
+    item = index(row, 0, item);
+  }
+  return item;
+}
+
+std::vector<QModelIndex> TJsonTreeModel::MadeChildren(const QModelIndex& parent) const {
+  std::vector<QModelIndex> children;
+  const TNode* node = NodeOf(parent);
+  if (node == nullptr) return children;
+  for (const std::unique_ptr<TNode>& child : node->Children) {
+    if (child) children.push_back(createIndex(child->Row, 0, child.get()));
+  }
+  return children;
+}
+
+QModelIndex TJsonTreeModel::index(int row, int column, const QModelIndex& parent) const {
+  if (row < 0 || column < 0 || column > ValueColumn) return {};
+  if (!parent.isValid()) {
+    return FRoot != nullptr && row == 0 ? createIndex(0, column, FRoot.get()) : QModelIndex();
+  }
+  if (parent.column() != 0) return {};
   TNode* node = NodeOf(parent);
   if (node->Container == nullptr || row >= node->Container->Count()) return {};
-  return createIndex(row, 0, ChildNode(node, row));
+  return createIndex(row, column, ChildNode(node, row));
 }
 
 QModelIndex TJsonTreeModel::parent(const QModelIndex& child) const {
@@ -168,7 +207,7 @@ int TJsonTreeModel::rowCount(const QModelIndex& parent) const {
 }
 
 int TJsonTreeModel::columnCount(const QModelIndex&) const {
-  return 1;
+  return 2;
 }
 
 bool TJsonTreeModel::hasChildren(const QModelIndex& parent) const {
@@ -177,6 +216,12 @@ bool TJsonTreeModel::hasChildren(const QModelIndex& parent) const {
 
 QVariant TJsonTreeModel::data(const QModelIndex& index, int role) const {
   if (!index.isValid()) return {};
+  if (index.column() == ValueColumn) {
+    if (role != Qt::DisplayRole) return {};
+    const TNode* node = NodeOf(index);
+    if (node->Parent == nullptr) return ContainerSummary(FDocumentRoot);
+    return ValueSummary(CellIn(node->Parent->Container, node->Row));
+  }
   if (role == Qt::DisplayRole) return Label(index);
   if (role == PathRole) return Path(index);
   return {};

@@ -13,6 +13,9 @@
 // index), never by re-reading its path. Two members of the same name are two items, each
 // with its own value and children.
 //
+// Column 0 holds the label; column 1 the value in short (ValueSummary), computed only when
+// the view asks for a visible item. Only column 0 has children.
+//
 // The model does not own the document. The caller keeps it alive and unchanged while it
 // is shown, and calls SetDocument or Clear before releasing it.
 #pragma once
@@ -35,6 +38,15 @@ class TJsonTreeModel final : public QAbstractItemModel {
  public:
   // The item's path (a QString) under this role; its label is the display role.
   static constexpr int PathRole = Qt::UserRole + 1;
+  static constexpr int LabelColumn = 0;
+  static constexpr int ValueColumn = 1;
+
+  // One step of an item's path below the root: a member by name or an element by index.
+  struct TPathStep {
+    bool Member = false;
+    QString Name;   // the member's name as stored (members only)
+    int Index = 0;  // the element's index, or the member's position in its object
+  };
 
   explicit TJsonTreeModel(QObject* parent = nullptr);
   ~TJsonTreeModel() override;
@@ -45,12 +57,22 @@ class TJsonTreeModel final : public QAbstractItemModel {
   // Removes every item, the root included.
   void Clear();
   bool HasRootItem() const noexcept { return FRoot != nullptr; }
+  // The container shown under the root item (as given to SetDocument), or null.
+  json::TJsonBaseObject* DocumentRoot() const noexcept { return FDocumentRoot; }
 
   QString Label(const QModelIndex& index) const;
   QString Path(const QModelIndex& index) const;
   // The cell of the member or element an item stands for; null for the root item.
   // Valid while the document is shown.
   const json::TJsonDataValue* Cell(const QModelIndex& index) const;
+  // The steps from the root item down to the item, root first; empty for the root item.
+  std::vector<TPathStep> PathSteps(const QModelIndex& index) const;
+  // The item at `rows` below the root item (each entry a row under the previous item),
+  // made on demand; invalid when a row is out of range or there is no root item.
+  QModelIndex IndexAt(const std::vector<int>& rows) const;
+  // The children of `parent` that have been made so far (every item a view has shown or
+  // expanded was made), in row order; makes none.
+  std::vector<QModelIndex> MadeChildren(const QModelIndex& parent) const;
 
   QModelIndex index(int row, int column, const QModelIndex& parent = {}) const override;
   QModelIndex parent(const QModelIndex& child) const override;
@@ -67,6 +89,7 @@ class TJsonTreeModel final : public QAbstractItemModel {
   static void ReleaseItems(std::unique_ptr<TNode> root) noexcept;
 
   std::unique_ptr<TNode> FRoot;
+  json::TJsonBaseObject* FDocumentRoot = nullptr;
 };
 
 }  // namespace quillmere::app

@@ -26,6 +26,7 @@
 #include "app/widgets/anchored_panel.h"
 #include "app/widgets/application.h"
 #include "app/widgets/memo.h"
+#include "app/widgets/viewer_actions.h"
 
 namespace quillmere::app {
 
@@ -98,9 +99,13 @@ TForm1::TForm1(QWidget* parent)
   }
 
   FForm2 = new TForm2(this);
+  FActions = new TViewerActions(this);
 }
 
-TForm1::~TForm1() = default;
+TForm1::~TForm1() {
+  // The find bar's search thread reads the document, which goes before the child widgets.
+  FActions->StopSearch();
+}
 
 void TForm1::BuildLayout() {
   auto* client = new QWidget(this);
@@ -246,6 +251,7 @@ void TForm1::ImportFile(const QString& file_name) {
   // Read and decode first: a file that cannot be read leaves the pane as it was.
   const QString text = ReadImportedFile(file_name);
   Memo1->SetText(text);
+  emit FileImported(file_name);
 }
 
 void TForm1::Button6Click() {

@@ -28,6 +28,7 @@ class TForm2;
 class TJsonTreeModel;
 class TMemo;
 class TViewerDocument;
+class TViewerActions;
 
 class TForm1 : public QMainWindow {
   Q_OBJECT
@@ -46,6 +47,9 @@ class TForm1 : public QMainWindow {
 
   // The About window, created hidden with this window as its owner.
   TForm2* Form2() const { return FForm2; }
+
+  // The menus, node actions, find bar and file drop (app/widgets/viewer_actions.h).
+  TViewerActions* Actions() const { return FActions; }
 
   // The current document (JsonRoot, WrappedArray) and the tree's model.
   const TViewerDocument& Document() const { return *FDocument; }
@@ -90,6 +94,10 @@ class TForm1 : public QMainWindow {
   void Button_formatClick();
   void Button_minifyClick();
 
+ signals:
+  // A file was read into Memo1 (Import, a dropped or a recent file).
+  void FileImported(const QString& file_name);
+
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -102,6 +110,7 @@ class TForm1 : public QMainWindow {
   TForm2* FForm2 = nullptr;
   std::unique_ptr<TViewerDocument> FDocument;
   TJsonTreeModel* FTreeModel = nullptr;
+  TViewerActions* FActions = nullptr;
 };
 
 }  // namespace quillmere::app

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "app/core/tree_dump.h"
+#include "model/json.h"
 #include "model/json_array.h"
 #include "model/json_object.h"
 
@@ -146,6 +147,76 @@ TEST_F(JsonTreeModelTest, ItemsReferToTheirOwnValues) {
   const QModelIndex m01 = model.index(1, 0, model.index(0, 0, model.index(3, 0, top)));
   EXPECT_EQ(model.Cell(m01)->ReadInt(), 2);
   EXPECT_EQ(model.Cell(top), nullptr);
+}
+
+// Column 1 holds each value in short; only column 0 has children.
+TEST_F(JsonTreeModelTest, ValueColumn) {
+  std::unique_ptr<json::TJsonBaseObject> doc = json::TJsonBaseObject::Parse(
+      u"{\"foo\": \"bar\", \"o\": {\"k\": 1}, \"a\": [1, 2, null], \"n\": null}");
+  Show(doc.get());
+  EXPECT_EQ(model.columnCount(), 2);
+  const QModelIndex top = model.index(0, 0);
+  const auto value = [&](const QModelIndex& item) {
+    return model.data(item.siblingAtColumn(TJsonTreeModel::ValueColumn)).toString().toStdString();
+  };
+  EXPECT_EQ(value(top), "{4}");
+  EXPECT_EQ(value(model.index(0, 0, top)), "\"bar\"");
+  EXPECT_EQ(value(model.index(1, 0, top)), "{1}");
+  const QModelIndex array = model.index(2, 0, top);
+  EXPECT_EQ(value(array), "[3]");
+  EXPECT_EQ(value(model.index(2, 0, array)), "null");
+  EXPECT_EQ(value(model.index(3, 0, top)), "null");
+  // The label column keeps its text, and a value-column index names the same item.
+  EXPECT_EQ(model.data(array).toString(), u"a : []");
+  const QModelIndex array_value = model.index(2, 1, top);
+  EXPECT_EQ(model.Path(array_value), u"$.a");
+  EXPECT_EQ(model.rowCount(array_value), 0);
+  EXPECT_EQ(model.index(0, 0, array_value), QModelIndex());
+  EXPECT_EQ(model.index(0, 2, top), QModelIndex());
+
+  // The empty root shows its own count.
+  TJsonObject empty;
+  model.SetDocument(&empty);
+  EXPECT_EQ(value(model.index(0, 0)), "{0}");
+}
+
+TEST_F(JsonTreeModelTest, PathStepsAndIndexAt) {
+  std::unique_ptr<json::TJsonBaseObject> doc =
+      json::TJsonBaseObject::Parse(u"{\"x\": 0, \"a.b\": [5, {\"k\": [6, 7]}]}");
+  Show(doc.get());
+  const QModelIndex item = model.IndexAt({1, 1, 0, 1});
+  ASSERT_TRUE(item.isValid());
+  EXPECT_EQ(model.Path(item), u"$.a.b[1].k[1]");
+  const std::vector<TJsonTreeModel::TPathStep> steps = model.PathSteps(item);
+  ASSERT_EQ(steps.size(), 4u);
+  EXPECT_TRUE(steps[0].Member);
+  EXPECT_EQ(steps[0].Name, u"a.b");
+  EXPECT_EQ(steps[0].Index, 1);
+  EXPECT_FALSE(steps[1].Member);
+  EXPECT_EQ(steps[1].Index, 1);
+  EXPECT_TRUE(steps[2].Member);
+  EXPECT_EQ(steps[2].Name, u"k");
+  EXPECT_EQ(steps[3].Index, 1);
+  EXPECT_TRUE(model.PathSteps(model.index(0, 0)).empty());
+  EXPECT_EQ(model.IndexAt({}), model.index(0, 0));
+  EXPECT_FALSE(model.IndexAt({2}).isValid());
+  EXPECT_FALSE(model.IndexAt({0, 0}).isValid());  // "x" has no children
+}
+
+TEST_F(JsonTreeModelTest, MadeChildrenMakesNone) {
+  TJsonObject root;
+  TJsonArray* big = AddArray(root, u"big");
+  for (int i = 0; i < 1000; ++i) big->Add(std::int32_t{i});
+  model.SetDocument(&root);  // no model tester: it would make every item
+  const QModelIndex big_item = model.index(0, 0, model.index(0, 0));
+  EXPECT_TRUE(model.MadeChildren(big_item).empty());
+  model.index(7, 0, big_item);
+  model.index(3, 0, big_item);
+  const std::vector<QModelIndex> made = model.MadeChildren(big_item);
+  ASSERT_EQ(made.size(), 2u);
+  EXPECT_EQ(made[0].row(), 3);
+  EXPECT_EQ(made[1].row(), 7);
+  EXPECT_TRUE(model.MadeChildren(made[0]).empty());
 }
 
 TEST_F(JsonTreeModelTest, EmptyDocumentAndClear) {

@@ -1,0 +1,44 @@
+// The File menu's conversions: saving text, BSON export and import, and source code that
+// rebuilds a JSON text.
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+namespace quillmere::json {
+class TJsonObject;
+}
+
+namespace quillmere::app {
+
+// Writes `bytes` as the whole content of `file_name`. The bytes go to a new file beside
+// it that replaces the old one only when everything is written, so a failed save leaves
+// an existing file as it was. Raises EInOutError "Cannot save file "%s". %s" (the file name
+// and the system's reason).
+void WriteFileBytes(const QString& file_name, const QByteArray& bytes);
+
+// The input pane's text as the bytes of a saved file: UTF-8 without a byte-order mark.
+// Lone surrogates become U+FFFD.
+QByteArray SavedTextBytes(const QString& text);
+
+// The BSON bytes of the current document: the object, or for a wrapped top-level array
+// the array (as a document with the keys "0", "1", ...). Raises Exception
+// "There is no document to export. Parse one first." when `json_root` is null, and the
+// BSON writer's errors.
+QByteArray DocumentBson(const json::TJsonObject* json_root, bool wrapped_array);
+
+// The JSON text of a BSON file, indented. Raises the file errors of ReadFileBytes and the
+// BSON reader's errors (EJsonReaderException) for malformed bytes.
+QString ReadBsonFileAsJson(const QString& file_name);
+
+enum class TCodeForm {
+  WriterCalls,     // one call of a writer named "Writer" per token
+  BuilderChain,    // a fluent chain of a builder named "Builder"
+  StringConstant,  // a string constant holding the indented JSON
+};
+
+// Source text that rebuilds the JSON text `json`. Raises the streaming reader's errors
+// (EJsonReaderException) for text it cannot read.
+QString GenerateCode(const QString& json, TCodeForm form);
+
+}  // namespace quillmere::app

@@ -1,0 +1,394 @@
+#include "app/widgets/viewer_actions.h"
+
+#include <QAction>
+#include <QClipboard>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QHeaderView>
+#include <QKeySequence>
+#include <QMenu>
+#include <QMenuBar>
+#include <QSettings>
+#include <QTreeView>
+#include <QVBoxLayout>
+#include <optional>
+#include <vector>
+
+#include "app/core/json_tree_model.h"
+#include "app/core/node_text.h"
+#include "app/core/tree_finder.h"
+#include "app/core/viewer_document.h"
+#include "app/widgets/application.h"
+#include "app/widgets/file_drop.h"
+#include "app/widgets/find_bar.h"
+#include "app/widgets/main_window.h"
+#include "app/widgets/memo.h"
+#include "model/json_value.h"
+
+namespace quillmere::app {
+
+namespace {
+
+const QString kRecentFilesKey = QStringLiteral("RecentFiles");
+
+// Levels deeper than this are left collapsed by Expand Subtree: the tree view lays out
+// expanded items recursively, one stack frame per level.
+constexpr int kMaxExpandDepth = 1000;
+
+// An action whose handler runs through RunHandler.
+template <typename Handler>
+QAction* AddAction(QWidget* owner, const QString& text, const char* name,
+                   const QKeySequence& shortcut, Handler handler) {
+  auto* action = new QAction(text, owner);
+  action->setObjectName(QLatin1String(name));
+  if (!shortcut.isEmpty()) action->setShortcut(shortcut);
+  QObject::connect(action, &QAction::triggered, owner,
+                   [handler] { RunHandler([&handler] { handler(); }); });
+  return action;
+}
+
+QKeySequence Keys(const char* text) {
+  return QKeySequence(QLatin1String(text));
+}
+
+}  // namespace
+
+TViewerActions::TViewerActions(TForm1* form) : QObject(form), FForm(form) {
+  setObjectName(QStringLiteral("ViewerActions"));
+  FFileChooser = [this](TFileRequest request) { return RunFileDialog(request); };
+  FRecent = TRecentFiles(QSettings().value(kRecentFilesKey).toStringList());
+
+  // The tree's second column holds the values in short.
+  QTreeView* tree = FForm->TreeViewJson;
+  tree->header()->setStretchLastSection(true);
+  tree->header()->setSectionResizeMode(TJsonTreeModel::LabelColumn, QHeaderView::ResizeToContents);
+
+  FFindBar = new TFindBar(tree, FForm->TreeModel(), FForm->Panel_right_top);
+  // Above the tree, below the (empty) top strip of its panel; hidden until Find.
+  if (auto* layout = qobject_cast<QVBoxLayout*>(FForm->Panel_right_top->layout())) {
+    layout->insertWidget(layout->indexOf(tree), FFindBar);
+  }
+
+  BuildFileMenu();
+  BuildViewMenu();
+  BuildNodeActions();
+
+  connect(FForm, &TForm1::FileImported, this, &TViewerActions::RememberFile);
+  FFileDrop = new TFileDrop(FForm, [this](const QString& file_name) { DropFile(file_name); });
+}
+
+TViewerActions::~TViewerActions() = default;
+
+void TViewerActions::StopSearch() noexcept {
+  FFindBar->Finder()->Cancel();
+}
+
+void TViewerActions::BuildFileMenu() {
+  QMenuBar* bar = FForm->menuBar();
+  FileMenu = new QMenu(QStringLiteral("&File"), FForm);
+  FileMenu->setObjectName(QStringLiteral("FileMenu"));
+  bar->insertMenu(FForm->Menu->menuAction(), FileMenu);
+
+  OpenAction = AddAction(FForm, QStringLiteral("&Open..."), "OpenAction", QKeySequence::Open,
+                         [this] { FForm->Button5Click(); });
+  SaveAction = AddAction(FForm, QStringLiteral("&Save..."), "SaveAction", QKeySequence::Save,
+                         [this] { SaveClick(); });
+  ImportBsonAction = AddAction(FForm, QStringLiteral("&Import BSON..."), "ImportBsonAction", {},
+                               [this] { ImportBsonClick(); });
+  ExportBsonAction = AddAction(FForm, QStringLiteral("&Export BSON..."), "ExportBsonAction", {},
+                               [this] { ExportBsonClick(); });
+  CodeWriterAction = AddAction(FForm, QStringLiteral("&Writer Calls"), "CodeWriterAction", {},
+                               [this] { CopyCodeClick(TCodeForm::WriterCalls); });
+  CodeBuilderAction = AddAction(FForm, QStringLiteral("&Builder Chain"), "CodeBuilderAction", {},
+                                [this] { CopyCodeClick(TCodeForm::BuilderChain); });
+  CodeStringAction = AddAction(FForm, QStringLiteral("&String Constant"), "CodeStringAction", {},
+                               [this] { CopyCodeClick(TCodeForm::StringConstant); });
+
+  FileMenu->addAction(OpenAction);
+  RecentMenu = FileMenu->addMenu(QStringLiteral("Open &Recent"));
+  RecentMenu->setObjectName(QStringLiteral("RecentMenu"));
+  FileMenu->addAction(SaveAction);
+  FileMenu->addSeparator();
+  FileMenu->addAction(ImportBsonAction);
+  FileMenu->addAction(ExportBsonAction);
+  FileMenu->addSeparator();
+  CodeMenu = FileMenu->addMenu(QStringLiteral("Copy as &Code"));
+  CodeMenu->setObjectName(QStringLiteral("CodeMenu"));
+  CodeMenu->addAction(CodeWriterAction);
+  CodeMenu->addAction(CodeBuilderAction);
+  CodeMenu->addAction(CodeStringAction);
+  RebuildRecentMenu();
+}
+
+void TViewerActions::BuildViewMenu() {
+  QMenuBar* bar = FForm->menuBar();
+  ViewMenu = new QMenu(QStringLiteral("&View"), FForm);
+  ViewMenu->setObjectName(QStringLiteral("ViewMenu"));
+  bar->insertMenu(FForm->Menu->menuAction(), ViewMenu);
+
+  FindAction = AddAction(FForm, QStringLiteral("&Find..."), "FindAction", QKeySequence::Find,
+                         [this] { FFindBar->Open(); });
+  FindNextAction = AddAction(FForm, QStringLiteral("Find &Next"), "FindNextAction",
+                             QKeySequence::FindNext, [this] { FFindBar->FindNext(); });
+  FindPreviousAction = AddAction(FForm, QStringLiteral("Find &Previous"), "FindPreviousAction",
+                                 QKeySequence::FindPrevious, [this] { FFindBar->FindPrevious(); });
+  ViewMenu->addAction(FindAction);
+  ViewMenu->addAction(FindNextAction);
+  ViewMenu->addAction(FindPreviousAction);
+  ViewMenu->addSeparator();
+  auto* expand_all = AddAction(FForm, QStringLiteral("&Expand All"), "ExpandAllAction", {},
+                               [this] { FForm->Button3Click(); });
+  auto* collapse_all = AddAction(FForm, QStringLiteral("&Collapse All"), "CollapseAllAction", {},
+                                 [this] { FForm->Button4Click(); });
+  ViewMenu->addAction(expand_all);
+  ViewMenu->addAction(collapse_all);
+  LevelMenu = ViewMenu->addMenu(QStringLiteral("Expand to &Level"));
+  LevelMenu->setObjectName(QStringLiteral("LevelMenu"));
+  for (int level = 1; level <= 9; ++level) {
+    const QByteArray name = QStringLiteral("Level%1Action").arg(level).toLatin1();
+    QAction* action = AddAction(FForm, QStringLiteral("Level &%1").arg(level), name.constData(),
+                                QKeySequence(QStringLiteral("Ctrl+%1").arg(level)),
+                                [this, level] { ExpandToLevel(level); });
+    LevelMenu->addAction(action);
+    LevelActions[static_cast<std::size_t>(level - 1)] = action;
+  }
+  // The menu bar's actions take their shortcuts with them; the window holds them too, so
+  // they work while the menus are closed.
+  FForm->addActions({FindAction, FindNextAction, FindPreviousAction, OpenAction, SaveAction});
+  for (QAction* action : LevelActions) FForm->addAction(action);
+}
+
+void TViewerActions::BuildNodeActions() {
+  QTreeView* tree = FForm->TreeViewJson;
+  const auto copy = [this](TCopy what) { return [this, what] { CopyNode(what); }; };
+  CopyValueAction = AddAction(tree, QStringLiteral("Copy &Value"), "CopyValueAction",
+                              QKeySequence::Copy, copy(TCopy::Value));
+  CopyCompactAction = AddAction(tree, QStringLiteral("Copy Value &Compact"), "CopyCompactAction",
+                                Keys("Ctrl+Shift+C"), copy(TCopy::CompactValue));
+  CopyStringAction = AddAction(tree, QStringLiteral("Copy &String Text"), "CopyStringAction",
+                               Keys("Ctrl+Alt+C"), copy(TCopy::StringText));
+  CopyNameAction = AddAction(tree, QStringLiteral("Copy &Name"), "CopyNameAction",
+                             Keys("Ctrl+Shift+N"), copy(TCopy::Name));
+  CopyPathAction = AddAction(tree, QStringLiteral("Copy &Path"), "CopyPathAction",
+                             Keys("Ctrl+Shift+P"), copy(TCopy::Path));
+  CopyPointerAction = AddAction(tree, QStringLiteral("Copy JSON &Pointer"), "CopyPointerAction",
+                                Keys("Ctrl+Shift+J"), copy(TCopy::JsonPointer));
+  CopyBracketAction = AddAction(tree, QStringLiteral("Copy &Bracket Path"), "CopyBracketAction",
+                                Keys("Ctrl+Shift+B"), copy(TCopy::BracketPath));
+  ExpandSubtreeAction = AddAction(tree, QStringLiteral("&Expand Subtree"), "ExpandSubtreeAction",
+                                  Keys("Ctrl+E"), [this] { ExpandSubtree(); });
+  CollapseSubtreeAction =
+      AddAction(tree, QStringLiteral("C&ollapse Subtree"), "CollapseSubtreeAction",
+                Keys("Ctrl+Shift+E"), [this] { CollapseSubtree(); });
+  for (QAction* action :
+       {CopyValueAction, CopyCompactAction, CopyStringAction, CopyNameAction, CopyPathAction,
+        CopyPointerAction, CopyBracketAction, ExpandSubtreeAction, CollapseSubtreeAction}) {
+    // Only while the tree has the focus: Ctrl+C in a pane stays the pane's copy.
+    action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    action->setShortcutVisibleInContextMenu(true);
+    tree->addAction(action);
+  }
+
+  tree->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(tree, &QWidget::customContextMenuRequested, this, [this, tree](const QPoint& at) {
+    const QModelIndex item = tree->indexAt(at);
+    if (!item.isValid()) return;
+    tree->setCurrentIndex(item);
+    const std::unique_ptr<QMenu> menu = NodeMenu();
+    menu->exec(tree->viewport()->mapToGlobal(at));
+  });
+  connect(tree->selectionModel(), &QItemSelectionModel::currentChanged, this,
+          &TViewerActions::UpdateNodeActions);
+  connect(FForm->TreeModel(), &QAbstractItemModel::modelReset, this,
+          &TViewerActions::UpdateNodeActions);
+  UpdateNodeActions();
+}
+
+std::unique_ptr<QMenu> TViewerActions::NodeMenu() const {
+  auto menu = std::make_unique<QMenu>();
+  menu->setObjectName(QStringLiteral("NodeMenu"));
+  menu->addActions({CopyValueAction, CopyCompactAction, CopyStringAction});
+  menu->addSeparator();
+  menu->addActions({CopyNameAction, CopyPathAction, CopyPointerAction, CopyBracketAction});
+  menu->addSeparator();
+  menu->addActions({ExpandSubtreeAction, CollapseSubtreeAction});
+  return menu;
+}
+
+void TViewerActions::UpdateNodeActions() {
+  const QModelIndex item = FForm->TreeViewJson->currentIndex();
+  const TJsonTreeModel* model = FForm->TreeModel();
+  const json::TJsonDataValue* cell = model->Cell(item);
+  const bool has_value = item.isValid() && (cell != nullptr || model->DocumentRoot() != nullptr);
+  for (QAction* action : {CopyValueAction, CopyCompactAction}) action->setEnabled(has_value);
+  CopyStringAction->setEnabled(cell != nullptr && cell->FTyp == json::jdtString);
+  for (QAction* action : {CopyNameAction, CopyPathAction, CopyPointerAction, CopyBracketAction,
+                          ExpandSubtreeAction, CollapseSubtreeAction}) {
+    action->setEnabled(item.isValid());
+  }
+}
+
+void TViewerActions::CopyNode(TCopy what) {
+  const QModelIndex item = FForm->TreeViewJson->currentIndex();
+  if (!item.isValid()) return;
+  const TJsonTreeModel* model = FForm->TreeModel();
+  const json::TJsonDataValue* cell = model->Cell(item);
+  const auto value_text = [&](TValueText form) -> std::optional<QString> {
+    if (cell != nullptr) return ValueText(*cell, form);
+    if (model->DocumentRoot() != nullptr) return ValueText(model->DocumentRoot(), form);
+    return std::nullopt;
+  };
+  std::optional<QString> text;
+  switch (what) {
+    case TCopy::Value:
+      text = value_text(TValueText::Indented);
+      break;
+    case TCopy::CompactValue:
+      text = value_text(TValueText::Compact);
+      break;
+    case TCopy::StringText:
+      if (cell != nullptr && cell->FTyp == json::jdtString)
+        text = ValueText(*cell, TValueText::Raw);
+      break;
+    case TCopy::Name:
+      text = NodeName(model->PathSteps(item));
+      break;
+    case TCopy::Path:
+      text = model->Path(item);
+      break;
+    case TCopy::JsonPointer:
+      text = JsonPointer(model->PathSteps(item));
+      break;
+    case TCopy::BracketPath:
+      text = BracketPath(model->PathSteps(item));
+      break;
+  }
+  if (text) QGuiApplication::clipboard()->setText(*text);
+}
+
+void TViewerActions::ExpandToLevel(int level) {
+  QTreeView* tree = FForm->TreeViewJson;
+  tree->collapseAll();
+  if (level > 0) tree->expandToDepth(level - 1);
+}
+
+void TViewerActions::ExpandSubtree() {
+  const QModelIndex item = FForm->TreeViewJson->currentIndex().siblingAtColumn(0);
+  if (item.isValid()) FForm->TreeViewJson->expandRecursively(item, kMaxExpandDepth);
+}
+
+void TViewerActions::CollapseSubtree() {
+  QTreeView* tree = FForm->TreeViewJson;
+  const QModelIndex item = tree->currentIndex().siblingAtColumn(0);
+  if (!item.isValid()) return;
+  // Only items that were made can be expanded, so the walk never makes new ones.
+  std::vector<QModelIndex> pending{item};
+  while (!pending.empty()) {
+    const QModelIndex next = pending.back();
+    pending.pop_back();
+    if (!tree->isExpanded(next)) continue;
+    for (const QModelIndex& child : FForm->TreeModel()->MadeChildren(next))
+      pending.push_back(child);
+    tree->collapse(next);
+  }
+}
+
+void TViewerActions::SaveClick() {
+  const QString file_name = ChooseFile(TFileRequest::SaveText);
+  if (file_name.isEmpty()) return;
+  WriteFileBytes(file_name, SavedTextBytes(FForm->Memo1->Text()));
+  RememberFile(file_name);
+}
+
+void TViewerActions::ExportBsonClick() {
+  const TViewerDocument& document = FForm->Document();
+  // Converted before the dialog: without a document there is nothing to ask for.
+  const QByteArray bson = DocumentBson(document.JsonRoot(), document.WrappedArray());
+  const QString file_name = ChooseFile(TFileRequest::ExportBson);
+  if (file_name.isEmpty()) return;
+  WriteFileBytes(file_name, bson);
+}
+
+void TViewerActions::ImportBsonClick() {
+  const QString file_name = ChooseFile(TFileRequest::ImportBson);
+  if (file_name.isEmpty()) return;
+  // Read and converted first: a file that fails leaves the pane as it was.
+  const QString text = ReadBsonFileAsJson(file_name);
+  FForm->Memo1->SetText(text);
+}
+
+void TViewerActions::CopyCodeClick(TCodeForm form) {
+  QGuiApplication::clipboard()->setText(GenerateCode(FForm->Memo1->Text(), form));
+}
+
+void TViewerActions::OpenRecentFile(const QString& file_name) {
+  if (!QFileInfo::exists(file_name)) {
+    FRecent.Remove(file_name);
+    QSettings().setValue(kRecentFilesKey, FRecent.Files());
+    RebuildRecentMenu();
+  }
+  FForm->ImportFile(file_name);
+}
+
+void TViewerActions::ClearRecentFiles() {
+  FRecent.Clear();
+  QSettings().setValue(kRecentFilesKey, FRecent.Files());
+  RebuildRecentMenu();
+}
+
+void TViewerActions::DropFile(const QString& file_name) {
+  RunHandler([this, &file_name] {
+    FForm->ImportFile(file_name);
+    FForm->Button2Click();
+  });
+}
+
+void TViewerActions::RememberFile(const QString& file_name) {
+  FRecent.Add(file_name);
+  QSettings().setValue(kRecentFilesKey, FRecent.Files());
+  RebuildRecentMenu();
+}
+
+void TViewerActions::RebuildRecentMenu() {
+  RecentMenu->clear();
+  int position = 1;
+  for (const QString& file_name : FRecent.Files()) {
+    QAction* action = RecentMenu->addAction(RecentFileLabel(position++, file_name));
+    action->setData(file_name);
+    connect(action, &QAction::triggered, this,
+            [this, file_name] { RunHandler([this, &file_name] { OpenRecentFile(file_name); }); });
+  }
+  if (!FRecent.Files().isEmpty()) RecentMenu->addSeparator();
+  QAction* clear = RecentMenu->addAction(QStringLiteral("&Clear Recent Files"));
+  clear->setObjectName(QStringLiteral("ClearRecentAction"));
+  clear->setEnabled(!FRecent.Files().isEmpty());
+  connect(clear, &QAction::triggered, this, [this] { RunHandler([this] { ClearRecentFiles(); }); });
+}
+
+QString TViewerActions::ChooseFile(TFileRequest request) {
+  return FFileChooser ? FFileChooser(request) : QString();
+}
+
+QString TViewerActions::RunFileDialog(TFileRequest request) {
+  QFileDialog dialog(FForm);
+  const bool bson = request != TFileRequest::SaveText;
+  dialog.setNameFilters({bson ? QStringLiteral("BSON(*.bson)") : QStringLiteral("Json(*.json)"),
+                         QStringLiteral("All Files(*.*)")});
+  dialog.setDefaultSuffix(bson ? QStringLiteral("bson") : QStringLiteral("json"));
+  if (request == TFileRequest::ImportBson) {
+    dialog.setObjectName(QStringLiteral("ImportBsonDialog"));
+    dialog.setWindowTitle(QStringLiteral("Import BSON"));
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+  } else {
+    dialog.setObjectName(bson ? QStringLiteral("ExportBsonDialog") : QStringLiteral("SaveDialog"));
+    dialog.setWindowTitle(bson ? QStringLiteral("Export BSON") : QStringLiteral("Save"));
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+  }
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
+  return dialog.selectedFiles().constFirst();
+}
+
+}  // namespace quillmere::app

@@ -1,0 +1,124 @@
+// What the main window offers besides its buttons: the File and View menus, the actions on
+// a tree item (context menu and shortcuts), the find bar, and opening a dropped file.
+//
+// Created by TForm1 as its child; every handler runs on the user-interface thread through
+// RunHandler, so an error is shown by the application's error report. The tree item
+// actions work on the tree's current item and copy to the clipboard. File dialogs go
+// through a replaceable chooser, so tests pick the files.
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <array>
+#include <functional>
+#include <memory>
+
+#include "app/core/file_actions.h"
+#include "app/core/recent_files.h"
+
+class QAction;
+class QMenu;
+class QModelIndex;
+
+namespace quillmere::app {
+
+class TFileDrop;
+class TFindBar;
+class TForm1;
+enum class TValueText;
+
+class TViewerActions : public QObject {
+  Q_OBJECT
+
+ public:
+  // The file dialogs besides Import's, each asking for one file name.
+  enum class TFileRequest {
+    SaveText,    // Save: where to write the input pane's text
+    ExportBson,  // Export BSON: where to write the document's BSON
+    ImportBson,  // Import BSON: which BSON file to read
+  };
+  // Returns the chosen file name; an empty result means the user cancelled.
+  using TFileChooser = std::function<QString(TFileRequest request)>;
+
+  // What a node action copies.
+  enum class TCopy { Value, CompactValue, StringText, Name, Path, JsonPointer, BracketPath };
+
+  explicit TViewerActions(TForm1* form);
+  ~TViewerActions() override;
+
+  void SetFileChooser(TFileChooser chooser) { FFileChooser = std::move(chooser); }
+
+  // Handlers.
+  void SaveClick();
+  void ExportBsonClick();
+  void ImportBsonClick();
+  void CopyCodeClick(TCodeForm form);
+  void OpenRecentFile(const QString& file_name);
+  void ClearRecentFiles();
+  // A file dropped onto the window: imported into Memo1 and parsed.
+  void DropFile(const QString& file_name);
+  // Expands the tree down to `level` (the root item "$" is level 0, so level 1 shows its
+  // children), collapsing what lies deeper.
+  void ExpandToLevel(int level);
+  void ExpandSubtree();
+  void CollapseSubtree();
+  // Copies what `what` names of the current tree item to the clipboard; nothing without a
+  // current item or, for the root item, without a document.
+  void CopyNode(TCopy what);
+
+  // The context menu of the current tree item (the node actions); the caller owns it.
+  std::unique_ptr<QMenu> NodeMenu() const;
+
+  // Stops the find bar's search and waits for it; the owner calls it before the document
+  // is released.
+  void StopSearch() noexcept;
+
+  TFindBar* FindBar() const { return FFindBar; }
+  const TRecentFiles& RecentFiles() const { return FRecent; }
+
+  QMenu* FileMenu;
+  QAction* OpenAction;
+  QAction* SaveAction;
+  QAction* ImportBsonAction;
+  QAction* ExportBsonAction;
+  QMenu* CodeMenu;
+  QAction* CodeWriterAction;
+  QAction* CodeBuilderAction;
+  QAction* CodeStringAction;
+  QMenu* RecentMenu;
+
+  QMenu* ViewMenu;
+  QAction* FindAction;
+  QAction* FindNextAction;
+  QAction* FindPreviousAction;
+  QMenu* LevelMenu;
+  std::array<QAction*, 9> LevelActions{};
+
+  QAction* CopyValueAction;
+  QAction* CopyCompactAction;
+  QAction* CopyStringAction;
+  QAction* CopyNameAction;
+  QAction* CopyPathAction;
+  QAction* CopyPointerAction;
+  QAction* CopyBracketAction;
+  QAction* ExpandSubtreeAction;
+  QAction* CollapseSubtreeAction;
+
+ private:
+  void BuildFileMenu();
+  void BuildViewMenu();
+  void BuildNodeActions();
+  void UpdateNodeActions();
+  void RebuildRecentMenu();
+  void RememberFile(const QString& file_name);
+  QString ChooseFile(TFileRequest request);
+  QString RunFileDialog(TFileRequest request);
+
+  TForm1* FForm;
+  TFileChooser FFileChooser;
+  TFindBar* FFindBar;
+  TFileDrop* FFileDrop;
+  TRecentFiles FRecent;
+};
+
+}  // namespace quillmere::app
