@@ -83,6 +83,14 @@ const std::string kInitialTree =
 
 const std::string kWrapped = "[1, {\"a\": null}, [2]]";
 
+// The document model's indented text of the initial text (TAB per level, LF after every
+// line).
+const std::string kInitialModelText =
+    "{\n\t\"foo\": \"bar\",\n\t\"bar\": {\n\t\t\"key\": \"value\"\n\t},\n"
+    "\t\"array\": [\n\t\t10,\n\t\t20,\n\t\t{\n\t\t\t\"key1\": \"value1\",\n"
+    "\t\t\t\"subarray\": [\n\t\t\t\t100,\n\t\t\t\t200\n\t\t\t],\n"
+    "\t\t\t\"key2\": \"value2\"\n\t\t}\n\t]\n}\n";
+
 // The converter's layouts of the initial text.
 const std::string kInitialIndented =
     "{\n"
@@ -161,10 +169,7 @@ INSTANTIATE_TEST_SUITE_P(
         TCliCase{"query_whole_document",
                  {"query", "@/initial.json", "$."},
                  "",
-                 "{\n\t\"foo\": \"bar\",\n\t\"bar\": {\n\t\t\"key\": \"value\"\n\t},\n"
-                 "\t\"array\": [\n\t\t10,\n\t\t20,\n\t\t{\n\t\t\t\"key1\": \"value1\",\n"
-                 "\t\t\t\"subarray\": [\n\t\t\t\t100,\n\t\t\t\t200\n\t\t\t],\n"
-                 "\t\t\t\"key2\": \"value2\"\n\t\t}\n\t]\n}\n",
+                 kInitialModelText,
                  "",
                  0},
         TCliCase{"query_path_from_standard_input", {"query", "$[1].a"}, kWrapped, "null", "", 0},
@@ -217,15 +222,7 @@ const std::string kReformatInput =
 INSTANTIATE_TEST_SUITE_P(
     Libraries, CliCase,
     ::testing::Values(
-        TCliCase{"parse_indented",
-                 {"parse", "@/initial.json"},
-                 "",
-                 "{\n\t\"foo\": \"bar\",\n\t\"bar\": {\n\t\t\"key\": \"value\"\n\t},\n"
-                 "\t\"array\": [\n\t\t10,\n\t\t20,\n\t\t{\n\t\t\t\"key1\": \"value1\",\n"
-                 "\t\t\t\"subarray\": [\n\t\t\t\t100,\n\t\t\t\t200\n\t\t\t],\n"
-                 "\t\t\t\"key2\": \"value2\"\n\t\t}\n\t]\n}\n",
-                 "",
-                 0},
+        TCliCase{"parse_indented", {"parse", "@/initial.json"}, "", kInitialModelText, "", 0},
         TCliCase{
             "parse_compact", {"parse", "--compact", "@/initial.json"}, "", kInitialCompact, "", 0},
         // The byte-order mark chooses the encoding.
