@@ -1,5 +1,8 @@
 #include "cli/cli_io.h"
 
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -18,8 +21,42 @@ namespace {
 
 constexpr std::size_t kReadChunk = std::size_t{1} << 20;
 constexpr std::size_t kOutputBlock = std::size_t{1} << 20;
-// Units encoded per output block: at most three bytes each.
-constexpr std::size_t kTextBlockUnits = std::size_t{1} << 18;
+// A UTF-16 unit takes at most three UTF-8 bytes (a surrogate pair four for two units).
+constexpr std::size_t kMaxBytesPerUnit = 3;
+
+// A regular file mapped into memory for reading, or nothing (Data() null) when the file
+// cannot be mapped (a pipe, an empty file); the caller then reads it instead.
+class TMappedFile {
+ public:
+  explicit TMappedFile(const std::string& file) {
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return;
+    struct stat info {};
+    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0) {
+      // Populated at once: the whole file is about to be read, and one call maps the
+      // cached pages instead of one fault per page.
+      void* data = ::mmap(nullptr, static_cast<std::size_t>(info.st_size), PROT_READ,
+                          MAP_PRIVATE | MAP_POPULATE, fd, 0);
+      if (data != MAP_FAILED) {
+        FData = data;
+        FSize = static_cast<std::size_t>(info.st_size);
+      }
+    }
+    ::close(fd);
+  }
+  ~TMappedFile() {
+    if (FData != nullptr) ::munmap(FData, FSize);
+  }
+  TMappedFile(const TMappedFile&) = delete;
+  TMappedFile& operator=(const TMappedFile&) = delete;
+
+  const char* Data() const noexcept { return static_cast<const char*>(FData); }
+  std::size_t Size() const noexcept { return FSize; }
+
+ private:
+  void* FData = nullptr;
+  std::size_t FSize = 0;
+};
 
 // Standard input as a read-only stream of unknown size.
 class TStandardInput final : public TStream {
@@ -69,6 +106,15 @@ void ReadInput(const std::string& file, TMemoryStream& into) {
 }
 
 QString ReadInputText(const std::string& file) {
+  if (file != "-") {
+    // Opened as a stream first for its errors (and its refusal of folders).
+    const TFileStream check(file, TFileStream::fmOpenRead);
+    const TMappedFile mapped(file);
+    if (mapped.Data() != nullptr) {
+      return app::DecodeImportedBytes(
+          QByteArray::fromRawData(mapped.Data(), static_cast<qsizetype>(mapped.Size())));
+    }
+  }
   TMemoryStream bytes;
   ReadInput(file, bytes);
   // A view of the stream's block: decoded without a copy of the bytes.
@@ -85,17 +131,23 @@ void TStandardOutput::Write(const void* buffer, std::size_t count) {
   const auto* bytes = static_cast<const std::uint8_t*>(buffer);
   FLastByte = bytes[count - 1];
   FWritten += static_cast<std::int64_t>(count);
-  if (FGathered.size() + count > kOutputBlock) Flush();
+  if (FUsed + count > kOutputBlock) Flush();
   if (count >= kOutputBlock) {
     WriteOut(bytes, count);
-  } else {
-    FGathered.insert(FGathered.end(), bytes, bytes + count);
+    return;
   }
+  std::copy(bytes, bytes + count, Block() + FUsed);
+  FUsed += count;
 }
 
 void TStandardOutput::Flush() {
-  WriteOut(FGathered.data(), FGathered.size());
-  FGathered.clear();
+  WriteOut(FBlock.get(), FUsed);
+  FUsed = 0;
+}
+
+std::uint8_t* TStandardOutput::Block() {
+  if (!FBlock) FBlock = std::make_unique_for_overwrite<std::uint8_t[]>(kOutputBlock);
+  return FBlock.get();
 }
 
 void TStandardOutput::WriteOut(const std::uint8_t* bytes, std::size_t count) {
@@ -120,13 +172,23 @@ void TStandardOutput::SetSize(std::int64_t) {
 
 void TStandardOutput::WriteText(std::u16string_view text) {
   const TEncoding& utf8 = *TEncoding::UTF8();
+  // Encoded straight into the block, as many units at a time as surely fit.
   while (!text.empty()) {
-    std::size_t units = std::min(text.size(), kTextBlockUnits);
+    std::size_t room = (kOutputBlock - FUsed) / kMaxBytesPerUnit;
+    if (room < 2) {
+      Flush();
+      room = kOutputBlock / kMaxBytesPerUnit;
+    }
+    std::size_t units = std::min(text.size(), room);
     // A surrogate pair is encoded whole: never end a block between its two halves.
     if (units < text.size() && text[units - 1] >= 0xD800 && text[units - 1] <= 0xDBFF) --units;
-    const std::u16string_view block = text.substr(0, units);
-    FEncoded.resize(utf8.GetByteCount(block));
-    Write(FEncoded.data(), utf8.GetBytes(block, FEncoded.data()));
+    std::uint8_t* target = Block() + FUsed;
+    const std::size_t bytes = utf8.GetBytes(text.substr(0, units), target);
+    if (bytes > 0) {
+      FLastByte = target[bytes - 1];
+      FWritten += static_cast<std::int64_t>(bytes);
+      FUsed += bytes;
+    }
     text.remove_prefix(units);
   }
 }

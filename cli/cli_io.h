@@ -7,10 +7,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include <QString>
 
@@ -63,8 +63,11 @@ class TStandardOutput final : public TStream {
 
   std::int64_t FWritten = 0;
   std::uint8_t FLastByte = 0;
-  std::vector<std::uint8_t> FGathered;
-  std::vector<std::uint8_t> FEncoded;
+  // The block gathered for the next write, allocated when first used.
+  std::uint8_t* Block();
+
+  std::unique_ptr<std::uint8_t[]> FBlock;
+  std::size_t FUsed = 0;
 };
 
 }  // namespace quillmere::cli

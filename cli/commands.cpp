@@ -46,7 +46,12 @@ void RunParse(const TCommandLine& line, TStandardOutput& out) {
     document = json::TJsonBaseObject::ParseFromStream(bytes);
   }
   if (!document) return;  // blank input
-  document->SaveToStream(out, line.Compact);
+  if (line.Compact) {
+    const std::string text = document->ToUtf8JSON(true);
+    out.Write(text.data(), text.size());
+  } else {
+    document->SaveToStream(out, false);
+  }
   out.FinishTextForTerminal();
 }
 
