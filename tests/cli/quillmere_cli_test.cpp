@@ -505,6 +505,21 @@ TEST(CliDeep, NestingDepth) {
   EXPECT_EQ(std::count(tree.Out.begin(), tree.Out.end(), '\n'), kTreeDepth);
 }
 
+// Output larger than one write block, with characters outside the BMP (a surrogate pair
+// in UTF-16, four bytes in UTF-8) across every block boundary: the same bytes come out.
+TEST(CliOutput, LargeResultAcrossBlocks) {
+  std::string emoji_text = "[\"";
+  for (int i = 0; i < 600000; ++i) emoji_text += "\xF0\x9F\x98\x80";
+  emoji_text += "\"]";
+  for (const char* command : {"reformat", "textminify"}) {
+    const TCliRun run = RunCli({command}, emoji_text);
+    EXPECT_EQ(run.ExitCode, 0) << run.Err;
+    EXPECT_TRUE(run.Out == emoji_text) << command << ": " << run.Out.size() << " bytes";
+  }
+  const TCliRun parsed = RunCli({"parse", "--compact", "--utf16"}, emoji_text);
+  EXPECT_TRUE(parsed.Out == emoji_text) << parsed.Out.size() << " bytes";
+}
+
 // Every conformance file, accepted or not, ends in a plain exit: 0 with a result, or 1
 // with one message line and nothing on standard output.
 TEST(CliCorpus, EveryConformanceFileExitsCleanly) {
