@@ -36,17 +36,16 @@ int Run(int argc, char** argv) {
     std::fprintf(stderr, "quillmere-cli: %s\n\n%s", e.what(), UsageText(e.Command).c_str());
     return 2;
   }
-  if (line.Command == TCommand::Help || line.Help) {
-    std::fputs(UsageText(line.Command).c_str(), stdout);
-    return std::fflush(stdout) == 0 ? 0 : 1;
-  }
-  if (line.Command == TCommand::Version) {
-    std::fputs(quillmere::utf::Utf16ToUtf8(quillmere::app::kVersionLine).c_str(), stdout);
-    std::fputc('\n', stdout);
-    return std::fflush(stdout) == 0 ? 0 : 1;
-  }
   TStandardOutput out;
-  RunCommand(line, out);
+  if (line.Command == TCommand::Help || line.Help) {
+    const std::string usage = UsageText(line.Command);
+    out.Write(usage.data(), usage.size());
+  } else if (line.Command == TCommand::Version) {
+    const std::string version = quillmere::utf::Utf16ToUtf8(quillmere::app::kVersionLine) + "\n";
+    out.Write(version.data(), version.size());
+  } else {
+    RunCommand(line, out);
+  }
   out.Flush();
   return 0;
 }
