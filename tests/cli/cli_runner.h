@@ -58,12 +58,20 @@ inline std::string ReadAllBytes(const std::filesystem::path& file) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
+struct TRunOptions {
+  // Standard output is a pseudo-terminal (which turns each LF into CR LF); keep such output
+  // small, it is read after the program ends.
+  bool Terminal = false;
+  // Standard input is a pipe (which cannot tell its size) instead of a file; keep such
+  // input within a pipe's buffer (64 KiB), it is written before the program is waited for.
+  bool PipeInput = false;
+};
+
 // Runs quillmere-cli with `arguments`, `input` as standard input and the environment of
-// the tests with LC_ALL=C (the output must not depend on the machine's locale). With
-// `terminal` its standard output is a pseudo-terminal (which turns each LF into CR LF);
-// keep such output small, it is read after the program ends.
+// the tests with LC_ALL=C (the output must not depend on the machine's locale).
 inline TCliRun RunCli(const std::vector<std::string>& arguments, const std::string& input,
-                      bool terminal = false) {
+                      TRunOptions options = {}) {
+  const bool terminal = options.Terminal;
   const TScratchDir scratch;
   const std::filesystem::path in = scratch.Write("stdin", input);
   const std::filesystem::path out = scratch.Path() / "stdout";
@@ -87,11 +95,14 @@ inline TCliRun RunCli(const std::vector<std::string>& arguments, const std::stri
   if (terminal && ::openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) {
     throw std::runtime_error("openpty failed");
   }
+  int pipe_fds[2] = {-1, -1};
+  if (options.PipeInput && ::pipe(pipe_fds) != 0) throw std::runtime_error("pipe failed");
   std::fflush(nullptr);
   const pid_t child = ::fork();
   if (child < 0) throw std::runtime_error("fork failed");
   if (child == 0) {
-    const int in_fd = ::open(in.c_str(), O_RDONLY);
+    const int in_fd = options.PipeInput ? pipe_fds[0] : ::open(in.c_str(), O_RDONLY);
+    if (options.PipeInput) ::close(pipe_fds[1]);
     const int out_fd = terminal ? slave : ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     const int err_fd = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     if (in_fd < 0 || out_fd < 0 || err_fd < 0 || ::dup2(in_fd, 0) < 0 || ::dup2(out_fd, 1) < 0 ||
@@ -103,6 +114,15 @@ inline TCliRun RunCli(const std::vector<std::string>& arguments, const std::stri
     ::_exit(127);
   }
   if (slave >= 0) ::close(slave);
+  if (options.PipeInput) {
+    ::close(pipe_fds[0]);
+    for (std::size_t done = 0; done < input.size();) {
+      const ssize_t n = ::write(pipe_fds[1], input.data() + done, input.size() - done);
+      if (n <= 0) break;
+      done += static_cast<std::size_t>(n);
+    }
+    ::close(pipe_fds[1]);
+  }
   int status = 0;
   while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
   }

@@ -478,11 +478,30 @@ TEST(CliHelp, GeneralAndPerCommand) {
 // A person at a terminal gets a final line feed; a pipe or file gets the result's bytes.
 TEST(CliTerminal, FinalLineFeedOnlyForATerminal) {
   const std::string file = kData + "/initial.json";
-  EXPECT_EQ(RunCli({"query", file, "$.foo"}, "", true).Out, "bar\r\n");
-  EXPECT_EQ(RunCli({"query", file, "$.foo"}, "", false).Out, "bar");
+  EXPECT_EQ(RunCli({"query", file, "$.foo"}, "", {.Terminal = true}).Out, "bar\r\n");
+  EXPECT_EQ(RunCli({"query", file, "$.foo"}, "").Out, "bar");
   // Already ending in one: nothing added. Empty: nothing added.
-  EXPECT_EQ(RunCli({"query", file, "$.bar"}, "", true).Out, "{\r\n\t\"key\": \"value\"\r\n}\r\n");
-  EXPECT_EQ(RunCli({"query", file, "$.nosuch"}, "", true).Out, "");
+  EXPECT_EQ(RunCli({"query", file, "$.bar"}, "", {.Terminal = true}).Out,
+            "{\r\n\t\"key\": \"value\"\r\n}\r\n");
+  EXPECT_EQ(RunCli({"query", file, "$.nosuch"}, "", {.Terminal = true}).Out, "");
+}
+
+// A file named on the command line that cannot tell its size (a pipe) is read to its end
+// all the same, by the byte-order-mark reading of parse as by the text commands.
+TEST(CliInput, PipeNamedAsFile) {
+  const std::string doc = "\xEF\xBB\xBF{\"a\": [1, 2]}";
+  for (const char* command : {"parse", "reformat", "minify"}) {
+    const std::vector<std::string> args =
+        command == std::string("parse")
+            ? std::vector<std::string>{"parse", "--compact", "/dev/stdin"}
+            : std::vector<std::string>{command, "/dev/stdin"};
+    const TCliRun run = RunCli(args, doc, {.PipeInput = true});
+    EXPECT_EQ(run.ExitCode, 0) << command << ": " << run.Err;
+    EXPECT_EQ(run.Out, "{\"a\":[1,2]}") << command;
+  }
+  // Standard input itself, as a pipe.
+  EXPECT_EQ(RunCli({"tree"}, doc, {.PipeInput = true}).Out,
+            "$\t$\n  a : []\t$.a\n    Array[0]\t$.a[0]\n    Array[1]\t$.a[1]\n");
 }
 
 // Nesting costs memory, never stack: nothing recurses on the depth of the input.
