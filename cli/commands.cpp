@@ -33,8 +33,10 @@ std::u16string ArgumentText(const std::string& argument) {
 }
 
 // parse: the document model read from the bytes (or, with --utf16, from the decoded
-// text) and written back. The input is released before the output is written, and the
-// output goes out in blocks, so the document is the only large thing held while writing.
+// text) and written back. The input is released before the output is written. The
+// indented text goes out in blocks; the compact text is made in one piece by the model's
+// UTF-8 writer, straight from the cells, which is the fastest way and holds one result
+// beside the document (the input is gone by then).
 void RunParse(const TCommandLine& line, TStandardOutput& out) {
   std::unique_ptr<json::TJsonBaseObject> document;
   if (line.Utf16) {
