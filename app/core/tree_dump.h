@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QString>
+#include <functional>
 
 namespace quillmere::app {
 
@@ -11,5 +12,10 @@ class TJsonTreeModel;
 
 // Visits every item (building all of them); iterative, whatever the depth.
 QString DumpTree(const TJsonTreeModel& model);
+
+// The same text handed to `sink` one line (with its LF) at a time, so that the text of a
+// large or deep document (each line holds the whole path, so the text grows with the
+// square of the depth) is never held at once. What `sink` raises passes through.
+void DumpTree(const TJsonTreeModel& model, const std::function<void(const QString& line)>& sink);
 
 }  // namespace quillmere::app

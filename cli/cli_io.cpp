@@ -1,0 +1,205 @@
+#include "cli/cli_io.h"
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <memory>
+
+#include <QByteArray>
+
+#include "app/core/import_file.h"
+#include "app/core/qt_text.h"
+#include "platform/encoding.h"
+
+namespace quillmere::cli {
+
+namespace {
+
+constexpr std::size_t kReadChunk = std::size_t{1} << 20;
+constexpr std::size_t kOutputBlock = std::size_t{1} << 20;
+// A UTF-16 unit takes at most three UTF-8 bytes (a surrogate pair four for two units).
+constexpr std::size_t kMaxBytesPerUnit = 3;
+
+// A regular file mapped into memory for reading, or nothing (Data() null) when the file
+// cannot be mapped (a pipe, an empty file); the caller then reads it instead.
+class TMappedFile {
+ public:
+  explicit TMappedFile(const std::string& file) {
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return;
+    struct stat info {};
+    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0) {
+      // Populated at once: the whole file is about to be read, and one call maps the
+      // cached pages instead of one fault per page.
+      void* data = ::mmap(nullptr, static_cast<std::size_t>(info.st_size), PROT_READ,
+                          MAP_PRIVATE | MAP_POPULATE, fd, 0);
+      if (data != MAP_FAILED) {
+        FData = data;
+        FSize = static_cast<std::size_t>(info.st_size);
+      }
+    }
+    ::close(fd);
+  }
+  ~TMappedFile() {
+    if (FData != nullptr) ::munmap(FData, FSize);
+  }
+  TMappedFile(const TMappedFile&) = delete;
+  TMappedFile& operator=(const TMappedFile&) = delete;
+
+  const char* Data() const noexcept { return static_cast<const char*>(FData); }
+  std::size_t Size() const noexcept { return FSize; }
+
+ private:
+  void* FData = nullptr;
+  std::size_t FSize = 0;
+};
+
+// Standard input as a read-only stream of unknown size.
+class TStandardInput final : public TStream {
+ public:
+  std::size_t Read(void* buffer, std::size_t count) override {
+    for (;;) {
+      const ssize_t n = ::read(STDIN_FILENO, buffer, count);
+      if (n >= 0) return static_cast<std::size_t>(n);
+      if (errno != EINTR) throw EReadError(u"Stream read error");
+    }
+  }
+  void Write(const void*, std::size_t) override { throw EWriteError(u"Stream write error"); }
+  std::int64_t Position() const override { return 0; }
+  void SetPosition(std::int64_t) override { throw EStreamError(u"Stream seek error"); }
+  std::int64_t Size() const override { return -1; }
+  void SetSize(std::int64_t) override { throw EStreamError(u"Stream seek error"); }
+};
+
+// Copies `source` to its end into `into`. `expected` (the size when the source knows it,
+// else 0 or less) sizes the block once, so a regular file is read without regrowth.
+void ReadAll(TStream& source, std::int64_t expected, TMemoryStream& into) {
+  const auto start = static_cast<std::size_t>(into.Position());
+  if (expected > 0) into.SetCapacity(start + static_cast<std::size_t>(expected) + 1);
+  std::size_t end = start;
+  for (;;) {
+    const std::size_t room = into.Capacity() > end ? into.Capacity() - end : kReadChunk;
+    into.SetPosition(static_cast<std::int64_t>(end));
+    std::uint8_t* target = into.ReserveWrite(room);
+    const std::size_t n = source.Read(target, room);
+    end += n;
+    into.SetSize(static_cast<std::int64_t>(end));
+    if (n == 0) break;
+  }
+  into.SetPosition(0);
+}
+
+}  // namespace
+
+void ReadInput(const std::string& file, TMemoryStream& into) {
+  if (file == "-") {
+    TStandardInput input;
+    ReadAll(input, 0, into);
+    return;
+  }
+  TFileStream input(file, TFileStream::fmOpenRead);
+  ReadAll(input, input.Size(), into);
+}
+
+QString ReadInputText(const std::string& file) {
+  if (file != "-") {
+    // Opened as a stream first for its errors (and its refusal of folders).
+    const TFileStream check(file, TFileStream::fmOpenRead);
+    const TMappedFile mapped(file);
+    if (mapped.Data() != nullptr) {
+      return app::DecodeImportedBytes(
+          QByteArray::fromRawData(mapped.Data(), static_cast<qsizetype>(mapped.Size())));
+    }
+  }
+  TMemoryStream bytes;
+  ReadInput(file, bytes);
+  // A view of the stream's block: decoded without a copy of the bytes.
+  return app::DecodeImportedBytes(QByteArray::fromRawData(
+      reinterpret_cast<const char*>(bytes.Memory()), static_cast<qsizetype>(bytes.Size())));
+}
+
+std::size_t TStandardOutput::Read(void*, std::size_t) {
+  throw EReadError(u"Stream read error");
+}
+
+void TStandardOutput::Write(const void* buffer, std::size_t count) {
+  if (count == 0) return;
+  const auto* bytes = static_cast<const std::uint8_t*>(buffer);
+  FLastByte = bytes[count - 1];
+  FWritten += static_cast<std::int64_t>(count);
+  if (FUsed + count > kOutputBlock) Flush();
+  if (count >= kOutputBlock) {
+    WriteOut(bytes, count);
+    return;
+  }
+  std::copy(bytes, bytes + count, Block() + FUsed);
+  FUsed += count;
+}
+
+void TStandardOutput::Flush() {
+  WriteOut(FBlock.get(), FUsed);
+  FUsed = 0;
+}
+
+std::uint8_t* TStandardOutput::Block() {
+  if (!FBlock) FBlock = std::make_unique_for_overwrite<std::uint8_t[]>(kOutputBlock);
+  return FBlock.get();
+}
+
+void TStandardOutput::WriteOut(const std::uint8_t* bytes, std::size_t count) {
+  while (count > 0) {
+    const ssize_t n = ::write(STDOUT_FILENO, bytes, count);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      throw EWriteError(u"Stream write error");
+    }
+    bytes += n;
+    count -= static_cast<std::size_t>(n);
+  }
+}
+
+void TStandardOutput::SetPosition(std::int64_t) {
+  throw EStreamError(u"Stream seek error");
+}
+
+void TStandardOutput::SetSize(std::int64_t) {
+  throw EStreamError(u"Stream seek error");
+}
+
+void TStandardOutput::WriteText(std::u16string_view text) {
+  const TEncoding& utf8 = *TEncoding::UTF8();
+  // Encoded straight into the block, as many units at a time as surely fit.
+  while (!text.empty()) {
+    std::size_t room = (kOutputBlock - FUsed) / kMaxBytesPerUnit;
+    if (room < 2) {
+      Flush();
+      room = kOutputBlock / kMaxBytesPerUnit;
+    }
+    std::size_t units = std::min(text.size(), room);
+    // A surrogate pair is encoded whole: never end a block between its two halves.
+    if (units < text.size() && text[units - 1] >= 0xD800 && text[units - 1] <= 0xDBFF) --units;
+    std::uint8_t* target = Block() + FUsed;
+    const std::size_t bytes = utf8.GetBytes(text.substr(0, units), target);
+    if (bytes > 0) {
+      FLastByte = target[bytes - 1];
+      FWritten += static_cast<std::int64_t>(bytes);
+      FUsed += bytes;
+    }
+    text.remove_prefix(units);
+  }
+}
+
+void TStandardOutput::WriteText(const QString& text) {
+  WriteText(app::U16View(text));
+}
+
+void TStandardOutput::FinishTextForTerminal() {
+  if (FWritten > 0 && FLastByte != '\n' && ::isatty(STDOUT_FILENO) == 1) Write("\n", 1);
+  Flush();
+}
+
+}  // namespace quillmere::cli

@@ -1,0 +1,204 @@
+#include "cli/command_line.h"
+
+#include <algorithm>
+#include <array>
+#include <string_view>
+
+namespace quillmere::cli {
+
+namespace {
+
+enum TOption : unsigned {
+  kCompact = 1u << 0,
+  kUtf16 = 1u << 1,
+  kIndent = 1u << 2,
+  kHex = 1u << 3,
+  kName = 1u << 4,
+};
+
+struct TCommandInfo {
+  std::string_view Name;
+  TCommand Command;
+  unsigned Options;
+  // Positional arguments: at least, at most.
+  int MinArguments;
+  int MaxArguments;
+  std::string_view Synopsis;
+  std::string_view Summary;  // one line of the general help
+  std::string_view Help;
+};
+
+constexpr std::array<TCommandInfo, 11> kCommands{{
+    {"parse", TCommand::Parse, kCompact | kUtf16, 0, 1, "parse [--compact] [--utf16] [FILE]",
+     "the document model's JSON text of the file",
+     "Reads the file into the document model (a byte-order mark chooses UTF-8, UTF-16 LE or\n"
+     "UTF-16 BE) and writes it back as JSON text, indented with tabs, or with --compact on one\n"
+     "line. With --utf16 the bytes are decoded as UTF-8 text first and the text is parsed.\n"
+     "Blank input prints nothing.\n"},
+    {"tree", TCommand::Tree, 0, 0, 1, "tree [FILE]",
+     "the viewer's tree: label and path of every item",
+     "Parses the file as the viewer's Parse button does and prints its tree: one line per\n"
+     "item, two spaces per level, the label, a TAB and the item's path.\n"},
+    {"query", TCommand::Query, 0, 1, 2, "query [FILE] PATH",
+     "the value at PATH, as the viewer's output pane shows it",
+     "Parses the file as the viewer does and prints what the output pane shows for PATH typed\n"
+     "into the path box ($.array[2].key1, $[0] for a top-level array, $. for the whole\n"
+     "document). With one argument it is PATH and the document comes from standard input.\n"},
+    {"reformat", TCommand::Reformat, kIndent, 0, 1, "reformat [--indent] [FILE]",
+     "the streaming reformatter: compact or indented",
+     "Re-emits the JSON token by token through the lenient streaming reader: compact, or with\n"
+     "--indent four spaces per level. Comments, single quotes and unquoted names are read.\n"},
+    {"format", TCommand::Format, 0, 0, 1, "format [FILE]",
+     "the viewer's Format: reformatted, else laid out as text",
+     "The viewer's Format button: the reformatter's indented text, or, for text it rejects,\n"
+     "the character-level formatter's layout with four spaces per level.\n"},
+    {"minify", TCommand::Minify, 0, 0, 1, "minify [FILE]",
+     "the viewer's Minify: reformatted compact, else minified as text",
+     "The viewer's Minify button: the reformatter's compact text, or, for text it rejects,\n"
+     "the character-level minifier's.\n"},
+    {"textformat", TCommand::TextFormat, 0, 0, 1, "textformat [FILE]",
+     "the character-level formatter",
+     "Lays the text out character by character (four spaces per level) without parsing it;\n"
+     "rejects nothing.\n"},
+    {"textminify", TCommand::TextMinify, 0, 0, 1, "textminify [FILE]",
+     "the character-level minifier",
+     "Removes line feeds, tabs and the spaces outside strings character by character,\n"
+     "without parsing; rejects nothing.\n"},
+    {"to-bson", TCommand::ToBson, kHex, 0, 1, "to-bson [--hex] [FILE]",
+     "JSON to BSON bytes (or their hexadecimal form)",
+     "Converts JSON to a BSON document and writes its bytes, or with --hex their text form\n"
+     "(two hexadecimal digits per byte, separated by \"-\"). A top-level array becomes a\n"
+     "document with the keys \"0\", \"1\", ...\n"},
+    {"from-bson", TCommand::FromBson, kHex | kIndent, 0, 1, "from-bson [--hex] [--indent] [FILE]",
+     "BSON bytes (or their hexadecimal form) to JSON",
+     "Converts a BSON document to JSON text, compact or with --indent indented. The file holds\n"
+     "the raw bytes, or with --hex their hexadecimal text form.\n"},
+    {"codegen", TCommand::CodeGen, kName, 1, 2,
+     "codegen writer|builder|string [--name NAME] [FILE]", "source text that rebuilds the JSON",
+     "Writes source text that rebuilds the JSON: one call of the writer NAME (default W) per\n"
+     "token, a fluent chain of the builder NAME (default B), or a string constant holding the\n"
+     "indented JSON (string; takes no --name).\n"},
+}};
+
+constexpr std::string_view kProgram = "quillmere-cli";
+
+const TCommandInfo* FindCommand(std::string_view name) {
+  for (const TCommandInfo& info : kCommands) {
+    if (info.Name == name) return &info;
+  }
+  return nullptr;
+}
+
+const TCommandInfo& InfoOf(TCommand command) {
+  return *std::find_if(kCommands.begin(), kCommands.end(),
+                       [command](const TCommandInfo& info) { return info.Command == command; });
+}
+
+}  // namespace
+
+TCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
+  TCommandLine line;
+  if (arguments.empty()) throw EUsageError("no command given", std::nullopt);
+  const std::string& first = arguments[0];
+  if (first == "--help" || first == "-h") {
+    if (arguments.size() > 1) throw EUsageError("--help takes no arguments", std::nullopt);
+    line.Command = TCommand::Help;
+    return line;
+  }
+  if (first == "--version") {
+    if (arguments.size() > 1) throw EUsageError("--version takes no arguments", std::nullopt);
+    line.Command = TCommand::Version;
+    return line;
+  }
+  const TCommandInfo* info = FindCommand(first);
+  if (info == nullptr) throw EUsageError("unknown command '" + first + "'", std::nullopt);
+  line.Command = info->Command;
+  const auto fail = [info](const std::string& what) {
+    throw EUsageError(std::string(info->Name) + ": " + what, info->Command);
+  };
+
+  std::vector<std::string> positional;
+  bool options_end = false;
+  for (std::size_t i = 1; i < arguments.size(); ++i) {
+    const std::string& argument = arguments[i];
+    if (options_end || argument == "-" || !argument.starts_with("-")) {
+      positional.push_back(argument);
+      continue;
+    }
+    if (argument == "--") {
+      options_end = true;
+    } else if (argument == "--help" || argument == "-h") {
+      line.Help = true;
+    } else if (argument == "--compact" && (info->Options & kCompact) != 0) {
+      line.Compact = true;
+    } else if (argument == "--utf16" && (info->Options & kUtf16) != 0) {
+      line.Utf16 = true;
+    } else if (argument == "--indent" && (info->Options & kIndent) != 0) {
+      line.Indent = true;
+    } else if (argument == "--hex" && (info->Options & kHex) != 0) {
+      line.Hex = true;
+    } else if ((info->Options & kName) != 0 &&
+               (argument == "--name" || argument.starts_with("--name="))) {
+      if (argument == "--name") {
+        if (i + 1 == arguments.size()) fail("--name needs a value");
+        line.Name = arguments[++i];
+      } else {
+        line.Name = argument.substr(7);
+      }
+    } else {
+      fail("unknown option '" + argument + "'");
+    }
+  }
+  if (line.Help) return line;
+
+  const auto count = static_cast<int>(positional.size());
+  if (count < info->MinArguments) fail("missing argument");
+  if (count > info->MaxArguments) fail("unexpected argument '" + positional.back() + "'");
+  std::size_t next = 0;
+  if (line.Command == TCommand::CodeGen) {
+    const std::string& kind = positional[next++];
+    if (kind == "writer") {
+      line.CodeKind = TCodeKind::Writer;
+    } else if (kind == "builder") {
+      line.CodeKind = TCodeKind::Builder;
+    } else if (kind == "string") {
+      line.CodeKind = TCodeKind::String;
+      if (line.Name) fail("string takes no --name");
+    } else {
+      fail("unknown kind '" + kind + "' (writer, builder or string)");
+    }
+  }
+  if (line.Command == TCommand::Query) {
+    // query PATH reads standard input; query FILE PATH the file.
+    if (count == 2) line.File = positional[next++];
+    line.Path = positional[next++];
+  }
+  if (next < positional.size()) line.File = positional[next++];
+  return line;
+}
+
+std::string UsageText(std::optional<TCommand> command) {
+  std::string text;
+  if (command && *command != TCommand::Help && *command != TCommand::Version) {
+    const TCommandInfo& info = InfoOf(*command);
+    text.append("Usage: ").append(kProgram).append(" ").append(info.Synopsis).append("\n\n");
+    text.append(info.Help);
+    text.append("\nFILE is a path, or - or nothing for standard input.\n");
+    return text;
+  }
+  text.append("Usage: ").append(kProgram).append(" COMMAND [OPTIONS] [FILE]\n");
+  text.append("       ").append(kProgram).append(" --help | --version | COMMAND --help\n\n");
+  text.append("Formats, checks and converts JSON with the libraries of the Quillmere viewer.\n");
+  text.append("FILE is a path, or - or nothing for standard input; the result goes to\n");
+  text.append("standard output as UTF-8.\n\nCommands:\n");
+  for (const TCommandInfo& info : kCommands) {
+    text.append("  ").append(info.Synopsis).append("\n");
+    text.append("      ").append(info.Summary).append("\n");
+  }
+  text.append(
+      "\nExit status: 0 on success; 1 when the input is rejected (the message goes to standard\n"
+      "error); 2 for a command line that does not fit the usage.\n");
+  return text;
+}
+
+}  // namespace quillmere::cli

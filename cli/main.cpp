@@ -1,0 +1,72 @@
+// quillmere-cli: formats, checks and converts JSON from a terminal or a script with the
+// libraries of the Quillmere viewer and its display-free logic.
+//
+// Exit status: 0 on success; 1 for an error of the libraries (or of reading the input or
+// writing the output), whose message goes alone on one line to standard error; 2 for a
+// command line that does not fit the usage, which then goes to standard error.
+#include <clocale>
+#include <cstdio>
+#include <exception>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "app/core/about_settings.h"
+#include "cli/cli_io.h"
+#include "cli/command_line.h"
+#include "cli/commands.h"
+#include "log/q4log.h"
+#include "platform/exception.h"
+#include "platform/utf.h"
+
+namespace {
+
+void PrintError(const std::string& message) {
+  std::fputs(message.c_str(), stderr);
+  std::fputc('\n', stderr);
+  std::fflush(stderr);
+}
+
+int Run(int argc, char** argv) {
+  using namespace quillmere::cli;
+  TCommandLine line;
+  try {
+    line = ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
+  } catch (const EUsageError& e) {
+    std::fprintf(stderr, "quillmere-cli: %s\n\n%s", e.what(), UsageText(e.Command).c_str());
+    return 2;
+  }
+  TStandardOutput out;
+  if (line.Command == TCommand::Help || line.Help) {
+    const std::string usage = UsageText(line.Command);
+    out.Write(usage.data(), usage.size());
+  } else if (line.Command == TCommand::Version) {
+    const std::string version = quillmere::utf::Utf16ToUtf8(quillmere::app::kVersionLine) + "\n";
+    out.Write(version.data(), version.size());
+  } else {
+    RunCommand(line, out);
+  }
+  out.Flush();
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  try {
+    // The logger starts before anything else and is destroyed last, which stops its writer
+    // thread and writes out what is still queued.
+    const quillmere::log::TLogLifetime logging;
+    // The writer code generator writes floats with the user's decimal separator, as the
+    // viewer (whose toolkit takes the user's locale) does.
+    std::setlocale(LC_NUMERIC, "");
+    return Run(argc, argv);
+  } catch (const quillmere::Exception& e) {
+    PrintError(quillmere::utf::Utf16ToUtf8(e.Message()));
+  } catch (const std::bad_alloc&) {
+    PrintError("Out of memory");
+  } catch (const std::exception& e) {
+    PrintError(e.what());
+  }
+  return 1;
+}

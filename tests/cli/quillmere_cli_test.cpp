@@ -1,0 +1,574 @@
+// quillmere-cli end to end: the built program run on small inputs, its standard output,
+// standard error and exit status compared whole.
+#include "cli_runner.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "support/corpus.h"
+
+namespace quillmere::testing {
+namespace {
+
+const std::string kData = QUILLMERE_TEST_DATA_DIR;
+
+// The input pane's text when the viewer starts (no final line feed; the ninth line ends
+// in nine spaces).
+const std::string kInitialText = ReadAllBytes(kData + "/initial.json");
+
+// How a row's expected standard error is compared.
+enum class TErrCheck { Exact, Prefix };
+
+struct TCliCase {
+  const char* Name;
+  std::vector<std::string> Args;  // "@/" at the start stands for the test data folder
+  std::string Stdin;
+  std::string Out;
+  std::string Err;
+  int Exit;
+  TErrCheck ErrCheck = TErrCheck::Exact;
+};
+
+void PrintTo(const TCliCase& row, std::ostream* os) {
+  *os << row.Name;
+}
+
+std::vector<std::string> Expand(std::vector<std::string> args) {
+  for (std::string& a : args) {
+    if (a.starts_with("@/")) a = kData + a.substr(1);
+  }
+  return args;
+}
+
+const std::string kUsagePrefix = "\n\nUsage: quillmere-cli ";
+
+std::string RowName(const ::testing::TestParamInfo<TCliCase>& row) {
+  return row.param.Name;
+}
+
+class CliCase : public ::testing::TestWithParam<TCliCase> {};
+
+TEST_P(CliCase, OutputErrorAndStatus) {
+  const TCliCase& row = GetParam();
+  const TCliRun run = RunCli(Expand(row.Args), row.Stdin);
+  EXPECT_EQ(run.Signal, 0);
+  EXPECT_EQ(run.ExitCode, row.Exit);
+  EXPECT_EQ(run.Out, row.Out);
+  if (row.ErrCheck == TErrCheck::Exact) {
+    EXPECT_EQ(run.Err, row.Err);
+  } else {
+    EXPECT_TRUE(run.Err.starts_with(row.Err)) << run.Err;
+  }
+}
+
+// ---- The viewer: the tree, the path box, Format and Minify ----
+
+const std::string kInitialTree =
+    "$\t$\n"
+    "  foo\t$.foo\n"
+    "  bar : {}\t$.bar\n"
+    "    key\t$.bar.key\n"
+    "  array : []\t$.array\n"
+    "    Array[0]\t$.array[0]\n"
+    "    Array[1]\t$.array[1]\n"
+    "    Array[2] : {}\t$.array[2]\n"
+    "      key1\t$.array[2].key1\n"
+    "      subarray : []\t$.array[2].subarray\n"
+    "        Array[0]\t$.array[2].subarray[0]\n"
+    "        Array[1]\t$.array[2].subarray[1]\n"
+    "      key2\t$.array[2].key2\n";
+
+const std::string kWrapped = "[1, {\"a\": null}, [2]]";
+
+// The document model's indented text of the initial text (TAB per level, LF after every
+// line).
+const std::string kInitialModelText =
+    "{\n\t\"foo\": \"bar\",\n\t\"bar\": {\n\t\t\"key\": \"value\"\n\t},\n"
+    "\t\"array\": [\n\t\t10,\n\t\t20,\n\t\t{\n\t\t\t\"key1\": \"value1\",\n"
+    "\t\t\t\"subarray\": [\n\t\t\t\t100,\n\t\t\t\t200\n\t\t\t],\n"
+    "\t\t\t\"key2\": \"value2\"\n\t\t}\n\t]\n}\n";
+
+// The converter's layouts of the initial text.
+const std::string kInitialIndented =
+    "{\n"
+    "    \"foo\": \"bar\",\n"
+    "    \"bar\": {\n"
+    "        \"key\": \"value\"\n"
+    "    },\n"
+    "    \"array\": [\n"
+    "        10,\n"
+    "        20,\n"
+    "        {\n"
+    "            \"key1\": \"value1\",\n"
+    "            \"subarray\": [\n"
+    "                100,\n"
+    "                200\n"
+    "            ],\n"
+    "            \"key2\": \"value2\"\n"
+    "        }\n"
+    "    ]\n"
+    "}";
+const std::string kInitialCompact =
+    R"({"foo":"bar","bar":{"key":"value"},"array":[10,20,{"key1":"value1","subarray":[100,200],"key2":"value2"}]})";
+
+INSTANTIATE_TEST_SUITE_P(
+    Viewer, CliCase,
+    ::testing::Values(
+        TCliCase{"tree_of_initial_text", {"tree", "@/initial.json"}, "", kInitialTree, "", 0},
+        TCliCase{"tree_of_top_level_array",
+                 {"tree"},
+                 kWrapped,
+                 "$\t$\n  Array[0]\t$[0]\n  Array[1] : {}\t$[1]\n    a\t$[1].a\n"
+                 "  Array[2] : []\t$[2]\n    Array[0]\t$[2][0]\n",
+                 "",
+                 0},
+        TCliCase{"tree_of_blank_text_is_the_root_alone", {"tree", "-"}, " \n\t", "$\t$\n", "", 0},
+        TCliCase{"tree_of_malformed_text",
+                 {"tree"},
+                 "{",
+                 "",
+                 "Unexpected end of file where \"}\" was expected (1, 2)\n",
+                 1},
+        TCliCase{"query_scalar", {"query", "@/initial.json", "$.foo"}, "", "bar", "", 0},
+        TCliCase{"query_object",
+                 {"query", "@/initial.json", "$.bar"},
+                 "",
+                 "{\n\t\"key\": \"value\"\n}\n",
+                 "",
+                 0},
+        TCliCase{"query_array",
+                 {"query", "@/initial.json", "$.array[2].subarray"},
+                 "",
+                 "[\n\t100,\n\t200\n]\n",
+                 "",
+                 0},
+        TCliCase{"query_element", {"query", "@/initial.json", "$.array[1]"}, "", "20", "", 0},
+        TCliCase{"query_trims_the_typed_path",
+                 {"query", "@/initial.json", " \t$.array[2].key2  "},
+                 "",
+                 "value2",
+                 "",
+                 0},
+        TCliCase{"query_index_past_the_end",
+                 {"query", "@/initial.json", "$.array[9]"},
+                 "",
+                 "",
+                 "JSON path index out of bounds (3) \"array[9]\"\n",
+                 1},
+        TCliCase{"query_missing_member_is_empty",
+                 {"query", "@/initial.json", "$.nosuch"},
+                 "",
+                 "",
+                 "",
+                 0},
+        TCliCase{
+            "query_dollar_alone_names_a_member", {"query", "@/initial.json", "$"}, "", "", "", 0},
+        TCliCase{"query_whole_document",
+                 {"query", "@/initial.json", "$."},
+                 "",
+                 kInitialModelText,
+                 "",
+                 0},
+        TCliCase{"query_path_from_standard_input", {"query", "$[1].a"}, kWrapped, "null", "", 0},
+        TCliCase{"query_wrapped_array_whole",
+                 {"query", "-", "$"},
+                 kWrapped,
+                 "[\n\t1,\n\t{\n\t\t\"a\": null\n\t},\n\t[\n\t\t2\n\t]\n]\n",
+                 "",
+                 0},
+        TCliCase{"query_without_document_root_is_null", {"query", "$."}, "", "null", "", 0},
+        TCliCase{"query_without_document_name_is_empty", {"query", "foo"}, "  ", "", "", 0},
+        TCliCase{"query_without_document_longer_path",
+                 {"query", "foo.bar"},
+                 "",
+                 "",
+                 "JSON path contains null value (\"\")\n",
+                 1},
+        TCliCase{"query_without_document_invalid_path",
+                 {"query", ".foo"},
+                 "",
+                 "",
+                 "Invalid JSON path \".\"\n",
+                 1},
+        TCliCase{"query_of_malformed_text",
+                 {"query", "$."},
+                 "[1,",
+                 "",
+                 "Unexpected end of file where \"]\" was expected (1, 4)\n",
+                 1},
+        TCliCase{"format_accepted_text", {"format", "@/initial.json"}, "", kInitialIndented, "", 0},
+        TCliCase{"minify_accepted_text", {"minify", "@/initial.json"}, "", kInitialCompact, "", 0},
+        // Rejected by the converter and holding no "{": line feeds and tabs go, nothing else.
+        TCliCase{"format_falls_back", {"format"}, "[1 2]\n\t", "[1 2]", "", 0},
+        TCliCase{"minify_falls_back", {"minify"}, "[1 2]\n\t", "[1 2]", "", 0},
+        // Both ways exceed their output bound; the viewer keeps its pane's text, the
+        // command line reports the failure instead of passing the input off as formatted.
+        TCliCase{"format_fails_when_both_ways_fail",
+                 {"format"},
+                 std::string(30000, '{'),
+                 "",
+                 "Out of memory\n",
+                 1}),
+    RowName);
+
+// ---- The libraries: document model, text formatter, converters ----
+
+const std::string kReformatInput =
+    R"({"name":"A\tB", "n":[1, 2.50, 1e3, 0x1F, true, null], "o":{}, "a":[]})";
+
+INSTANTIATE_TEST_SUITE_P(
+    Libraries, CliCase,
+    ::testing::Values(
+        TCliCase{"parse_indented", {"parse", "@/initial.json"}, "", kInitialModelText, "", 0},
+        TCliCase{
+            "parse_compact", {"parse", "--compact", "@/initial.json"}, "", kInitialCompact, "", 0},
+        // The byte-order mark chooses the encoding.
+        TCliCase{"parse_utf8_with_mark",
+                 {"parse", "--compact", "@/utf8_bom.json"},
+                 "",
+                 "{\"name\":\"Zo\xC3\xAB\",\"list\":[1,\"\xE2\x82\xAC\"]}",
+                 "",
+                 0},
+        TCliCase{"parse_utf16le_with_mark",
+                 {"parse", "--compact", "@/utf16le_bom.json"},
+                 "",
+                 "{\"name\":\"Zo\xC3\xAB\",\"list\":[1,\"\xE2\x82\xAC\"]}",
+                 "",
+                 0},
+        TCliCase{"parse_utf16be_with_mark",
+                 {"parse", "--compact", "@/utf16be_bom.json"},
+                 "",
+                 "{\"name\":\"Zo\xC3\xAB\",\"list\":[1,\"\xE2\x82\xAC\"]}",
+                 "",
+                 0},
+        TCliCase{"parse_utf16be_from_standard_input",
+                 {"parse", "--compact"},
+                 ReadAllBytes(kData + "/utf16be_bom.json"),
+                 "{\"name\":\"Zo\xC3\xAB\",\"list\":[1,\"\xE2\x82\xAC\"]}",
+                 "",
+                 0},
+        TCliCase{"parse_text_skips_the_mark",
+                 {"parse", "--utf16", "--compact", "@/utf8_bom.json"},
+                 "",
+                 "{\"name\":\"Zo\xC3\xAB\",\"list\":[1,\"\xE2\x82\xAC\"]}",
+                 "",
+                 0},
+        TCliCase{"parse_text_top_level_array",
+                 {"parse", "--utf16"},
+                 "[1, [2]]",
+                 "[\n\t1,\n\t[\n\t\t2\n\t]\n]\n",
+                 "",
+                 0},
+        TCliCase{"parse_blank_prints_nothing", {"parse"}, " \r\n\t ", "", "", 0},
+        TCliCase{"parse_top_level_scalar_is_malformed",
+                 {"parse"},
+                 "42",
+                 "",
+                 "Expected \"{\" but found value (1, 3)\n",
+                 1},
+        TCliCase{"textformat_initial_text",
+                 {"textformat", "@/initial.json"},
+                 "",
+                 "{\n    \"foo\": \"bar\",\n    \"bar\": {\n        \"key\": \"value\"\n    },\n"
+                 "    \"array\": [\n10,\n20,\n        {\n            \"key1\": \"value1\",\n"
+                 "            \"subarray\": [\n100,\n200\n            ],\n"
+                 "            \"key2\": \"value2\"\n        }\n    ]\n}",
+                 "",
+                 0},
+        TCliCase{
+            "textminify_initial_text",
+            {"textminify", "@/initial.json"},
+            "",
+            R"({"foo": "bar","bar": {"key": "value"},"array": [10,20,{"key1": "value1","subarray": [100,200],"key2": "value2"}]})",
+            "",
+            0},
+        TCliCase{"textformat_empty_containers",
+                 {"textformat"},
+                 R"({"a": {}, "b": []})",
+                 "{\n    \"a\": {\n\n    },\n    \"b\": [\n\n    ]\n}",
+                 "",
+                 0},
+        TCliCase{"reformat_compact",
+                 {"reformat"},
+                 kReformatInput,
+                 R"({"name":"A\tB","n":[1,2.5,1000,31,true,null],"o":{},"a":[]})",
+                 "",
+                 0},
+        TCliCase{"reformat_indented",
+                 {"reformat", "--indent"},
+                 kReformatInput,
+                 "{\n    \"name\": \"A\\tB\",\n    \"n\": [\n        1,\n        2.5,\n"
+                 "        1000,\n        31,\n        true,\n        null\n    ],\n"
+                 "    \"o\": {},\n    \"a\": []\n}",
+                 "",
+                 0},
+        TCliCase{"reformat_lenient",
+                 {"reformat"},
+                 "{a:'x', // c\nb:[1,,2,]}",
+                 R"({"a":"x"/* c*/,"b":[1,undefined,2]})",
+                 "",
+                 0},
+        TCliCase{"reformat_malformed",
+                 {"reformat"},
+                 "[1 2]",
+                 "",
+                 "After parsing a value an unexpected character was encountered: 2. Path '[0]', "
+                 "line 1, position 4\n",
+                 1},
+        TCliCase{"codegen_builder",
+                 {"codegen", "builder"},
+                 R"({"a":1,"b":[true,null],"c":{}})",
+                 "B\n.BeginObject\n  .Add('a', 1)\n  .BeginArray('b')\n    .Add(True)\n"
+                 "    .AddNull\n  .EndArray\n  .BeginObject('c')\n  .EndObject\n.EndObject",
+                 "",
+                 0},
+        TCliCase{"codegen_writer",
+                 {"codegen", "writer"},
+                 R"({"a":1,"b":[true,null],"c":{}})",
+                 "\nW.StartObject;\nW.PropertyName('a');\nW.WriteValue(1);\n"
+                 "W.PropertyName('b');\nW.StartArray;\nW.WriteValue(True);\nW.Null;\n"
+                 "W.WriteEndArray;\nW.PropertyName('c');\nW.StartObject;\nW.WriteEndObject;\n"
+                 "W.WriteEndObject;",
+                 "",
+                 0},
+        TCliCase{"codegen_named",
+                 {"codegen", "--name=Json", "writer"},
+                 "[1.5]",
+                 "\nJson.StartArray;\nJson.WriteValue(1.5);\nJson.WriteEndArray;",
+                 "",
+                 0},
+        TCliCase{"codegen_string",
+                 {"codegen", "string", "-"},
+                 "{\"a\":1}",
+                 "var\n  S: string;\nbegin\n  S := ''\n  + '{' + SLineBreak\n"
+                 "  + '    \"a\": 1' + SLineBreak\n  + '}';\nend;\n",
+                 "",
+                 0},
+        TCliCase{"to_bson_hex",
+                 {"to-bson", "--hex"},
+                 R"({"a":1})",
+                 "0C-00-00-00-10-61-00-01-00-00-00-00",
+                 "",
+                 0},
+        TCliCase{"to_bson_bytes",
+                 {"to-bson"},
+                 R"({"a":1})",
+                 std::string("\x0C\0\0\0\x10"
+                             "a\0\x01\0\0\0\0",
+                             12),
+                 "",
+                 0},
+        TCliCase{"to_bson_of_blank_text_is_empty", {"to-bson"}, "\n", "", "", 0},
+        TCliCase{"from_bson_hex",
+                 {"from-bson", "--hex"},
+                 "0C-00-00-00-10-61-00-01-00-00-00-00",
+                 R"({"a":1})",
+                 "",
+                 0},
+        TCliCase{"from_bson_bytes_indented",
+                 {"from-bson", "--indent", "@/a1.bson"},
+                 "",
+                 "{\n    \"a\": 1\n}",
+                 "",
+                 0},
+        TCliCase{"from_bson_truncated",
+                 {"from-bson", "--hex"},
+                 "0C-00-00-00-10-61-00-01",
+                 "",
+                 "Read past end of current container context. Path '', position 0.\n",
+                 1}),
+    RowName);
+
+// ---- The command line itself ----
+
+INSTANTIATE_TEST_SUITE_P(
+    CommandLine, CliCase,
+    ::testing::Values(
+        TCliCase{"version", {"--version"}, "", "Version 1.0.1\n", "", 0},
+        TCliCase{"no_command",
+                 {},
+                 "",
+                 "",
+                 "quillmere-cli: no command given" + kUsagePrefix,
+                 2,
+                 TErrCheck::Prefix},
+        TCliCase{"unknown_command",
+                 {"bogus"},
+                 "",
+                 "",
+                 "quillmere-cli: unknown command 'bogus'" + kUsagePrefix,
+                 2,
+                 TErrCheck::Prefix},
+        TCliCase{"unknown_option",
+                 {"parse", "--indent"},
+                 "",
+                 "",
+                 "quillmere-cli: parse: unknown option '--indent'" + kUsagePrefix + "parse ",
+                 2,
+                 TErrCheck::Prefix},
+        TCliCase{"one_file_only",
+                 {"parse", "a.json", "b.json"},
+                 "",
+                 "",
+                 "quillmere-cli: parse: unexpected argument 'b.json'" + kUsagePrefix,
+                 2,
+                 TErrCheck::Prefix},
+        TCliCase{"query_needs_a_path",
+                 {"query"},
+                 "",
+                 "",
+                 "quillmere-cli: query: missing argument" + kUsagePrefix,
+                 2,
+                 TErrCheck::Prefix},
+        TCliCase{"codegen_needs_a_kind",
+                 {"codegen", "python"},
+                 "",
+                 "",
+                 "quillmere-cli: codegen: unknown kind 'python'",
+                 2,
+                 TErrCheck::Prefix},
+        TCliCase{"string_code_has_no_name",
+                 {"codegen", "string", "--name", "S"},
+                 "",
+                 "",
+                 "quillmere-cli: codegen: string takes no --name",
+                 2,
+                 TErrCheck::Prefix},
+        TCliCase{"name_needs_a_value",
+                 {"codegen", "writer", "--name"},
+                 "",
+                 "",
+                 "quillmere-cli: codegen: --name needs a value",
+                 2,
+                 TErrCheck::Prefix},
+        TCliCase{"options_end", {"query", "--", "-", " $.a"}, R"({"a":"-"})", "-", "", 0},
+        TCliCase{"missing_file",
+                 {"reformat", "/nonexistent/x.json"},
+                 "",
+                 "",
+                 "Cannot open file \"/nonexistent/x.json\". No such file or directory\n",
+                 1},
+        TCliCase{"folder_as_file",
+                 {"parse", "@/"},
+                 "",
+                 "",
+                 "Cannot open file \"" + kData + "/\". Is a directory\n",
+                 1}),
+    RowName);
+
+TEST(CliHelp, GeneralAndPerCommand) {
+  const TCliRun general = RunCli({"--help"}, "");
+  EXPECT_EQ(general.ExitCode, 0);
+  EXPECT_TRUE(general.Out.starts_with("Usage: quillmere-cli COMMAND [OPTIONS] [FILE]\n"));
+  EXPECT_EQ(general.Err, "");
+  for (const char* command : {"parse", "tree", "query", "reformat", "format", "minify",
+                              "textformat", "textminify", "to-bson", "from-bson", "codegen"}) {
+    // Listed in the general help, and with a help of its own, even after other arguments.
+    EXPECT_NE(general.Out.find(std::string("\n  ") + command + " "), std::string::npos) << command;
+    const TCliRun own = RunCli({command, "x.json", "--help"}, "");
+    EXPECT_EQ(own.ExitCode, 0) << command;
+    EXPECT_TRUE(own.Out.starts_with(std::string("Usage: quillmere-cli ") + command + " "))
+        << own.Out;
+  }
+}
+
+// A person at a terminal gets a final line feed; a pipe or file gets the result's bytes.
+TEST(CliTerminal, FinalLineFeedOnlyForATerminal) {
+  const std::string file = kData + "/initial.json";
+  EXPECT_EQ(RunCli({"query", file, "$.foo"}, "", {.Terminal = true}).Out, "bar\r\n");
+  EXPECT_EQ(RunCli({"query", file, "$.foo"}, "").Out, "bar");
+  // Already ending in one: nothing added. Empty: nothing added.
+  EXPECT_EQ(RunCli({"query", file, "$.bar"}, "", {.Terminal = true}).Out,
+            "{\r\n\t\"key\": \"value\"\r\n}\r\n");
+  EXPECT_EQ(RunCli({"query", file, "$.nosuch"}, "", {.Terminal = true}).Out, "");
+}
+
+// A file named on the command line that cannot tell its size (a pipe) is read to its end
+// all the same, by the byte-order-mark reading of parse as by the text commands.
+TEST(CliInput, PipeNamedAsFile) {
+  const std::string doc = "\xEF\xBB\xBF{\"a\": [1, 2]}";
+  for (const char* command : {"parse", "reformat", "minify"}) {
+    const std::vector<std::string> args =
+        command == std::string("parse")
+            ? std::vector<std::string>{"parse", "--compact", "/dev/stdin"}
+            : std::vector<std::string>{command, "/dev/stdin"};
+    const TCliRun run = RunCli(args, doc, {.PipeInput = true});
+    EXPECT_EQ(run.ExitCode, 0) << command << ": " << run.Err;
+    EXPECT_EQ(run.Out, "{\"a\":[1,2]}") << command;
+  }
+  // Standard input itself, as a pipe.
+  EXPECT_EQ(RunCli({"tree"}, doc, {.PipeInput = true}).Out,
+            "$\t$\n  a : []\t$.a\n    Array[0]\t$.a[0]\n    Array[1]\t$.a[1]\n");
+}
+
+// Nesting costs memory, never stack: nothing recurses on the depth of the input.
+TEST(CliDeep, NestingDepth) {
+  constexpr int kDepth = 100000;
+  const std::string deep = std::string(kDepth, '[') + std::string(kDepth, ']');
+  const TCliRun parsed = RunCli({"parse", "--compact"}, deep);
+  EXPECT_EQ(parsed.ExitCode, 0) << parsed.Err;
+  EXPECT_EQ(parsed.Out, deep);
+  const TCliRun reformatted = RunCli({"reformat"}, deep);
+  EXPECT_EQ(reformatted.ExitCode, 0) << reformatted.Err;
+  EXPECT_EQ(reformatted.Out, deep);
+  const TCliRun bson = RunCli({"to-bson", "--hex"}, deep);
+  EXPECT_EQ(bson.ExitCode, 0) << bson.Err;
+  // The tree's text grows with the square of the depth (each line holds the whole path).
+  constexpr int kTreeDepth = 2000;
+  const TCliRun tree =
+      RunCli({"tree"}, std::string(kTreeDepth, '[') + std::string(kTreeDepth, ']'));
+  EXPECT_EQ(tree.ExitCode, 0) << tree.Err;
+  EXPECT_EQ(std::count(tree.Out.begin(), tree.Out.end(), '\n'), kTreeDepth);
+}
+
+// Output larger than one write block, with characters outside the BMP (a surrogate pair
+// in UTF-16, four bytes in UTF-8) across every block boundary: the same bytes come out.
+TEST(CliOutput, LargeResultAcrossBlocks) {
+  std::string emoji_text = "[\"";
+  for (int i = 0; i < 600000; ++i) emoji_text += "\xF0\x9F\x98\x80";
+  emoji_text += "\"]";
+  for (const char* command : {"reformat", "textminify"}) {
+    const TCliRun run = RunCli({command}, emoji_text);
+    EXPECT_EQ(run.ExitCode, 0) << run.Err;
+    EXPECT_TRUE(run.Out == emoji_text) << command << ": " << run.Out.size() << " bytes";
+  }
+  const TCliRun parsed = RunCli({"parse", "--compact", "--utf16"}, emoji_text);
+  EXPECT_TRUE(parsed.Out == emoji_text) << parsed.Out.size() << " bytes";
+}
+
+// Every conformance file, accepted or not, ends in a plain exit: 0 with a result, or 1
+// with one message line and nothing on standard output.
+TEST(CliCorpus, EveryConformanceFileExitsCleanly) {
+  const auto files = CorpusFiles("conformance/test_parsing");
+  ASSERT_GT(files.size(), 300u);
+  for (const auto& file : files) {
+    for (const std::vector<std::string>& args :
+         std::vector<std::vector<std::string>>{{"parse", file.string()},
+                                               {"reformat", file.string()},
+                                               {"textformat", file.string()},
+                                               {"to-bson", file.string()}}) {
+      const TCliRun run = RunCli(args, "");
+      const std::string what = args[0] + " " + file.filename().string();
+      ASSERT_EQ(run.Signal, 0) << what;
+      ASSERT_TRUE(run.ExitCode == 0 || run.ExitCode == 1) << what << ": " << run.ExitCode;
+      if (run.ExitCode == 1) {
+        EXPECT_EQ(run.Out, "") << what;
+        EXPECT_TRUE(run.Err.size() > 1 && run.Err.find('\n') == run.Err.size() - 1)
+            << what << ": " << run.Err;
+      } else {
+        EXPECT_EQ(run.Err, "") << what;
+      }
+      // The text formatter rejects nothing; only its output bound (the indentation of
+      // very deep nesting) stops it.
+      if (args[0] == "textformat" && run.ExitCode == 1) {
+        EXPECT_EQ(run.Err, "Out of memory\n") << what;
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace quillmere::testing
