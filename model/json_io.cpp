@@ -173,12 +173,34 @@ struct TStreamInfo {
 
 // Reads the stream from its position to its end; a null `Encoding` is settled by the
 // byte-order mark, which is then skipped.
+// Reads a stream that cannot tell its size or position (a pipe, a terminal) to its end.
+std::int64_t ReadToEnd(TStream& Stream, std::unique_ptr<std::uint8_t[]>& Buffer) {
+  std::size_t capacity = 0;
+  std::size_t size = 0;
+  for (;;) {
+    if (size == capacity) {
+      const std::size_t grown = capacity == 0 ? 65536 : capacity * 2;
+      auto bigger = std::make_unique_for_overwrite<std::uint8_t[]>(grown);
+      if (size > 0) std::memcpy(bigger.get(), Buffer.get(), size);
+      Buffer = std::move(bigger);
+      capacity = grown;
+    }
+    const std::size_t got = Stream.Read(Buffer.get() + size, capacity - size);
+    if (got == 0) return static_cast<std::int64_t>(size);
+    size += got;
+  }
+}
+
 void ReadStreamBytes(TStream& Stream, const TEncoding*& Encoding, TStreamInfo& Info) {
   const std::int64_t position = Stream.Position();
-  const std::int64_t size = Stream.Size() - position;
+  const std::int64_t end = Stream.Size();
   Info = TStreamInfo();
+  std::int64_t size = end - position;
   const std::uint8_t* data = nullptr;
-  if (size > 0) {
+  if (position < 0 || end < 0) {
+    size = ReadToEnd(Stream, Info.AllocationBase);
+    data = Info.AllocationBase.get();
+  } else if (size > 0) {
     if (auto* memory = dynamic_cast<TMemoryStream*>(&Stream)) {
       data = memory->Memory() + position;
       Info.Untyped = memory->IsUntypedStorage();

@@ -13,6 +13,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "model/json_array.h"
@@ -264,6 +265,34 @@ TEST(JsonStreams, FailedSaveKeepsThePreviousFile) {
   EXPECT_EQ(TJsonBaseObject::ParseFromFile(file)->ToJSON().ToUtf8(), "[1]");
   EXPECT_EQ(dir.Entries(), 2u);
   EXPECT_THROW(TJsonBaseObject::ParseFromFile(dir.File("absent.json")), EFOpenError);
+}
+
+// A pipe reports no size: its bytes are read to the end, marks detected as for a file.
+TEST(JsonStreams, ParseFromFileReadsAPipe) {
+  const struct {
+    std::vector<std::uint8_t> bytes;
+    const char* json;
+  } rows[] = {
+      {Bytes("[1, \"pipe\"]"), "[1,\"pipe\"]"},
+      {Bytes("\xEF\xBB\xBF{\"a\":2}"), "{\"a\":2}"},
+      {Utf16(u"\uFEFF[3]", false), "[3]"},
+      // More than one read of the pipe.
+      {Bytes("[" + std::string(100000, ' ') + "4]"), "[4]"},
+  };
+  for (const auto& row : rows) {
+    int ends[2];
+    ASSERT_EQ(pipe(ends), 0);
+    std::thread writer([&] {
+      EXPECT_EQ(write(ends[1], row.bytes.data(), row.bytes.size()),
+                static_cast<ssize_t>(row.bytes.size()));
+      close(ends[1]);
+    });
+    const auto json = TJsonBaseObject::ParseFromFile("/dev/fd/" + std::to_string(ends[0]));
+    writer.join();
+    close(ends[0]);
+    ASSERT_NE(json, nullptr) << row.json;
+    EXPECT_EQ(json->ToJSON().ToUtf8(), row.json);
+  }
 }
 
 TEST(JsonStreams, SaveKeepsPermissionsAndLinks) {
