@@ -21,9 +21,17 @@ class QPushButton;
 class QSplitter;
 class QTreeView;
 
+namespace quillmere::json {
+class EJsonParserException;
+class TJsonPathValue;
+}  // namespace quillmere::json
+
 namespace quillmere::app {
 
 class TAnchoredPanel;
+class TBackgroundRelease;
+class TBackgroundTask;
+class TBusyPanel;
 class TForm2;
 class TJsonTreeModel;
 class TMemo;
@@ -75,6 +83,9 @@ class TForm1 : public QMainWindow {
   QAction* About;
   QAction* Preferences;
   QMenu* MenuItem5;
+  // Progress and Cancel of work that runs off the user-interface thread (large input).
+  TBusyPanel* BusyPanel = nullptr;
+  TBackgroundTask* BackgroundTask() const { return FTask; }
 
   // Handlers.
   void Button5Click();  // Import
@@ -98,10 +109,23 @@ class TForm1 : public QMainWindow {
   void BuildMenu();
   QString RunOpenDialog();
 
+  // Large input: Import, Parse and the output pane's text of a large value run off the
+  // user-interface thread, with the busy panel's progress and Cancel.
+  void SetUpBackgroundWork(QWidget* panel_top);
+  void StopBackgroundWork();
+  void SetBusy(bool busy);
+  void ImportInBackground(const QString& file_name);
+  void ParseInBackground(const QString& text);
+  void ShowValue(const json::TJsonPathValue& value);
+  // Shows a failed Parse's position in Memo1.
+  void MarkParseError(const QString& text, const json::EJsonParserException& error);
+
   TFileChooser FFileChooser;
   TForm2* FForm2 = nullptr;
   std::unique_ptr<TViewerDocument> FDocument;
   TJsonTreeModel* FTreeModel = nullptr;
+  TBackgroundTask* FTask = nullptr;
+  std::unique_ptr<TBackgroundRelease> FRelease;
 };
 
 }  // namespace quillmere::app

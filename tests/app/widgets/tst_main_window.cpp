@@ -17,6 +17,7 @@
 #include "app/core/viewer_document.h"
 #include "app/widgets/about_window.h"
 #include "app/widgets/application.h"
+#include "app/widgets/background_task.h"
 #include "app/widgets/memo.h"
 
 using quillmere::app::TApplication;
@@ -151,7 +152,9 @@ class TstMainWindow : public QObject {
     QVERIFY(form->Memo1->IsLarge());
     QCOMPARE(form->Memo1->Text(), text);
 
+    // A text of this size is parsed off the user-interface thread.
     QTest::mouseClick(form->Button2, Qt::LeftButton);
+    QTRY_VERIFY(!form->BackgroundTask()->IsRunning());
     QVERIFY(errors.isEmpty());
     QVERIFY(form->Document().WrappedArray());
     quillmere::app::TJsonTreeModel* model = form->TreeModel();
@@ -167,6 +170,7 @@ class TstMainWindow : public QObject {
     // The whole document in the output pane is large too.
     form->EditPath->setText(QStringLiteral("$."));
     form->SearchEditButton1->trigger();
+    QTRY_VERIFY(!form->BackgroundTask()->IsRunning());
     QVERIFY(form->Memo2->IsLarge());
     QVERIFY(form->Memo2->Text().startsWith(QStringLiteral("[\n\t{\n\t\t\"id\": 0,\n")));
 
