@@ -3,8 +3,8 @@
 //
 // A TWorkControl is shared by the thread that runs a piece of work and the thread that
 // watches it. The worker calls Step (or CheckCancelled) at points where stopping is safe;
-// the watcher reads Percentage and calls Cancel. Every member is safe to call from any
-// thread at any time.
+// the watcher reads Percentage and calls Cancel. Cancel, IsCancelled and Percentage are
+// safe to call from any thread at any time; Step and CheckCancelled belong to the worker.
 #pragma once
 
 #include <QString>
@@ -40,11 +40,17 @@ class ECancelled : public Exception {
 
 class TWorkControl {
  public:
+  TWorkControl() = default;
+  TWorkControl(const TWorkControl&) = delete;
+  TWorkControl& operator=(const TWorkControl&) = delete;
+  virtual ~TWorkControl() = default;
+
   // Asks the work to stop at its next stopping point.
   void Cancel() noexcept { FCancelled.store(true, std::memory_order_relaxed); }
   bool IsCancelled() const noexcept { return FCancelled.load(std::memory_order_relaxed); }
   // Raises ECancelled once Cancel was called.
-  void CheckCancelled() const {
+  void CheckCancelled() {
+    OnCheck();
     if (IsCancelled()) throw ECancelled();
   }
   // Records how far the work has come (0..100) and raises ECancelled once Cancel was
@@ -59,6 +65,11 @@ class TWorkControl {
   // refers to this control and must not outlive it.
   json::TJsonReaderProgressRec* ParserProgress(json::TJsonReaderProgressRec& record,
                                                std::ptrdiff_t threshold = 1 << 20);
+
+ protected:
+  // Called on the worker's thread at every stopping point, before the check (a watcher
+  // that counts the stopping points, or cancels at one, derives from this class).
+  virtual void OnCheck() {}
 
  private:
   std::atomic<bool> FCancelled{false};
