@@ -217,7 +217,11 @@ void TMemo::SetPreparedText(TPreparedPaneText prepared) {
     if (FLargeView != nullptr) FLargeView->SetText(QString());
     // A text too long to colour is set with the colouring detached, so that it is not
     // coloured once in passing; a short one is coloured as it is set.
-    if (prepared.Text.size() > kHighlightChars) FHighlighter->setDocument(nullptr);
+    if (prepared.Text.size() > kHighlightChars) {
+      FUpdatingHighlighting = true;
+      FHighlighter->setDocument(nullptr);
+      FUpdatingHighlighting = false;
+    }
     FEditor->setPlainText(prepared.Text);
     UpdateHighlighting();
   }
@@ -237,11 +241,16 @@ bool TMemo::IsHighlighting() const {
 }
 
 void TMemo::UpdateHighlighting() {
+  // Attaching and detaching the highlighter changes the document's formats, which reports
+  // a change of contents again.
+  if (FUpdatingHighlighting) return;
+  FUpdatingHighlighting = true;
   // characterCount counts a final paragraph separator as well.
   const bool wanted = FEditor->document()->characterCount() - 1 <= kHighlightChars;
   const bool attached = FHighlighter->document() != nullptr;
   if (wanted && !attached) FHighlighter->setDocument(FEditor->document());
   if (!wanted && attached) FHighlighter->setDocument(nullptr);
+  FUpdatingHighlighting = false;
 }
 
 void TMemo::SetLineNumbers(bool on) {

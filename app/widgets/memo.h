@@ -70,6 +70,7 @@ class TMemo : public QWidget {
   TJsonHighlighter* FHighlighter;
   bool FLarge = false;
   bool FLineNumbers = false;
+  bool FUpdatingHighlighting = false;
 };
 
 }  // namespace quillmere::app
