@@ -22,6 +22,7 @@
 // slowest repaint of Memo1 scrolled to the middle, the end and the far right).
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QScrollBar>
 #include <QTimer>
@@ -124,6 +125,18 @@ void MeasureExpand(quillmere::app::TForm1& form, const QString& name, const char
   }
 }
 
+// Runs the event loop until the window's background work is done.
+// (A loop that sleeps until the work's result arrives, as the application's own does.)
+void WaitForWork(quillmere::app::TForm1& form) {
+  quillmere::app::TBackgroundTask* task = form.BackgroundTask();
+  if (task->IsRunning()) {
+    QEventLoop loop;
+    QObject::connect(task, &quillmere::app::TBackgroundTask::Stopped, &loop, &QEventLoop::quit);
+    loop.exec();
+  }
+  QCoreApplication::processEvents();
+}
+
 int Measure(int argc, char** argv) {
   quillmere::app::TApplication app(argc, argv);
   const QString file_name = QString::fromLocal8Bit(argv[2]);
@@ -157,7 +170,7 @@ int Measure(int argc, char** argv) {
 
   timer.start();
   form.Button2Click();
-  QCoreApplication::processEvents();
+  WaitForWork(form);
   form.TreeViewJson->viewport()->repaint();
   std::printf("parse_to_root_ms %.1f\n", Ms(timer));
   if (form.TreeModel()->rowCount() != 1 || form.Document().JsonRoot() == nullptr) {
@@ -171,14 +184,6 @@ int Measure(int argc, char** argv) {
   MeasureExpand(form, QStringLiteral("related_users"), "expand");
   MeasureExpand(form, QStringLiteral("statuses"), "expand_statuses");
   return 0;
-}
-
-// Runs the event loop until the window's background work is done.
-void WaitForWork(quillmere::app::TForm1& form) {
-  while (form.BackgroundTask()->IsRunning()) {
-    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
-  }
-  QCoreApplication::processEvents();
 }
 
 int Window(int argc, char** argv) {
