@@ -20,6 +20,7 @@
 // longest_stall_ms (the longest time the user-interface thread did not serve its event
 // loop meanwhile), peak_bytes (VmHWM with the document shown) and scroll_paint_ms (the
 // slowest repaint of Memo1 scrolled to the middle, the end and the far right).
+#include <malloc.h>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -27,6 +28,7 @@
 #include <QScrollBar>
 #include <QTimer>
 #include <QTreeView>
+
 #include <cstdio>
 #include <fstream>
 #include <memory>
@@ -159,6 +161,10 @@ int Measure(int argc, char** argv) {
   }
   std::printf("parse_ms %.1f\n", parse_ms);
   std::printf("document_bytes %lld\n", document_bytes);
+  // The parses above freed their documents into this thread's heap; Parse in the window
+  // builds its document on a worker, whose heap is another. Hand the freed memory back,
+  // so that the peak below is that of the document shown, not of the runs before it.
+  malloc_trim(0);
 
   quillmere::app::TForm1 form;
   form.show();
