@@ -37,8 +37,9 @@ void TBackgroundTask::Deliver(quint64 generation, const std::function<void()>& d
   if (!FRunning) return;  // cancelled
   FRunning = false;
   FControl.reset();
-  RunHandler(deliver);
+  // Stopped first: the handler may start the next work, whose Started must come last.
   emit Stopped();
+  RunHandler(deliver);
 }
 
 void TBackgroundTask::Cancel() {

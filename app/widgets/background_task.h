@@ -51,7 +51,8 @@ class TBackgroundTask : public QObject {
 
  signals:
   void Started();
-  // After the handler has run, or when the work was cancelled.
+  // When the work has ended, just before its handler runs (which may start the next
+  // work), or when it was cancelled.
   void Stopped();
 
  private:

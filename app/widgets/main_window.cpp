@@ -297,6 +297,11 @@ void TForm1::AboutClick() {
 void TForm1::Button2Click() {
   // The tree shows the root item alone until the new document is in place; a failed Parse
   // leaves it so, with the previous document still current.
+  // Parse right after an Import that still runs (a drop, a script) parses what it imports.
+  if (FImporting && FTask->IsRunning()) {
+    FParseAfterImport = true;
+    return;
+  }
   StopBackgroundWork();
   Memo1->ClearMark();
   const QString text = Memo1->Text();
@@ -375,6 +380,7 @@ void TForm1::SetUpBackgroundWork(QWidget* panel_top) {
 
 void TForm1::StopBackgroundWork() {
   if (FTask == nullptr) return;
+  FImporting = FParseAfterImport = false;
   FTask->Cancel();
   FTask->Wait();
 }
@@ -393,7 +399,15 @@ void TForm1::ImportInBackground(const QString& file_name) {
       [file_name](TWorkControl& control) {
         return PreparePaneText(ReadImportedFile(file_name, &control));
       },
-      [this](const std::function<TPreparedPaneText()>& take) { Memo1->SetPreparedText(take()); });
+      [this](const std::function<TPreparedPaneText()>& take) {
+        const bool parse = FParseAfterImport;
+        FImporting = FParseAfterImport = false;
+        // A failed Import raises here and leaves the pane as it was; a Parse asked for
+        // meanwhile is dropped with it, as after an immediate Import that fails.
+        Memo1->SetPreparedText(take());
+        if (parse) Button2Click();
+      });
+  FImporting = true;
 }
 
 void TForm1::ParseInBackground(const QString& text) {

@@ -114,6 +114,8 @@ class TForm1 : public QMainWindow {
   void SetUpBackgroundWork(QWidget* panel_top);
   void StopBackgroundWork();
   void SetBusy(bool busy);
+  // Import of a large file. A Parse asked for before it ends (Button2Click) runs on the
+  // imported text once it is in Memo1; Cancel drops both.
   void ImportInBackground(const QString& file_name);
   void ParseInBackground(const QString& text);
   void ShowValue(const json::TJsonPathValue& value);
@@ -126,6 +128,9 @@ class TForm1 : public QMainWindow {
   TJsonTreeModel* FTreeModel = nullptr;
   TBackgroundTask* FTask = nullptr;
   std::unique_ptr<TBackgroundRelease> FRelease;
+  // The running work is an Import; a Parse asked for meanwhile runs after it.
+  bool FImporting = false;
+  bool FParseAfterImport = false;
 };
 
 }  // namespace quillmere::app

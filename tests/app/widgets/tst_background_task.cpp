@@ -61,6 +61,24 @@ class TstBackgroundTask : public QObject {
     QVERIFY(errors.isEmpty());
   }
 
+  void handlerMayStartTheNextWork() {
+    TBackgroundTask task;
+    QSignalSpy started(&task, &TBackgroundTask::Started);
+    QSignalSpy stopped(&task, &TBackgroundTask::Stopped);
+    std::atomic<bool> second_started{false};
+    task.Start<int>([](TWorkControl&) { return 1; },
+                    [&](const std::function<int()>&) {
+                      task.Start<int>(UntilCancelled(second_started),
+                                      [](const std::function<int()>&) {});
+                    });
+    QTRY_COMPARE(started.count(), 2);
+    // The first work's Stopped came before the second's Started: the task shows as busy.
+    QCOMPARE(stopped.count(), 1);
+    QVERIFY(task.IsRunning());
+    task.Cancel();
+    QCOMPARE(stopped.count(), 2);
+  }
+
   void reportsTheWorksErrorThroughTheHandler() {
     TBackgroundTask task;
     QSignalSpy stopped(&task, &TBackgroundTask::Stopped);

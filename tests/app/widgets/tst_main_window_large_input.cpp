@@ -222,6 +222,35 @@ class TstMainWindowLargeInput : public QObject {
     QCOMPARE(after, before);
   }
 
+  void parseRightAfterALargeImportParsesTheImportedText() {
+    // As a dropped file does: Import, then Parse at once.
+    QTemporaryDir dir;
+    QFile file(dir.filePath(QStringLiteral("large.json")));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(large.toUtf8());
+    file.close();
+    form->ImportFile(file.fileName());
+    form->Button2Click();
+    QVERIFY(form->BackgroundTask()->IsRunning());
+    QTRY_VERIFY_WITH_TIMEOUT(form->Document().WrappedArray(), 60'000);
+    QTRY_VERIFY_WITH_TIMEOUT(!form->BackgroundTask()->IsRunning(), 60'000);
+    QVERIFY(errors.isEmpty());
+    QCOMPARE(form->Memo1->Text(), large);
+    QCOMPARE(form->TreeModel()->rowCount(form->TreeModel()->index(0, 0)), 100'001);
+    QVERIFY(form->Button2->isEnabled());
+    QVERIFY(!form->BusyPanel->isVisible());
+
+    // Cancelled during the Import: neither happens.
+    form->Memo1->SetText(QStringLiteral("{}"));
+    const TWindowState before = StateOf(*form);
+    form->ImportFile(file.fileName());
+    form->Button2Click();
+    form->BusyPanel->CancelButton()->click();
+    form->BackgroundTask()->Wait();
+    QCoreApplication::processEvents();
+    QCOMPARE(StateOf(*form), before);
+  }
+
   void importErrorIsReportedAndKeepsThePane() {
     QTemporaryDir dir;
     const QString folder = dir.filePath(QStringLiteral("folder.json"));
