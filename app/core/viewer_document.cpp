@@ -1,10 +1,13 @@
 #include "app/core/viewer_document.h"
 
+#include <cstdint>
+#include <limits>
 #include <string_view>
 
 #include "app/core/background_work.h"
 #include "app/core/qt_text.h"
 #include "model/json.h"
+#include "platform/out_of_memory.h"
 
 namespace quillmere::app {
 
@@ -21,7 +24,13 @@ void TViewerDocument::Parse(const QString& text) {
   Adopt(ParseText(text));
 }
 
+void CheckParseableLength(qsizetype length) {
+  // The parser counts in 32-bit lengths; a longer text would be cut short or misread.
+  if (length > std::numeric_limits<std::int32_t>::max()) throw EOutOfMemory();
+}
+
 TParsedText TViewerDocument::ParseText(const QString& text, TWorkControl* control) {
+  CheckParseableLength(text.size());
   json::TJsonReaderProgressRec record;
   json::TJsonReaderProgressRec* progress =
       control != nullptr ? control->ParserProgress(record) : nullptr;

@@ -27,6 +27,10 @@ struct TParsedText {
   qsizetype SourceChars = 0;  // the length of the parsed text
 };
 
+// Raises EOutOfMemory for a text longer than the parser can take (2^31 - 1 characters,
+// a file of 2 GB and more); shorter texts pass.
+void CheckParseableLength(qsizetype length);
+
 class TViewerDocument {
  public:
   TViewerDocument();
@@ -44,7 +48,7 @@ class TViewerDocument {
   // ParseText parses `text` into a result of its own and touches no viewer state, so it
   // may run on any thread; with a `control` it reports progress and raises ECancelled
   // once the control is cancelled (the partial document is released). It raises the
-  // parser's error for malformed text.
+  // parser's error for malformed text and CheckParseableLength's for a text too long.
   static TParsedText ParseText(const QString& text, TWorkControl* control = nullptr);
   // What a Parse does before its text is read, and all that a failed Parse does:
   // WrappedArray false and no tree root; the current document stays.

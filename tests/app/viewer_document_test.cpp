@@ -2,10 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <limits>
+
 #include "app/core/background_work.h"
 #include "app/core/qt_text.h"
 #include "cancel_at_step.h"
 #include "model/json.h"
+#include "platform/out_of_memory.h"
 
 namespace quillmere::app {
 namespace {
@@ -71,6 +75,15 @@ TEST(ViewerDocument, ParseInStepsEqualsParse) {
       EXPECT_EQ(StateOf(in_steps), StateOf(at_once));
     }
   }
+}
+
+// Lengths are 32-bit in the parser: a longer text is refused, never cut short.
+TEST(ViewerDocument, RefusesTextsLongerThanTheParserTakes) {
+  EXPECT_NO_THROW(CheckParseableLength(0));
+  EXPECT_NO_THROW(CheckParseableLength(std::numeric_limits<std::int32_t>::max()));
+  EXPECT_THROW(CheckParseableLength(qsizetype{std::numeric_limits<std::int32_t>::max()} + 1),
+               EOutOfMemory);
+  EXPECT_THROW(CheckParseableLength(qsizetype{1} << 32), EOutOfMemory);
 }
 
 TEST(ViewerDocument, AdoptHandsBackTheReplacedDocument) {
