@@ -3,6 +3,7 @@
 //
 //   viewer_big_driver generate TWITTER_JSON TARGET_BYTES INDENTED_OUT MINIFIED_OUT
 //   viewer_big_driver measure FILE
+//   viewer_big_driver window FILE
 //
 // measure prints "KEY VALUE" lines: file_bytes, import_ms, parse_ms (the model parse of the
 // UTF-16 text alone, best of three), set_text_ms (the text into Memo1), parse_to_root_ms
@@ -11,10 +12,23 @@
 // VmRSS: the memory the document holds), expand_items and expand_ms (expanding the node
 // $.related_users, whose 1,000 items are then painted), expand_statuses_items and
 // expand_statuses_ms (the same for $.statuses).
+//
+// window measures what a user sees, in a fresh process: Import of FILE through the window
+// (off the user-interface thread above the background threshold) and Parse, until the
+// tree has painted its root item. It prints file_bytes, import_ms (until the text is in
+// Memo1), parse_ms (Parse until the root item is painted), import_to_tree_ms (both),
+// longest_stall_ms (the longest time the user-interface thread did not serve its event
+// loop meanwhile), peak_bytes (VmHWM with the document shown) and scroll_paint_ms (the
+// slowest repaint of Memo1 scrolled to the middle, the end and the far right).
+#include <malloc.h>
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
+#include <QScrollBar>
+#include <QTimer>
 #include <QTreeView>
+
 #include <cstdio>
 #include <fstream>
 #include <memory>
@@ -24,6 +38,8 @@
 #include "app/core/json_tree_model.h"
 #include "app/core/viewer_document.h"
 #include "app/widgets/application.h"
+#include "app/widgets/background_task.h"
+#include "app/widgets/large_text_view.h"
 #include "app/widgets/main_window.h"
 #include "app/widgets/memo.h"
 #include "model/json.h"
@@ -111,6 +127,18 @@ void MeasureExpand(quillmere::app::TForm1& form, const QString& name, const char
   }
 }
 
+// Runs the event loop until the window's background work is done.
+// (A loop that sleeps until the work's result arrives, as the application's own does.)
+void WaitForWork(quillmere::app::TForm1& form) {
+  quillmere::app::TBackgroundTask* task = form.BackgroundTask();
+  if (task->IsRunning()) {
+    QEventLoop loop;
+    QObject::connect(task, &quillmere::app::TBackgroundTask::Stopped, &loop, &QEventLoop::quit);
+    loop.exec();
+  }
+  QCoreApplication::processEvents();
+}
+
 int Measure(int argc, char** argv) {
   quillmere::app::TApplication app(argc, argv);
   const QString file_name = QString::fromLocal8Bit(argv[2]);
@@ -133,6 +161,10 @@ int Measure(int argc, char** argv) {
   }
   std::printf("parse_ms %.1f\n", parse_ms);
   std::printf("document_bytes %lld\n", document_bytes);
+  // The parses above freed their documents into this thread's heap; Parse in the window
+  // builds its document on a worker, whose heap is another. Hand the freed memory back,
+  // so that the peak below is that of the document shown, not of the runs before it.
+  malloc_trim(0);
 
   quillmere::app::TForm1 form;
   form.show();
@@ -144,7 +176,7 @@ int Measure(int argc, char** argv) {
 
   timer.start();
   form.Button2Click();
-  QCoreApplication::processEvents();
+  WaitForWork(form);
   form.TreeViewJson->viewport()->repaint();
   std::printf("parse_to_root_ms %.1f\n", Ms(timer));
   if (form.TreeModel()->rowCount() != 1 || form.Document().JsonRoot() == nullptr) {
@@ -160,12 +192,78 @@ int Measure(int argc, char** argv) {
   return 0;
 }
 
+int Window(int argc, char** argv) {
+  quillmere::app::TApplication app(argc, argv);
+  const QString file_name = QString::fromLocal8Bit(argv[2]);
+  std::printf("file_bytes %lld\n", static_cast<long long>(QFile(file_name).size()));
+  quillmere::app::TForm1 form;
+  form.show();
+  QCoreApplication::processEvents();
+
+  // A timer that should fire every 10 ms: the longest gap between two of its ticks is the
+  // longest time the window could not react.
+  QElapsedTimer since_tick;
+  double longest_stall = 0;
+  QTimer ticker;
+  ticker.setInterval(10);
+  QObject::connect(&ticker, &QTimer::timeout, [&] {
+    longest_stall = std::max(longest_stall, Ms(since_tick));
+    since_tick.start();
+  });
+
+  QElapsedTimer total;
+  total.start();
+  since_tick.start();
+  ticker.start();
+  form.ImportFile(file_name);
+  WaitForWork(form);
+  const double import_ms = Ms(total);
+  QElapsedTimer parse;
+  parse.start();
+  form.Button2Click();
+  WaitForWork(form);
+  form.TreeViewJson->viewport()->repaint();
+  const double parse_ms = Ms(parse);
+  const double import_to_tree_ms = Ms(total);
+  ticker.stop();
+  longest_stall = std::max(longest_stall, Ms(since_tick));
+  if (form.TreeModel()->rowCount() != 1 || form.Document().JsonRoot() == nullptr) {
+    std::fprintf(stderr, "viewer_big_driver: the document was not shown\n");
+    return 1;
+  }
+  std::printf("import_ms %.1f\nparse_ms %.1f\nimport_to_tree_ms %.1f\nlongest_stall_ms %.1f\n",
+              import_ms, parse_ms, import_to_tree_ms, longest_stall);
+  std::printf("peak_bytes %lld\n", StatusBytes("VmHWM:"));
+
+  // Scrolling the input pane: each position repainted once, the slowest counted.
+  double scroll_ms = 0;
+  if (quillmere::app::TLargeTextView* view = form.Memo1->LargeView(); form.Memo1->IsLarge()) {
+    QScrollBar* vertical = view->verticalScrollBar();
+    QScrollBar* horizontal = view->horizontalScrollBar();
+    const std::pair<int, int> positions[] = {{vertical->maximum() / 2, 0},
+                                             {vertical->maximum(), 0},
+                                             {vertical->maximum() / 2, horizontal->maximum()},
+                                             {0, horizontal->maximum() / 2}};
+    for (const auto& [line, column] : positions) {
+      QElapsedTimer timer;
+      timer.start();
+      vertical->setValue(line);
+      horizontal->setValue(column);
+      view->viewport()->repaint();
+      scroll_ms = std::max(scroll_ms, Ms(timer));
+    }
+  }
+  std::printf("scroll_paint_ms %.2f\n", scroll_ms);
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   try {
     if (argc == 6 && std::string(argv[1]) == "generate") return Generate(argv);
     if (argc == 3 && std::string(argv[1]) == "measure") return Measure(argc, argv);
+    if (argc == 3 && std::string(argv[1]) == "window") return Window(argc, argv);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "viewer_big_driver: %s\n", e.what());
     return 1;
@@ -173,6 +271,7 @@ int main(int argc, char** argv) {
   std::fprintf(
       stderr,
       "usage: viewer_big_driver generate TWITTER_JSON TARGET_BYTES INDENTED_OUT MINIFIED_OUT\n"
-      "       viewer_big_driver measure FILE\n");
+      "       viewer_big_driver measure FILE\n"
+      "       viewer_big_driver window FILE\n");
   return 2;
 }

@@ -16,6 +16,21 @@ class TJsonObject;
 
 namespace quillmere::app {
 
+class TWorkControl;
+
+// What one Parse of a text gives, before it becomes the current document. Owns the
+// document; TreeRoot points into it (the document itself or its wrapped array).
+struct TParsedText {
+  std::unique_ptr<json::TJsonObject> JsonRoot;  // none for blank text
+  bool WrappedArray = false;
+  json::TJsonBaseObject* TreeRoot = nullptr;
+  qsizetype SourceChars = 0;  // the length of the parsed text
+};
+
+// Raises EOutOfMemory for a text longer than the parser can take (2^31 - 1 characters,
+// a file of 2 GB and more); shorter texts pass.
+void CheckParseableLength(qsizetype length);
+
 class TViewerDocument {
  public:
   TViewerDocument();
@@ -29,6 +44,22 @@ class TViewerDocument {
   // raises the parser's error and keeps the current document (WrappedArray stays false).
   void Parse(const QString& text);
 
+  // The steps of Parse, for a parse that runs off the user-interface thread.
+  // ParseText parses `text` into a result of its own and touches no viewer state, so it
+  // may run on any thread; with a `control` it reports progress and raises ECancelled
+  // once the control is cancelled (the partial document is released). It raises the
+  // parser's error for malformed text and CheckParseableLength's for a text too long.
+  static TParsedText ParseText(const QString& text, TWorkControl* control = nullptr);
+  // What a Parse does before its text is read, and all that a failed Parse does:
+  // WrappedArray false and no tree root; the current document stays.
+  void StartParse() noexcept;
+  // Makes a result current as a successful Parse does (blank text keeps the document) and
+  // hands back the document it replaced, for the caller to release (possibly elsewhere).
+  std::unique_ptr<json::TJsonObject> Adopt(TParsedText parsed);
+
+  // The length of the text the current document was parsed from (0 before the first).
+  qsizetype SourceChars() const noexcept { return FSourceChars; }
+
   // The current document, or null before the first successful Parse. Valid until the next
   // Parse that succeeds.
   const json::TJsonObject* JsonRoot() const noexcept { return FJsonRoot.get(); }
@@ -41,6 +72,7 @@ class TViewerDocument {
   std::unique_ptr<json::TJsonObject> FJsonRoot;
   bool FWrappedArray = false;
   json::TJsonBaseObject* FTreeRoot = nullptr;
+  qsizetype FSourceChars = 0;
 };
 
 }  // namespace quillmere::app

@@ -43,13 +43,48 @@ qreal TLargeTextView::CharWidth() const {
   return QFontMetricsF(font()).horizontalAdvance(u'M');
 }
 
+qreal TLargeTextView::TextLeft() const {
+  if (!FLineNumbers) return kMargin;
+  const auto digits = std::max<qsizetype>(3, QString::number(FIndex.LineCount()).size());
+  return 2 * kMargin + static_cast<qreal>(digits + 1) * CharWidth();
+}
+
 void TLargeTextView::SetText(const QString& text) {
-  FIndex = TLineIndex(text);
-  FText = text;
+  SetText(text, TLineIndex(text));
+}
+
+void TLargeTextView::SetText(QString text, TLineIndex index) {
+  FIndex = std::move(index);
+  FText = std::move(text);
   FAnchor = FCursor = 0;
+  FMarkedLine = -1;
   UpdateScrollBars();
   verticalScrollBar()->setValue(0);
   horizontalScrollBar()->setValue(0);
+  viewport()->update();
+}
+
+void TLargeTextView::SetLineNumbers(bool on) {
+  FLineNumbers = on;
+  UpdateScrollBars();
+  viewport()->update();
+}
+
+void TLargeTextView::MarkPosition(qsizetype position) {
+  FAnchor = FCursor = std::clamp<qsizetype>(position, 0, FText.size());
+  FMarkedLine = FIndex.LineAt(FCursor);
+  const auto visible_lines = static_cast<qsizetype>(viewport()->height() / LineHeight());
+  verticalScrollBar()->setValue(ClampToInt(FMarkedLine - visible_lines / 2));
+  const auto visible_columns =
+      static_cast<qsizetype>((viewport()->width() - TextLeft() - kMargin) / CharWidth());
+  const qsizetype column = ColumnOfPosition(FText, FIndex, FMarkedLine, FCursor);
+  horizontalScrollBar()->setValue(
+      column < visible_columns ? 0 : ClampToInt(column - visible_columns / 2));
+  viewport()->update();
+}
+
+void TLargeTextView::ClearMark() {
+  FMarkedLine = -1;
   viewport()->update();
 }
 
@@ -64,7 +99,7 @@ qsizetype TLargeTextView::LeftColumn() const {
 void TLargeTextView::UpdateScrollBars() {
   const auto visible_lines = static_cast<qsizetype>(viewport()->height() / LineHeight());
   const auto visible_columns =
-      static_cast<qsizetype>((viewport()->width() - 2 * kMargin) / CharWidth());
+      static_cast<qsizetype>((viewport()->width() - TextLeft() - kMargin) / CharWidth());
   QScrollBar* vertical = verticalScrollBar();
   vertical->setRange(0, ClampToInt(FIndex.LineCount() - visible_lines));
   vertical->setPageStep(ClampToInt(std::max<qsizetype>(visible_lines, 1)));
@@ -93,12 +128,18 @@ void TLargeTextView::paintEvent(QPaintEvent* /*event*/) {
   const QPalette& colors = palette();
   const qsizetype sel_start = SelectionStart();
   const qsizetype sel_end = SelectionEnd();
+  const qreal text_left = TextLeft();
   for (qsizetype line = top; line < last; ++line) {
     const qreal y = static_cast<qreal>(line - top) * line_height;
     const qsizetype start = FIndex.LineStart(line);
     const qsizetype end = start + FIndex.LineLength(line);
+    if (line == FMarkedLine) {
+      painter.fillRect(QRectF(0, y, viewport()->width(), line_height), MarkedLineColour());
+    }
+    // The text is clipped to its own area, the numbers drawn beside it.
+    painter.setClipRect(QRectF(text_left, 0, viewport()->width(), viewport()->height()));
     const QString slice = VisibleSlice(FText, FIndex, line, left, columns);
-    const QPointF origin(kMargin, y + ascent);
+    const QPointF origin(text_left, y + ascent);
     painter.setPen(colors.color(QPalette::Text));
     painter.drawText(origin, slice);
     // The selected columns of this line, its LF counting as one column past the end: filled
@@ -107,9 +148,9 @@ void TLargeTextView::paintEvent(QPaintEvent* /*event*/) {
       const qsizetype from = ColumnOfPosition(FText, FIndex, line, std::max(sel_start, start));
       const qsizetype to = sel_end > end ? ColumnOfPosition(FText, FIndex, line, end) + 1
                                          : ColumnOfPosition(FText, FIndex, line, sel_end);
-      const qreal x0 = kMargin + static_cast<qreal>(std::max(from, left) - left) * char_width;
+      const qreal x0 = text_left + static_cast<qreal>(std::max(from, left) - left) * char_width;
       const qreal x1 =
-          kMargin + static_cast<qreal>(std::min(to, left + columns) - left) * char_width;
+          text_left + static_cast<qreal>(std::min(to, left + columns) - left) * char_width;
       if (x1 > x0) {
         const QRectF selected(x0, y, x1 - x0, line_height);
         painter.fillRect(selected, colors.highlight());
@@ -120,6 +161,23 @@ void TLargeTextView::paintEvent(QPaintEvent* /*event*/) {
         painter.restore();
       }
     }
+    if (FLineNumbers) {
+      painter.setClipping(false);
+      painter.setPen(
+          colors.color(line == FMarkedLine ? QPalette::Text : QPalette::PlaceholderText));
+      painter.drawText(QRectF(0, y, text_left - kMargin, line_height), Qt::AlignRight,
+                       QString::number(line + 1));
+    }
+  }
+  // The cursor of a marked error.
+  if (FMarkedLine >= top && FMarkedLine < last && FCursor - FIndex.LineStart(FMarkedLine) >= 0) {
+    const qsizetype column = ColumnOfPosition(FText, FIndex, FMarkedLine, FCursor);
+    if (column >= left) {
+      const qreal x = text_left + static_cast<qreal>(column - left) * char_width;
+      const qreal y = static_cast<qreal>(FMarkedLine - top) * line_height;
+      painter.setClipping(false);
+      painter.fillRect(QRectF(x, y, 2, line_height), colors.color(QPalette::Text));
+    }
   }
 }
 
@@ -128,7 +186,7 @@ qsizetype TLargeTextView::PositionAt(QPoint point) const {
       TopLine() + static_cast<qsizetype>(std::floor(point.y() / LineHeight())), 0,
       FIndex.LineCount() - 1);
   const auto column =
-      LeftColumn() + static_cast<qsizetype>(std::lround((point.x() - kMargin) / CharWidth()));
+      LeftColumn() + static_cast<qsizetype>(std::lround((point.x() - TextLeft()) / CharWidth()));
   return PositionOfColumn(FText, FIndex, line, column);
 }
 

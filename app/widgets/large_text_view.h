@@ -5,11 +5,17 @@
 #pragma once
 
 #include <QAbstractScrollArea>
+#include <QColor>
 #include <QString>
 
 #include "app/core/large_text.h"
 
 namespace quillmere::app {
+
+// The background of a line that holds an error, in both views of a pane.
+inline QColor MarkedLineColour() {
+  return {0xFF, 0xD6, 0xD6};
+}
 
 class TLargeTextView : public QAbstractScrollArea {
   Q_OBJECT
@@ -20,6 +26,8 @@ class TLargeTextView : public QAbstractScrollArea {
   // Replaces the text (LF line ends, as the pane holds it), clears the selection and
   // scrolls to the top.
   void SetText(const QString& text);
+  // The same with the text's line index already built (TLineIndex(text)).
+  void SetText(QString text, TLineIndex index);
   const QString& Text() const { return FText; }
   const TLineIndex& Index() const { return FIndex; }
 
@@ -28,6 +36,15 @@ class TLargeTextView : public QAbstractScrollArea {
   qsizetype SelectionEnd() const { return std::max(FAnchor, FCursor); }
   void SelectAll();
   void Copy() const;
+
+  // Line numbers in a gutter on the left.
+  void SetLineNumbers(bool on);
+  // Puts the cursor at `position` (clamped to the text), marks its line and scrolls it
+  // into the middle of the view. The mark stays until the next SetText or ClearMark.
+  void MarkPosition(qsizetype position);
+  void ClearMark();
+  qsizetype MarkedLine() const { return FMarkedLine; }
+  qsizetype CursorPosition() const { return FCursor; }
 
   // The first visible line and column.
   qsizetype TopLine() const;
@@ -46,11 +63,15 @@ class TLargeTextView : public QAbstractScrollArea {
   qsizetype PositionAt(QPoint point) const;
   qreal LineHeight() const;
   qreal CharWidth() const;
+  // Where the text starts: past the margin and the line numbers.
+  qreal TextLeft() const;
 
   QString FText;
   TLineIndex FIndex;
   qsizetype FAnchor = 0;
   qsizetype FCursor = 0;
+  qsizetype FMarkedLine = -1;
+  bool FLineNumbers = false;
 };
 
 }  // namespace quillmere::app

@@ -4,6 +4,7 @@
 #include <QEvent>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
@@ -17,16 +18,21 @@
 #include <QTreeView>
 #include <QVBoxLayout>
 
+#include "app/core/background_work.h"
 #include "app/core/format_actions.h"
 #include "app/core/import_file.h"
 #include "app/core/json_tree_model.h"
 #include "app/core/path_query.h"
+#include "app/core/prepared_text.h"
 #include "app/core/viewer_document.h"
 #include "app/widgets/about_window.h"
 #include "app/widgets/anchored_panel.h"
 #include "app/widgets/application.h"
+#include "app/widgets/background_task.h"
+#include "app/widgets/busy_panel.h"
 #include "app/widgets/memo.h"
 #include "app/widgets/viewer_actions.h"
+#include "model/json_reader.h"
 
 namespace quillmere::app {
 
@@ -105,6 +111,8 @@ TForm1::TForm1(QWidget* parent)
 TForm1::~TForm1() {
   // The find bar's search thread reads the document, which goes before the child widgets.
   FActions->StopSearch();
+  // Work still running reads the document or the panes' texts: stop it before they go.
+  StopBackgroundWork();
 }
 
 void TForm1::BuildLayout() {
@@ -198,6 +206,7 @@ void TForm1::BuildLayout() {
   }
   Splitter1->setSizes({337, kClientWidth - 337 - Splitter1->handleWidth()});
   Splitter2->setSizes({361, 228});
+  SetUpBackgroundWork(panel_top);
 
   connect(Button5, &QPushButton::clicked, this, [this] { RunHandler([this] { Button5Click(); }); });
   connect(Button6, &QPushButton::clicked, this, [this] { RunHandler([this] { Button6Click(); }); });
@@ -248,6 +257,8 @@ void TForm1::Button5Click() {
 }
 
 void TForm1::ImportFile(const QString& file_name) {
+  StopBackgroundWork();
+  if (RunsInBackground(QFileInfo(file_name).size())) return ImportInBackground(file_name);
   // Read and decode first: a file that cannot be read leaves the pane as it was.
   const QString text = ReadImportedFile(file_name);
   Memo1->SetText(text);
@@ -255,6 +266,7 @@ void TForm1::ImportFile(const QString& file_name) {
 }
 
 void TForm1::Button6Click() {
+  StopBackgroundWork();
   Memo1->clear();
   Memo2->clear();
   FTreeModel->Clear();
@@ -262,7 +274,10 @@ void TForm1::Button6Click() {
 }
 
 void TForm1::Button3Click() {
-  TreeViewJson->expandAll();
+  const QAbstractItemModel* model = TreeViewJson->model();
+  for (int row = 0; row < model->rowCount(); ++row) {
+    TreeViewJson->expandRecursively(model->index(row, 0), kMaxExpandDepth);
+  }
 }
 
 void TForm1::Button4Click() {
@@ -290,8 +305,22 @@ void TForm1::AboutClick() {
 void TForm1::Button2Click() {
   // The tree shows the root item alone until the new document is in place; a failed Parse
   // leaves it so, with the previous document still current.
+  // Parse right after an Import that still runs (a drop, a script) parses what it imports.
+  if (FImporting && FTask->IsRunning()) {
+    FParseAfterImport = true;
+    return;
+  }
+  StopBackgroundWork();
+  Memo1->ClearMark();
+  const QString text = Memo1->Text();
+  if (RunsInBackground(text.size())) return ParseInBackground(text);
   FTreeModel->SetDocument(nullptr);
-  FDocument->Parse(Memo1->Text());
+  try {
+    FDocument->Parse(text);
+  } catch (const json::EJsonParserException& error) {
+    MarkParseError(text, error);
+    throw;
+  }
   if (FDocument->TreeRoot() != nullptr) FTreeModel->SetDocument(FDocument->TreeRoot());
 }
 
@@ -300,12 +329,13 @@ void TForm1::ItemClick(const QModelIndex& item) {
   if (cell == nullptr) return;  // the root item has no click action
   EditPath->setText(FTreeModel->Path(item));
   // The item's own value, by its position in the document.
-  Memo2->SetText(RenderValue(json::TJsonPathValue::Reference(cell)));
+  ShowValue(json::TJsonPathValue::Reference(cell));
 }
 
 void TForm1::SearchEditButton1Click() {
   const QString path = TrimTypedPath(EditPath->text());
-  Memo2->SetText(QueryText(FDocument->JsonRoot(), FDocument->WrappedArray(), path));
+  ShowValue(
+      EvaluateQuery(FDocument->JsonRoot(), ConvertPathToQuery(path, FDocument->WrappedArray())));
 }
 
 void TForm1::EditPathKeyUp(int key) {
@@ -313,10 +343,12 @@ void TForm1::EditPathKeyUp(int key) {
 }
 
 void TForm1::Button_formatClick() {
+  StopBackgroundWork();
   if (std::optional<QString> formatted = FormatAction(Memo1->Text())) Memo1->SetText(*formatted);
 }
 
 void TForm1::Button_minifyClick() {
+  StopBackgroundWork();
   Memo1->SetText(MinifyAction(Memo1->Text()));
 }
 
@@ -333,6 +365,100 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
     }
   }
   return QMainWindow::eventFilter(watched, event);
+}
+
+// ---------------------------------------------------------------------------------------
+// Large input off the user-interface thread
+//
+// Only what is read from the document or a pane runs on the worker: the result is applied
+// here, in one step, when the work has finished, so a cancelled run changes nothing. While
+// work runs, the actions that would change what it reads are disabled; a programmatic
+// action (ImportFile, a handler called directly) cancels the work and waits for it first.
+
+void TForm1::SetUpBackgroundWork(QWidget* panel_top) {
+  FTask = new TBackgroundTask(this);
+  FRelease = std::make_unique<TBackgroundRelease>();
+  BusyPanel = new TBusyPanel(FTask, panel_top);
+  static_cast<TAnchoredPanel*>(panel_top)->Place(BusyPanel, {361, 8, 287, 22},
+                                                 akLeft | akTop | akRight);
+  connect(FTask, &TBackgroundTask::Started, this, [this] { SetBusy(true); });
+  connect(FTask, &TBackgroundTask::Stopped, this, [this] { SetBusy(false); });
+  Memo1->SetLineNumbers(true);
+}
+
+void TForm1::StopBackgroundWork() {
+  if (FTask == nullptr) return;
+  FImporting = FParseAfterImport = false;
+  FTask->Cancel();
+  FTask->Wait();
+}
+
+void TForm1::SetBusy(bool busy) {
+  for (QWidget* control :
+       std::initializer_list<QWidget*>{Button5, Button_format, Button_minify, Button6, Button2,
+                                       Button3, Button4, TreeViewJson, EditPath}) {
+    control->setEnabled(!busy);
+  }
+}
+
+void TForm1::ImportInBackground(const QString& file_name) {
+  BusyPanel->Describe(tr("Importing"), true);
+  FTask->Start<TPreparedPaneText>(
+      [file_name](TWorkControl& control) {
+        return PreparePaneText(ReadImportedFile(file_name, &control));
+      },
+      [this, file_name](const std::function<TPreparedPaneText()>& take) {
+        const bool parse = FParseAfterImport;
+        FImporting = FParseAfterImport = false;
+        // A failed Import raises here and leaves the pane as it was; a Parse asked for
+        // meanwhile is dropped with it, as after an immediate Import that fails.
+        Memo1->SetPreparedText(take());
+        emit FileImported(file_name);
+        if (parse) Button2Click();
+      });
+  FImporting = true;
+}
+
+void TForm1::ParseInBackground(const QString& text) {
+  BusyPanel->Describe(tr("Parsing"), true);
+  FTask->Start<TParsedText>(
+      [text](TWorkControl& control) { return TViewerDocument::ParseText(text, &control); },
+      [this, text](const std::function<TParsedText()>& take) {
+        // From here on exactly what an immediate Parse does.
+        FTreeModel->SetDocument(nullptr);
+        FDocument->StartParse();
+        TParsedText parsed;
+        try {
+          parsed = take();
+        } catch (const json::EJsonParserException& error) {
+          MarkParseError(text, error);
+          throw;
+        }
+        std::unique_ptr<json::TJsonObject> previous = FDocument->Adopt(std::move(parsed));
+        if (FDocument->TreeRoot() != nullptr) FTreeModel->SetDocument(FDocument->TreeRoot());
+        // Nothing refers to the replaced document any more: release it elsewhere.
+        FRelease->Release(std::move(previous));
+      });
+}
+
+void TForm1::ShowValue(const json::TJsonPathValue& value) {
+  StopBackgroundWork();
+  // Immediate unless the text outgrows the limit; only then is it written off this thread.
+  if (std::optional<QString> text = RenderValueWithin(value, kBackgroundThreshold)) {
+    Memo2->SetText(*text);
+    return;
+  }
+  const json::TJsonBaseObject* container = RenderedContainer(value);
+  BusyPanel->Describe(tr("Writing the value"), false);
+  FTask->Start<TPreparedPaneText>(
+      [container](TWorkControl& control) {
+        return PreparePaneText(IndentedTextCancellable(*container, control));
+      },
+      [this](const std::function<TPreparedPaneText()>& take) { Memo2->SetPreparedText(take()); });
+}
+
+void TForm1::MarkParseError(const QString& text, const json::EJsonParserException& error) {
+  Memo1->MarkPosition(ErrorPosition(text, error.LineNum(), error.Column()));
 }
 
 }  // namespace quillmere::app

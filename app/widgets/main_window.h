@@ -21,9 +21,17 @@ class QPushButton;
 class QSplitter;
 class QTreeView;
 
+namespace quillmere::json {
+class EJsonParserException;
+class TJsonPathValue;
+}  // namespace quillmere::json
+
 namespace quillmere::app {
 
 class TAnchoredPanel;
+class TBackgroundRelease;
+class TBackgroundTask;
+class TBusyPanel;
 class TForm2;
 class TJsonTreeModel;
 class TMemo;
@@ -34,6 +42,10 @@ class TForm1 : public QMainWindow {
   Q_OBJECT
 
  public:
+  // Expanding stops this many levels below the item expanded: the tree view lays out
+  // expanded items recursively, one stack frame per level, so deeper levels stay collapsed.
+  static constexpr int kMaxExpandDepth = 1000;
+
   explicit TForm1(QWidget* parent = nullptr);
   ~TForm1() override;
 
@@ -79,6 +91,9 @@ class TForm1 : public QMainWindow {
   QAction* About;
   QAction* Preferences;
   QMenu* MenuItem5;
+  // Progress and Cancel of work that runs off the user-interface thread (large input).
+  TBusyPanel* BusyPanel = nullptr;
+  TBackgroundTask* BackgroundTask() const { return FTask; }
 
   // Handlers.
   void Button5Click();  // Import
@@ -106,11 +121,29 @@ class TForm1 : public QMainWindow {
   void BuildMenu();
   QString RunOpenDialog();
 
+  // Large input: Import, Parse and the output pane's text of a large value run off the
+  // user-interface thread, with the busy panel's progress and Cancel.
+  void SetUpBackgroundWork(QWidget* panel_top);
+  void StopBackgroundWork();
+  void SetBusy(bool busy);
+  // Import of a large file. A Parse asked for before it ends (Button2Click) runs on the
+  // imported text once it is in Memo1; Cancel drops both.
+  void ImportInBackground(const QString& file_name);
+  void ParseInBackground(const QString& text);
+  void ShowValue(const json::TJsonPathValue& value);
+  // Shows a failed Parse's position in Memo1.
+  void MarkParseError(const QString& text, const json::EJsonParserException& error);
+
   TFileChooser FFileChooser;
   TForm2* FForm2 = nullptr;
   std::unique_ptr<TViewerDocument> FDocument;
   TJsonTreeModel* FTreeModel = nullptr;
   TViewerActions* FActions = nullptr;
+  TBackgroundTask* FTask = nullptr;
+  std::unique_ptr<TBackgroundRelease> FRelease;
+  // The running work is an Import; a Parse asked for meanwhile runs after it.
+  bool FImporting = false;
+  bool FParseAfterImport = false;
 };
 
 }  // namespace quillmere::app

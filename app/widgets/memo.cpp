@@ -5,28 +5,153 @@
 #include <QFontDatabase>
 #include <QFontMetricsF>
 #include <QLabel>
+#include <QPaintEvent>
+#include <QPainter>
 #include <QSizeGrip>
+#include <QTextBlock>
 #include <QVBoxLayout>
+#include <algorithm>
 
+#include "app/core/json_highlight.h"
 #include "app/core/large_text.h"
 #include "app/core/pane_text.h"
+#include "app/widgets/json_highlighter.h"
 #include "app/widgets/large_text_view.h"
 
 namespace quillmere::app {
 
 namespace {
 
-// The editor of a pane of ordinary size: gaining the focus selects the whole text.
+// The editor of a pane of ordinary size: gaining the focus selects the whole text (unless
+// the focus comes with a cursor placed on purpose); optionally numbers its lines in a
+// gutter on the left (the layout of Qt's code editor example: the gutter is a child
+// painted by the editor, beside a viewport shifted by the gutter's width).
 class TMemoEdit final : public QPlainTextEdit {
  public:
-  using QPlainTextEdit::QPlainTextEdit;
+  explicit TMemoEdit(QWidget* parent) : QPlainTextEdit(parent) {
+    connect(this, &QPlainTextEdit::blockCountChanged, this, [this] { UpdateGutterWidth(); });
+    connect(this, &QPlainTextEdit::updateRequest, this, [this](const QRect& rect, int dy) {
+      if (FGutter == nullptr) return;
+      if (dy != 0) {
+        FGutter->scroll(0, dy);
+      } else {
+        FGutter->update(0, rect.y(), FGutter->width(), rect.height());
+      }
+    });
+  }
+
+  void SetLineNumbers(bool on) {
+    if (on == (FGutter != nullptr)) return;
+    if (on) {
+      FGutter = new TGutter(this);
+      FGutter->setObjectName(QStringLiteral("LineNumbers"));
+      FGutter->show();
+    } else {
+      delete FGutter;
+      FGutter = nullptr;
+    }
+    UpdateGutterWidth();
+  }
+  QWidget* Gutter() const { return FGutter; }
+
+  void PlaceCursor(qsizetype position) {
+    QTextCursor cursor(document());
+    cursor.setPosition(static_cast<int>(
+        std::clamp<qsizetype>(position, 0, std::max(document()->characterCount() - 1, 0))));
+    FKeepCursor = true;
+    setFocus(Qt::OtherFocusReason);
+    setTextCursor(cursor);
+    QTextEdit::ExtraSelection mark;
+    mark.cursor = cursor;
+    mark.cursor.clearSelection();
+    mark.format.setBackground(MarkedLineColour());
+    mark.format.setProperty(QTextFormat::FullWidthSelection, true);
+    setExtraSelections({mark});
+    FMarkedLine = cursor.blockNumber();
+    centerCursor();
+  }
+  void ClearMark() {
+    if (FMarkedLine < 0) return;
+    FMarkedLine = -1;
+    setExtraSelections({});
+  }
+  // The marked line follows the edits made since (the selection's cursor moves with them).
+  qsizetype MarkedLine() const {
+    if (FMarkedLine < 0 || extraSelections().isEmpty()) return -1;
+    return extraSelections().constFirst().cursor.blockNumber();
+  }
 
  protected:
   void focusInEvent(QFocusEvent* event) override {
     QPlainTextEdit::focusInEvent(event);
+    if (FKeepCursor) {
+      FKeepCursor = false;
+      return;
+    }
     selectAll();
   }
+  void resizeEvent(QResizeEvent* event) override {
+    QPlainTextEdit::resizeEvent(event);
+    PlaceGutter();
+  }
+
+ private:
+  class TGutter final : public QWidget {
+   public:
+    explicit TGutter(TMemoEdit* editor) : QWidget(editor), FEditor(editor) {}
+
+   protected:
+    void paintEvent(QPaintEvent* event) override { FEditor->PaintGutter(this, event->rect()); }
+
+   private:
+    TMemoEdit* FEditor;
+  };
+
+  int GutterWidth() const {
+    if (FGutter == nullptr) return 0;
+    const int digits = std::max<int>(3, static_cast<int>(QString::number(blockCount()).size()));
+    return 10 + fontMetrics().horizontalAdvance(u'9') * digits;
+  }
+  void UpdateGutterWidth() {
+    setViewportMargins(GutterWidth(), 0, 0, 0);
+    PlaceGutter();
+  }
+  void PlaceGutter() {
+    if (FGutter == nullptr) return;
+    const QRect area = contentsRect();
+    FGutter->setGeometry(area.left(), area.top(), GutterWidth(), area.height());
+  }
+  void PaintGutter(QWidget* gutter, const QRect& dirty) {
+    QPainter painter(gutter);
+    painter.fillRect(dirty, palette().color(QPalette::AlternateBase));
+    painter.setFont(font());
+    const int marked = static_cast<int>(MarkedLine());
+    QTextBlock block = firstVisibleBlock();
+    qreal top = blockBoundingGeometry(block).translated(contentOffset()).top();
+    while (block.isValid() && top <= dirty.bottom()) {
+      const qreal height = blockBoundingRect(block).height();
+      if (block.isVisible() && top + height >= dirty.top()) {
+        if (block.blockNumber() == marked) {
+          painter.fillRect(QRectF(0, top, gutter->width(), height), MarkedLineColour());
+        }
+        painter.setPen(palette().color(block.blockNumber() == marked ? QPalette::Text
+                                                                     : QPalette::PlaceholderText));
+        painter.drawText(QRectF(0, top, gutter->width() - 5, fontMetrics().height()),
+                         Qt::AlignRight, QString::number(block.blockNumber() + 1));
+      }
+      top += height;
+      block = block.next();
+    }
+  }
+
+  QWidget* FGutter = nullptr;
+  bool FKeepCursor = false;
+  int FMarkedLine = -1;
 };
+
+TMemoEdit* EditOf(QPlainTextEdit* editor) {
+  return static_cast<TMemoEdit*>(editor);
+}
 
 }  // namespace
 
@@ -56,6 +181,11 @@ TMemo::TMemo(QWidget* parent) : QWidget(parent) {
                               QFontMetricsF(FEditor->font()).horizontalAdvance(u' '));
   layout->addWidget(FEditor, 1);
   setFocusProxy(FEditor);
+
+  FHighlighter = new TJsonHighlighter(this);
+  FHighlighter->setDocument(FEditor->document());
+  // Typing past the limit switches colouring off, and back on below it.
+  connect(FEditor->document(), &QTextDocument::contentsChanged, this, &TMemo::UpdateHighlighting);
 }
 
 QString TMemo::Text() const {
@@ -66,21 +196,34 @@ QString TMemo::Text() const {
 }
 
 void TMemo::SetText(const QString& text) {
-  const QString normalized = NormalizePaneText(text);
-  const bool large = IsLargePaneText(normalized);
+  SetPreparedText(PreparePaneText(text));
+}
+
+void TMemo::SetPreparedText(TPreparedPaneText prepared) {
+  ClearMark();
+  const bool large = prepared.Large;
   if (large) {
     if (FLargeView == nullptr) {
       FLargeView = new TLargeTextView(this);
       FLargeView->setCornerWidget(new QSizeGrip(FLargeView));
+      FLargeView->SetLineNumbers(FLineNumbers);
       layout()->addWidget(FLargeView);
       static_cast<QVBoxLayout*>(layout())->setStretchFactor(FLargeView, 1);
     }
     // The editor lets go of its old text, which may be large too.
     FEditor->clear();
-    FLargeView->SetText(normalized);
+    FLargeView->SetText(std::move(prepared.Text), std::move(prepared.Index));
   } else {
     if (FLargeView != nullptr) FLargeView->SetText(QString());
-    FEditor->setPlainText(normalized);
+    // A text too long to colour is set with the colouring detached, so that it is not
+    // coloured once in passing; a short one is coloured as it is set.
+    if (prepared.Text.size() > kHighlightChars) {
+      FUpdatingHighlighting = true;
+      FHighlighter->setDocument(nullptr);
+      FUpdatingHighlighting = false;
+    }
+    FEditor->setPlainText(prepared.Text);
+    UpdateHighlighting();
   }
   if (large != FLarge) {
     const bool had_focus = hasFocus() || isAncestorOf(QApplication::focusWidget());
@@ -91,6 +234,51 @@ void TMemo::SetText(const QString& text) {
     setFocusProxy(large ? static_cast<QWidget*>(FLargeView) : FEditor);
     if (had_focus) focusProxy()->setFocus();
   }
+}
+
+bool TMemo::IsHighlighting() const {
+  return !FLarge && FHighlighter->document() != nullptr;
+}
+
+void TMemo::UpdateHighlighting() {
+  // Attaching and detaching the highlighter changes the document's formats, which reports
+  // a change of contents again.
+  if (FUpdatingHighlighting) return;
+  FUpdatingHighlighting = true;
+  // characterCount counts a final paragraph separator as well.
+  const bool wanted = FEditor->document()->characterCount() - 1 <= kHighlightChars;
+  const bool attached = FHighlighter->document() != nullptr;
+  if (wanted && !attached) FHighlighter->setDocument(FEditor->document());
+  if (!wanted && attached) FHighlighter->setDocument(nullptr);
+  FUpdatingHighlighting = false;
+}
+
+void TMemo::SetLineNumbers(bool on) {
+  FLineNumbers = on;
+  EditOf(FEditor)->SetLineNumbers(on);
+  if (FLargeView != nullptr) FLargeView->SetLineNumbers(on);
+}
+
+void TMemo::MarkPosition(qsizetype position) {
+  if (FLarge) {
+    FLargeView->setFocus(Qt::OtherFocusReason);
+    FLargeView->MarkPosition(position);
+  } else {
+    EditOf(FEditor)->PlaceCursor(position);
+  }
+}
+
+void TMemo::ClearMark() {
+  EditOf(FEditor)->ClearMark();
+  if (FLargeView != nullptr) FLargeView->ClearMark();
+}
+
+qsizetype TMemo::MarkedLine() const {
+  return FLarge ? FLargeView->MarkedLine() : EditOf(FEditor)->MarkedLine();
+}
+
+qsizetype TMemo::CursorPosition() const {
+  return FLarge ? FLargeView->CursorPosition() : FEditor->textCursor().position();
 }
 
 }  // namespace quillmere::app

@@ -4,16 +4,23 @@
 // (IsLargePaneText) is shown in a read-only view that lays out only what is visible, under a
 // banner saying editing is off; the next SetText of a smaller text brings the editor back.
 // Either way the pane's contract is the same: Text() gives back what SetText() stored.
+//
+// The editor colours JSON (keys, strings, numbers, literals, punctuation) while its text has
+// at most kHighlightChars characters, and can show line numbers; either view can mark the
+// line of an error and put the cursor on it.
 #pragma once
 
 #include <QPlainTextEdit>
 #include <QString>
 #include <QWidget>
 
+#include "app/core/prepared_text.h"
+
 class QLabel;
 
 namespace quillmere::app {
 
+class TJsonHighlighter;
 class TLargeTextView;
 
 class TMemo : public QWidget {
@@ -26,6 +33,9 @@ class TMemo : public QWidget {
   QString Text() const;
   // Replaces the whole text; CR LF and lone CR become LF and NUL characters are dropped.
   void SetText(const QString& text);
+  // Replaces the whole text with one prepared by PreparePaneText (possibly on another
+  // thread), which costs no further pass over a large text here.
+  void SetPreparedText(TPreparedPaneText prepared);
   void clear() { SetText(QString()); }
 
   // True while the text is shown in the large-text view (editing off).
@@ -35,11 +45,32 @@ class TMemo : public QWidget {
   TLargeTextView* LargeView() const { return FLargeView; }
   QLabel* Banner() const { return FBanner; }
 
+  // True while the editor colours its text.
+  bool IsHighlighting() const;
+
+  // Shows line numbers beside the text (in the editor and in the large-text view).
+  void SetLineNumbers(bool on);
+  bool HasLineNumbers() const { return FLineNumbers; }
+
+  // Gives the pane the focus, puts the cursor at `position` (clamped to the text) and marks
+  // its line until the text is next replaced or ClearMark is called.
+  void MarkPosition(qsizetype position);
+  void ClearMark();
+  // The marked line (from 0), or -1.
+  qsizetype MarkedLine() const;
+  // The cursor position in the text.
+  qsizetype CursorPosition() const;
+
  private:
+  void UpdateHighlighting();
+
   QPlainTextEdit* FEditor;
   TLargeTextView* FLargeView = nullptr;
   QLabel* FBanner;
+  TJsonHighlighter* FHighlighter;
   bool FLarge = false;
+  bool FLineNumbers = false;
+  bool FUpdatingHighlighting = false;
 };
 
 }  // namespace quillmere::app

@@ -32,10 +32,6 @@ namespace {
 
 const QString kRecentFilesKey = QStringLiteral("RecentFiles");
 
-// Levels deeper than this are left collapsed by Expand Subtree: the tree view lays out
-// expanded items recursively, one stack frame per level.
-constexpr int kMaxExpandDepth = 1000;
-
 // An action whose handler runs through RunHandler.
 template <typename Handler>
 QAction* AddAction(QWidget* owner, const QString& text, const char* name,
@@ -275,7 +271,7 @@ void TViewerActions::ExpandToLevel(int level) {
 
 void TViewerActions::ExpandSubtree() {
   const QModelIndex item = FForm->TreeViewJson->currentIndex().siblingAtColumn(0);
-  if (item.isValid()) FForm->TreeViewJson->expandRecursively(item, kMaxExpandDepth);
+  if (item.isValid()) FForm->TreeViewJson->expandRecursively(item, TForm1::kMaxExpandDepth);
 }
 
 void TViewerActions::CollapseSubtree() {

@@ -5,6 +5,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include "app/core/background_work.h"
+#include "cancel_at_step.h"
 #include "platform/exception.h"
 
 namespace quillmere::app {
@@ -43,6 +45,48 @@ TEST(ReadImportedFile, ReadsTheWholeFile) {
   file.write("\xEF\xBB\xBF[1,\r\n2]");
   file.close();
   EXPECT_EQ(ReadImportedFile(file.fileName()), u"[1,\r\n2]");
+}
+
+// Decoding in blocks cuts only before a byte that starts a sequence, so it decodes every
+// text exactly as one piece does, malformed sequences included, whatever the block size.
+TEST(DecodeImportedBytes, InBlocksEqualsOnePiece) {
+  const QByteArray texts[] = {
+      "\xEF\xBB\xBF{\"a\": \"\xC3\xA9\"}",
+      "\xF0\x9F\x98\x80\xE6\x97\xA5x\xE6\x97\xA5\xC3\xA9",
+      // Truncated and stray sequences, an overlong form, a surrogate, bytes never valid.
+      "a\xE6\x97"
+      "b\x80\x80\xC0\xAF\xED\xA0\x80\xF8\xFF\xF0\x9F\x98",
+      // Continuation bytes only.
+      "\x80\x81\x82\x83\x84\x85\x86\x87\x88\x89",
+  };
+  for (const QByteArray& bytes : texts) {
+    const QString whole = DecodeImportedBytes(bytes);
+    for (qsizetype block = 1; block <= bytes.size(); ++block) {
+      TWorkControl control;
+      EXPECT_EQ(DecodeImportedBytes(bytes, &control, block), whole)
+          << bytes.toHex().toStdString() << " in blocks of " << block;
+    }
+  }
+}
+
+TEST(ReadImportedFile, WithAControlReadsTheSameAndStopsWhenCancelled) {
+  QTemporaryDir dir;
+  QFile file(dir.filePath(QStringLiteral("large.json")));
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  QByteArray line = "\t{\"name\": \"\xE6\x97\xA5\xC3\xA9\xF0\x9F\x98\x80\"},\n";
+  // Three read blocks and three decode blocks and a bit.
+  const QByteArray bytes = line.repeated((25 << 20) / line.size());
+  file.write("\xEF\xBB\xBF[\n" + bytes + "]");
+  file.close();
+
+  const QString expected = ReadImportedFile(file.fileName());
+  int cancelled = 0;
+  const QString text = RunCancellingAtEveryStop(
+      [&](TWorkControl& control) { return ReadImportedFile(file.fileName(), &control); },
+      cancelled);
+  EXPECT_EQ(text, expected);
+  // A stopping point before each read (the last one reads nothing) and each decoded block.
+  EXPECT_EQ(cancelled, 5 + 2);
 }
 
 }  // namespace

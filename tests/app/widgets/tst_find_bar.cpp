@@ -42,6 +42,10 @@ QString Records(int count, const QList<int>& needles) {
   return text;
 }
 
+// Records in the large documents: some megabytes, yet below the size that Parse hands to a
+// worker thread, so the tree and the search start as soon as Parse returns.
+constexpr int kLargeRecords = 60000;
+
 }  // namespace
 
 class TstFindBar : public QObject {
@@ -151,7 +155,7 @@ class TstFindBar : public QObject {
   // A document of some megabytes: the search runs beside the event loop, its matches
   // arrive before it ends, and the last match lies deep in a long array.
   void findSpansALargeDocument() {
-    const int count = 100000;
+    const int count = kLargeRecords;
     form->Memo1->SetText(Records(count, {7, 50000, count - 1}));
     QTest::mouseClick(form->Button2, Qt::LeftButton);
     QSignalSpy added(bar->Finder(), &TTreeFinder::MatchesAdded);
@@ -179,7 +183,7 @@ class TstFindBar : public QObject {
   // Parse and Clear replace or drop the document while a search reads it: the search
   // stops first, and an open bar searches the new document.
   void newDocumentDuringASearch() {
-    form->Memo1->SetText(Records(100000, {}));
+    form->Memo1->SetText(Records(kLargeRecords, {}));
     QTest::mouseClick(form->Button2, Qt::LeftButton);
     bar->Open();
     bar->FindEdit->setText(QStringLiteral("tags"));
@@ -189,7 +193,7 @@ class TstFindBar : public QObject {
     QTRY_VERIFY_WITH_TIMEOUT(!bar->Finder()->IsRunning(), kSearchTimeout);
     QCOMPARE(bar->CountLabel->text(), QStringLiteral("3 matches"));
 
-    form->Memo1->SetText(Records(100000, {}));
+    form->Memo1->SetText(Records(kLargeRecords, {}));
     QTest::mouseClick(form->Button2, Qt::LeftButton);
     QVERIFY(bar->Finder()->IsRunning());
     QTest::mouseClick(form->Button6, Qt::LeftButton);  // Clear
@@ -198,7 +202,7 @@ class TstFindBar : public QObject {
 
     // Closing the window mid-search waits for the search.
     QTest::mouseClick(form->Button2, Qt::LeftButton);
-    form->Memo1->SetText(Records(100000, {}));
+    form->Memo1->SetText(Records(kLargeRecords, {}));
     QTest::mouseClick(form->Button2, Qt::LeftButton);
     QVERIFY(bar->Finder()->IsRunning());
     form.reset();

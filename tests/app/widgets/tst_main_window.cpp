@@ -10,6 +10,7 @@
 #include <QTreeView>
 #include <QtTest>
 #include <memory>
+#include <vector>
 
 #include "app/core/json_tree_model.h"
 #include "app/core/large_text.h"
@@ -17,6 +18,7 @@
 #include "app/core/viewer_document.h"
 #include "app/widgets/about_window.h"
 #include "app/widgets/application.h"
+#include "app/widgets/background_task.h"
 #include "app/widgets/memo.h"
 
 using quillmere::app::TApplication;
@@ -151,7 +153,9 @@ class TstMainWindow : public QObject {
     QVERIFY(form->Memo1->IsLarge());
     QCOMPARE(form->Memo1->Text(), text);
 
+    // A text of this size is parsed off the user-interface thread.
     QTest::mouseClick(form->Button2, Qt::LeftButton);
+    QTRY_VERIFY(!form->BackgroundTask()->IsRunning());
     QVERIFY(errors.isEmpty());
     QVERIFY(form->Document().WrappedArray());
     quillmere::app::TJsonTreeModel* model = form->TreeModel();
@@ -167,6 +171,7 @@ class TstMainWindow : public QObject {
     // The whole document in the output pane is large too.
     form->EditPath->setText(QStringLiteral("$."));
     form->SearchEditButton1->trigger();
+    QTRY_VERIFY(!form->BackgroundTask()->IsRunning());
     QVERIFY(form->Memo2->IsLarge());
     QVERIFY(form->Memo2->Text().startsWith(QStringLiteral("[\n\t{\n\t\t\"id\": 0,\n")));
 
@@ -220,6 +225,22 @@ class TstMainWindow : public QObject {
     QVERIFY(form->TreeViewJson->isExpanded(root));
     QTest::mouseClick(form->Button4, Qt::LeftButton);
     QVERIFY(!form->TreeViewJson->isExpanded(root));
+  }
+
+  // The tree view lays out expanded items recursively, one stack frame per level: Expand
+  // stops a thousand levels down, so a far deeper document cannot overflow the stack.
+  void expandStopsAtADepthTheStackHolds() {
+    const int depth = 200000;
+    form->Memo1->SetText(QString(depth, u'[') + QString(depth, u']'));
+    QTest::mouseClick(form->Button2, Qt::LeftButton);
+    QVERIFY(errors.isEmpty());
+    QTest::mouseClick(form->Button3, Qt::LeftButton);
+    std::vector<int> rows(998, 0);
+    QVERIFY(form->TreeViewJson->isExpanded(form->TreeModel()->IndexAt(rows)));
+    rows.resize(1001, 0);
+    QVERIFY(!form->TreeViewJson->isExpanded(form->TreeModel()->IndexAt(rows)));
+    QTest::mouseClick(form->Button4, Qt::LeftButton);
+    QVERIFY(!form->TreeViewJson->isExpanded(form->TreeModel()->index(0, 0)));
   }
 
   void clickingAnItemShowsItsPathAndValue() {

@@ -1,0 +1,330 @@
+// The main window with large input: Import, Parse and the output pane's text of a large
+// value run off the user-interface thread, with progress and Cancel; a failed Parse marks
+// its position in the input pane.
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTreeView>
+#include <QtTest>
+#include <memory>
+
+#include "app/core/background_work.h"
+#include "app/core/import_file.h"
+#include "app/core/json_tree_model.h"
+#include "app/core/path_query.h"
+#include "app/core/qt_text.h"
+#include "app/core/tree_dump.h"
+#include "app/core/viewer_document.h"
+#include "app/widgets/application.h"
+#include "app/widgets/background_task.h"
+#include "app/widgets/busy_panel.h"
+#include "app/widgets/main_window.h"
+#include "app/widgets/memo.h"
+#include "model/json.h"
+
+using quillmere::app::TApplication;
+using quillmere::app::TForm1;
+
+namespace {
+
+// An indented top-level array of `items` objects, above the background threshold for
+// 80,000 items and more. With `error_at` >= 0 that item is malformed.
+QString LargeDocument(int items, int error_at = -1) {
+  QString text = QStringLiteral("[\n");
+  for (int i = 0; i < items; ++i) {
+    text += i == error_at ? QStringLiteral("\t{\"id\": %1, \"name\" \"item\"},\n").arg(i)
+                          : QStringLiteral(
+                                "\t{\"id\": %1, \"name\": \"item %1\", \"tags\": "
+                                "[\"a\", true, null]},\n")
+                                .arg(i);
+  }
+  text += QStringLiteral("\t{}\n]");
+  return text;
+}
+
+// Everything a cancelled action must leave as it was.
+struct TWindowState {
+  const void* JsonRoot;
+  bool WrappedArray;
+  QString Tree;
+  QString Memo1;
+  QString Memo2;
+  QString EditPath;
+  friend bool operator==(const TWindowState&, const TWindowState&) = default;
+};
+
+TWindowState StateOf(const TForm1& form) {
+  return {form.Document().JsonRoot(),
+          form.Document().WrappedArray(),
+          quillmere::app::DumpTree(*form.TreeModel()),
+          form.Memo1->Text(),
+          form.Memo2->Text(),
+          form.EditPath->text()};
+}
+
+}  // namespace
+
+class TstMainWindowLargeInput : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void initTestCase() {
+    large = LargeDocument(100'000);
+    QVERIFY(quillmere::app::RunsInBackground(large.size()));
+  }
+  void init() {
+    errors.clear();
+    TApplication::Instance()->SetErrorReporter([this](const QString& m) { errors << m; });
+    form = std::make_unique<TForm1>();
+    form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+    // A small document shown, an item clicked: the state a cancelled action must keep.
+    QTest::mouseClick(form->Button2, Qt::LeftButton);
+    const QModelIndex root = form->TreeModel()->index(0, 0);
+    form->TreeViewJson->expand(root);
+    form->ItemClick(form->TreeModel()->index(1, 0, root));
+    QCOMPARE(form->Memo2->Text(), QStringLiteral("{\n\t\"key\": \"value\"\n}\n"));
+  }
+  void cleanup() { form.reset(); }
+
+  void parseOfALargeTextRunsInTheBackground() {
+    form->Memo1->SetText(large);
+    QTest::mouseClick(form->Button2, Qt::LeftButton);
+    // Under way: progress and Cancel shown, the actions that would disturb it disabled;
+    // the tree still shows the previous document.
+    QVERIFY(form->BackgroundTask()->IsRunning());
+    QVERIFY(form->BusyPanel->isVisible());
+    QCOMPARE(form->BusyPanel->Caption()->text(), QStringLiteral("Parsing"));
+    QCOMPARE(form->BusyPanel->Bar()->maximum(), 100);
+    for (QWidget* control :
+         {static_cast<QWidget*>(form->Button2), static_cast<QWidget*>(form->Button5),
+          static_cast<QWidget*>(form->Button6), static_cast<QWidget*>(form->TreeViewJson),
+          static_cast<QWidget*>(form->EditPath)}) {
+      QVERIFY2(!control->isEnabled(), qPrintable(control->objectName()));
+    }
+    QVERIFY(!form->Document().WrappedArray());
+
+    QTRY_VERIFY_WITH_TIMEOUT(!form->BackgroundTask()->IsRunning(), 60'000);
+    QVERIFY(errors.isEmpty());
+    QVERIFY(!form->BusyPanel->isVisible());
+    QVERIFY(form->Button2->isEnabled());
+    QVERIFY(form->TreeViewJson->isEnabled());
+    // The same document as an immediate Parse gives.
+    quillmere::app::TViewerDocument expected;
+    expected.Parse(large);
+    QVERIFY(form->Document().WrappedArray());
+    QCOMPARE(quillmere::app::ToQString(form->Document().JsonRoot()->ToJSON(true).View()),
+             quillmere::app::ToQString(expected.JsonRoot()->ToJSON(true).View()));
+    quillmere::app::TJsonTreeModel* model = form->TreeModel();
+    QCOMPARE(model->rowCount(model->index(0, 0)), 100'001);
+    // The output pane and the path box are Parse's to leave alone.
+    QCOMPARE(form->EditPath->text(), QStringLiteral("$.bar"));
+  }
+
+  void cancelledParseLeavesEverythingAsItWas() {
+    form->Memo1->SetText(large);
+    const TWindowState before = StateOf(*form);
+    QTest::mouseClick(form->Button2, Qt::LeftButton);
+    QVERIFY(form->BackgroundTask()->IsRunning());
+    QTest::mouseClick(form->BusyPanel->CancelButton(), Qt::LeftButton);
+    // Stopped at once, from the user's side.
+    QVERIFY(!form->BackgroundTask()->IsRunning());
+    QVERIFY(!form->BusyPanel->isVisible());
+    QVERIFY(form->Button2->isEnabled());
+    QCOMPARE(StateOf(*form), before);
+    // And nothing arrives later.
+    form->BackgroundTask()->Wait();
+    QCoreApplication::processEvents();
+    QCOMPARE(StateOf(*form), before);
+    QVERIFY(errors.isEmpty());
+    // The window goes on as before: a path still reads the previous document.
+    form->EditPath->setText(QStringLiteral("$.foo"));
+    form->SearchEditButton1->trigger();
+    QCOMPARE(form->Memo2->Text(), QStringLiteral("bar"));
+  }
+
+  void failedLargeParseIsReportedAndMarked() {
+    const QString text = LargeDocument(100'000, 90'000);
+    QString expected_error;
+    try {
+      quillmere::json::TJsonBaseObject::Parse(quillmere::app::U16View(text));
+    } catch (const quillmere::json::EJsonParserException& e) {
+      expected_error = QString::fromStdU16String(e.Message());
+    }
+    QVERIFY(!expected_error.isEmpty());
+    form->Memo1->SetText(text);
+    const void* previous = form->Document().JsonRoot();
+    QTest::mouseClick(form->Button2, Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(!form->BackgroundTask()->IsRunning(), 60'000);
+    QCOMPARE(errors, QStringList{expected_error});
+    // What a failed Parse leaves: the root item alone, the previous document current.
+    QCOMPARE(quillmere::app::DumpTree(*form->TreeModel()), QStringLiteral("$\t$\n"));
+    QCOMPARE(form->Document().JsonRoot(), previous);
+    QVERIFY(!form->Document().WrappedArray());
+    // The malformed item's line (the array opens on line 1) is marked, the cursor on it.
+    QCOMPARE(form->Memo1->MarkedLine(), 90'001);
+    const qsizetype wrong = text.indexOf(QStringLiteral("\"name\" \"item\""));
+    QCOMPARE(form->Memo1->CursorPosition(), wrong + 13);  // just past the unexpected string
+  }
+
+  void failedParseMarksTheErrorInTheEditor_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("line");
+    QTest::addColumn<int>("position");
+    QTest::newRow("trailing comma") << QStringLiteral("{\"a\":1,}") << 0 << 8;
+    QTest::newRow("third line") << QStringLiteral("{\n  \"a\": 1,\n  \"b\" 2\n}") << 2 << 19;
+    QTest::newRow("end of text") << QStringLiteral("[1,\n2") << 1 << 5;
+  }
+  void failedParseMarksTheErrorInTheEditor() {
+    QFETCH(QString, text);
+    QFETCH(int, line);
+    QFETCH(int, position);
+    form->Memo1->SetText(text);
+    QTest::mouseClick(form->Button2, Qt::LeftButton);
+    QCOMPARE(errors.size(), 1);
+    QCOMPARE(form->Memo1->MarkedLine(), line);
+    QCOMPARE(form->Memo1->CursorPosition(), position);
+    QCOMPARE(form->Memo1->Text(), text);
+    // The next Parse takes the mark away.
+    form->Memo1->SetText(text.left(0) + QStringLiteral("{}"));
+    QTest::mouseClick(form->Button2, Qt::LeftButton);
+    QCOMPARE(form->Memo1->MarkedLine(), -1);
+  }
+
+  void largeImportRunsInTheBackground() {
+    QTemporaryDir dir;
+    QFile file(dir.filePath(QStringLiteral("large.json")));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("\xEF\xBB\xBF" + large.toUtf8());
+    file.close();
+    const TWindowState before = StateOf(*form);
+
+    // Cancelled: the input pane keeps its text.
+    form->ImportFile(file.fileName());
+    QVERIFY(form->BackgroundTask()->IsRunning());
+    QCOMPARE(form->BusyPanel->Caption()->text(), QStringLiteral("Importing"));
+    form->BusyPanel->CancelButton()->click();
+    form->BackgroundTask()->Wait();
+    QCoreApplication::processEvents();
+    QCOMPARE(StateOf(*form), before);
+
+    // Completed: the pane holds the file's text and nothing else changed.
+    form->ImportFile(file.fileName());
+    QTRY_VERIFY_WITH_TIMEOUT(!form->BackgroundTask()->IsRunning(), 60'000);
+    QVERIFY(errors.isEmpty());
+    QCOMPARE(form->Memo1->Text(), large);
+    QVERIFY(form->Memo1->IsLarge());
+    TWindowState after = StateOf(*form);
+    after.Memo1 = before.Memo1;
+    QCOMPARE(after, before);
+  }
+
+  void parseRightAfterALargeImportParsesTheImportedText() {
+    // As a dropped file does: Import, then Parse at once.
+    QTemporaryDir dir;
+    QFile file(dir.filePath(QStringLiteral("large.json")));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(large.toUtf8());
+    file.close();
+    form->ImportFile(file.fileName());
+    form->Button2Click();
+    QVERIFY(form->BackgroundTask()->IsRunning());
+    QTRY_VERIFY_WITH_TIMEOUT(form->Document().WrappedArray(), 60'000);
+    QTRY_VERIFY_WITH_TIMEOUT(!form->BackgroundTask()->IsRunning(), 60'000);
+    QVERIFY(errors.isEmpty());
+    QCOMPARE(form->Memo1->Text(), large);
+    QCOMPARE(form->TreeModel()->rowCount(form->TreeModel()->index(0, 0)), 100'001);
+    QVERIFY(form->Button2->isEnabled());
+    QVERIFY(!form->BusyPanel->isVisible());
+
+    // Cancelled during the Import: neither happens.
+    form->Memo1->SetText(QStringLiteral("{}"));
+    const TWindowState before = StateOf(*form);
+    form->ImportFile(file.fileName());
+    form->Button2Click();
+    form->BusyPanel->CancelButton()->click();
+    form->BackgroundTask()->Wait();
+    QCoreApplication::processEvents();
+    QCOMPARE(StateOf(*form), before);
+  }
+
+  void importErrorIsReportedAndKeepsThePane() {
+    QTemporaryDir dir;
+    const QString folder = dir.filePath(QStringLiteral("folder.json"));
+    QVERIFY(QDir().mkdir(folder));
+    const TWindowState before = StateOf(*form);
+    // A folder cannot be read; it is not large, so this is the immediate path.
+    form->SetFileChooser([folder] { return folder; });
+    QTest::mouseClick(form->Button5, Qt::LeftButton);
+    QCOMPARE(errors.size(), 1);
+    QVERIFY(!form->BackgroundTask()->IsRunning());
+    QCOMPARE(StateOf(*form), before);
+  }
+
+  void largeValueIsWrittenInTheBackground() {
+    form->Memo1->SetText(large);
+    QTest::mouseClick(form->Button2, Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(!form->BackgroundTask()->IsRunning(), 60'000);
+    const QString expected =
+        quillmere::app::QueryText(form->Document().JsonRoot(), true, QStringLiteral("$."));
+    // A small value of the large document is shown at once.
+    form->EditPath->setText(QStringLiteral("$[3]"));
+    form->SearchEditButton1->trigger();
+    QVERIFY(!form->BackgroundTask()->IsRunning());
+    QCOMPARE(form->Memo2->Text(),
+             QStringLiteral("{\n\t\"id\": 3,\n\t\"name\": \"item 3\",\n\t\"tags\": [\n\t\t\"a\",\n"
+                            "\t\ttrue,\n\t\tnull\n\t]\n}\n"));
+
+    // The whole document: cancelled, the pane keeps the small value.
+    form->EditPath->setText(QStringLiteral("$."));
+    form->SearchEditButton1->trigger();
+    QVERIFY(form->BackgroundTask()->IsRunning());
+    QCOMPARE(form->BusyPanel->Bar()->maximum(), 0);  // no percentage known ahead
+    const TWindowState before = StateOf(*form);
+    form->BusyPanel->CancelButton()->click();
+    form->BackgroundTask()->Wait();
+    QCoreApplication::processEvents();
+    QCOMPARE(StateOf(*form), before);
+
+    // Completed: exactly the rendered value.
+    form->SearchEditButton1->trigger();
+    QTRY_VERIFY_WITH_TIMEOUT(!form->BackgroundTask()->IsRunning(), 60'000);
+    QVERIFY(errors.isEmpty());
+    QVERIFY(form->Memo2->IsLarge());
+    QCOMPARE(form->Memo2->Text(), expected);
+  }
+
+  void anotherActionCancelsTheRunningWork() {
+    form->Memo1->SetText(large);
+    const void* previous = form->Document().JsonRoot();
+    QTest::mouseClick(form->Button2, Qt::LeftButton);
+    QVERIFY(form->BackgroundTask()->IsRunning());
+    // Clear, called directly (its button is disabled meanwhile), stops the parse first.
+    form->Button6Click();
+    QVERIFY(!form->BackgroundTask()->IsRunning());
+    QCoreApplication::processEvents();
+    QCOMPARE(form->Document().JsonRoot(), previous);
+    QCOMPARE(form->TreeModel()->rowCount(), 0);
+    QVERIFY(form->Memo1->Text().isEmpty());
+    // Closing the window while work runs waits for it and releases everything.
+    form->Memo1->SetText(large);
+    QTest::mouseClick(form->Button2, Qt::LeftButton);
+    form.reset();
+  }
+
+ private:
+  QString large;
+  std::unique_ptr<TForm1> form;
+  QStringList errors;
+};
+
+int main(int argc, char** argv) {
+  TApplication app(argc, argv);
+  TstMainWindowLargeInput test;
+  return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_main_window_large_input.moc"
