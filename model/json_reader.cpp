@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <limits>
 #include <memory>
+#include <new>
 #include <string>
 #include <utility>
 
@@ -780,51 +782,40 @@ constexpr bool IsScalarKind(TJsonTokenKind kind) noexcept {
 }
 }  // namespace
 
-template <class Unit>
-TJsonBaseObject* TJsonUnitReader<Unit>::AppendObjectValue(TJsonObject& Obj) {
-  // A nested container is appended once its opening bracket is taken, before its
-  // contents are read.
-  if (FLook.Kind == jtkLBrace) {
-    FNameContext = true;
-    NextToken();
-    auto child = std::make_unique<TJsonObject>();
-    TJsonObject* raw = child.get();
-    Obj.AppendCellTakingName(std::move(FPropName))->InitObject(child.release());
-    return raw;
-  }
-  if (FLook.Kind == jtkLBracket) {
-    NextToken();
-    auto child = std::make_unique<TJsonArray>();
-    TJsonArray* raw = child.get();
-    Obj.AppendCellTakingName(std::move(FPropName))->InitArray(child.release());
-    return raw;
-  }
-  if (!IsScalarKind(FLook.Kind)) FailExpected(jtkValue);
-  InitScalar(*Obj.AppendCellTakingName(std::move(FPropName)));
-  NextToken();
-  return nullptr;
-}
+namespace {
 
-template <class Unit>
-TJsonBaseObject* TJsonUnitReader<Unit>::AppendArrayValue(TJsonArray& Arr) {
-  if (FLook.Kind == jtkLBrace) {
-    FNameContext = true;
-    NextToken();
-    return Arr.AddObject();
+// The entries read so far of the containers still open, innermost last. A container's
+// entries gather here until its closing bracket and then move into a container made to
+// measure (TJsonBaseObject::MakeFilled): one allocation per container, no growth steps.
+// The vectors keep room for one more entry before anything is read into them, so taking
+// an entry never fails half-way; whatever they hold when a parse fails is released here.
+struct TOpenEntries {
+  std::vector<TJsonDataValue> Cells;
+  std::vector<const char16_t*> Names;  // member names of the open objects, counted
+
+  TOpenEntries() {
+    Cells.reserve(64);
+    Names.reserve(64);
   }
-  if (FLook.Kind == jtkLBracket) {
-    NextToken();
-    // Arrays nested in arrays are mostly short tuples such as coordinates: room for two
-    // elements first keeps them in a smaller heap block than the default growth would.
-    TJsonArray* child = Arr.AddArray();
-    child->SetCapacity(2);
-    return child;
+  TOpenEntries(const TOpenEntries&) = delete;
+  TOpenEntries& operator=(const TOpenEntries&) = delete;
+  ~TOpenEntries() {
+    for (TJsonDataValue& cell : Cells) cell.ClearValue();
+    for (const char16_t* name : Names) TJsonString::Release(name);
   }
-  if (!IsScalarKind(FLook.Kind)) FailExpected(jtkValue);
-  InitScalar(*Arr.AppendCell());
-  NextToken();
-  return nullptr;
-}
+  void MakeRoom() {
+    if (Cells.size() == Cells.capacity()) Cells.reserve(2 * Cells.capacity());
+    if (Names.size() == Names.capacity()) Names.reserve(2 * Names.capacity());
+  }
+};
+
+struct TOpenContainer {
+  std::size_t FirstCell;  // its entries in TOpenEntries
+  std::size_t FirstName;
+  bool IsObject;
+};
+
+}  // namespace
 
 template <class Unit>
 void TJsonUnitReader<Unit>::Parse(TJsonBaseObject& Data) {
@@ -838,44 +829,97 @@ void TJsonUnitReader<Unit>::Parse(TJsonBaseObject& Data) {
   FNameContext = is_object;
   Require(is_object ? jtkLBrace : jtkLBracket);
 
-  struct TOpenContainer {
-    TJsonBaseObject* Container;
-    bool IsObject;
-  };
+  TOpenEntries open;
   std::vector<TOpenContainer> stack;
-  stack.push_back({&Data, is_object});
-  bool at_start = true;  // the innermost container has just been opened
-  while (!stack.empty()) {
+  stack.push_back({0, 0, is_object});
+  // Moves the entries of the innermost open container into it: into `Data` for the
+  // outermost one, else into a new container stored in the placeholder cell that the
+  // parent took when the container was opened.
+  auto close_innermost = [&] {
     const TOpenContainer top = stack.back();
-    const TJsonTokenKind close = top.IsObject ? jtkRBrace : jtkRBracket;
-    // Members or elements of the innermost container, until one opens a container or the
-    // container ends.
-    for (;;) {
-      if (FLook.Kind == close) {
-        // An empty container, or the end after a member or element.
-        NextToken();
-        stack.pop_back();
-        at_start = false;
-        break;
-      }
-      if (!at_start) {
-        FNameContext = top.IsObject;
-        Require(jtkComma);
-        FNameContext = false;  // when Require failed before reaching NextToken
-      }
-      if (FLook.Kind == jtkEof) FailExpected(close);
-      at_start = false;
-      if (top.IsObject) ParseMemberName();
-      const bool child_is_object = FLook.Kind == jtkLBrace;
-      TJsonBaseObject* const child =
-          top.IsObject ? AppendObjectValue(static_cast<TJsonObject&>(*top.Container))
-                       : AppendArrayValue(static_cast<TJsonArray&>(*top.Container));
-      if (child != nullptr) {
-        stack.push_back({child, child_is_object});
-        at_start = true;
-        break;
+    const std::size_t n = open.Cells.size() - top.FirstCell;
+    if (n > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max())) {
+      throw std::bad_alloc();
+    }
+    const auto count = static_cast<std::int32_t>(n);
+    const TJsonDataValue* cells = open.Cells.data() + top.FirstCell;
+    const char16_t* const* names = open.Names.data() + top.FirstName;
+    if (stack.size() == 1) {
+      Data.AppendFilled(cells, names, count);
+    } else {
+      std::unique_ptr<TJsonBaseObject> child =
+          TJsonBaseObject::MakeFilled(top.IsObject, cells, names, count);
+      TJsonDataValue& slot = open.Cells[top.FirstCell - 1];
+      if (top.IsObject) {
+        slot.InitObject(static_cast<TJsonObject*>(child.release()));
+      } else {
+        slot.InitArray(static_cast<TJsonArray*>(child.release()));
       }
     }
+    // The entries belong to the container now.
+    open.Cells.resize(top.FirstCell);
+    open.Names.resize(top.FirstName);
+    stack.pop_back();
+  };
+
+  try {
+    bool at_start = true;  // the innermost container has just been opened
+    while (!stack.empty()) {
+      const TOpenContainer top = stack.back();
+      const TJsonTokenKind close = top.IsObject ? jtkRBrace : jtkRBracket;
+      // Members or elements of the innermost container, until one opens a container or
+      // the container ends.
+      for (;;) {
+        if (FLook.Kind == close) {
+          // An empty container, or the end after a member or element.
+          NextToken();
+          close_innermost();
+          at_start = false;
+          break;
+        }
+        if (!at_start) {
+          FNameContext = top.IsObject;
+          Require(jtkComma);
+          FNameContext = false;  // when Require failed before reaching NextToken
+        }
+        if (FLook.Kind == jtkEof) FailExpected(close);
+        at_start = false;
+        if (top.IsObject) ParseMemberName();
+        const TJsonTokenKind kind = FLook.Kind;
+        if (kind != jtkLBrace && kind != jtkLBracket && !IsScalarKind(kind)) {
+          FailExpected(jtkValue);
+        }
+        open.MakeRoom();
+        if (kind == jtkLBrace || kind == jtkLBracket) {
+          // A nested container counts as appended once its opening bracket is taken: after
+          // an error further in, it holds what was read of it.
+          if (stack.size() == stack.capacity()) stack.reserve(2 * stack.capacity());
+          FNameContext = kind == jtkLBrace;
+          NextToken();
+          TJsonDataValue& slot = open.Cells.emplace_back();
+          slot.Reset();
+          if (kind == jtkLBrace) {
+            slot.InitObject(nullptr);
+          } else {
+            slot.InitArray(nullptr);
+          }
+          if (top.IsObject) open.Names.push_back(FPropName.ReleaseRaw());
+          stack.push_back({open.Cells.size(), open.Names.size(), kind == jtkLBrace});
+          at_start = true;
+          break;
+        }
+        TJsonDataValue& cell = open.Cells.emplace_back();
+        cell.Reset();
+        InitScalar(cell);
+        if (top.IsObject) open.Names.push_back(FPropName.ReleaseRaw());
+        NextToken();
+      }
+    }
+  } catch (...) {
+    // `Data` keeps everything read before the error: each open container takes what it
+    // has, innermost first, so each one lands in its parent's entries.
+    while (!stack.empty()) close_innermost();
+    throw;
   }
 }
 

@@ -192,10 +192,6 @@ class TJsonUnitReader : public TJsonReader {
   std::uint32_t HexValue(const Unit* P);
   void ParseMemberName();
   bool InitScalar(TJsonDataValue& Cell);
-  // Appends the value of the look-ahead to the container; returns a new container to
-  // descend into, or null for a scalar.
-  TJsonBaseObject* AppendObjectValue(TJsonObject& Obj);
-  TJsonBaseObject* AppendArrayValue(TJsonArray& Arr);
 
   const Unit* FStart;
   const Unit* FText;

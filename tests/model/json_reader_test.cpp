@@ -328,6 +328,21 @@ TEST(JsonReader, FromJsonClearsAndKeepsWhatWasReadBeforeAnError) {
   EXPECT_EQ(obj.ToJSON().ToUtf8(), "{\"x\":1}");
   EXPECT_THROW(obj.FromJSON(u"{\"a\":1,\"b\":[2,{\"c\":\"\\uZZZZ\"}]}"), EJsonParserException);
   EXPECT_EQ(obj.ToJSON().ToUtf8(), "{\"a\":1,\"b\":[2,{}]}");
+  // Every open container keeps its entries, wherever in the nesting the error comes.
+  const struct {
+    const char* input;
+    const char* kept;
+  } rows[] = {
+      {R"({"a":[1,[2,3],{"b":[4,)", R"({"a":[1,[2,3],{"b":[4]}]})"},
+      {R"({"a":{"b":{"c":1,"d":})", R"({"a":{"b":{"c":1}}})"},
+      {R"({"a":[[[],[5]],"s" 7]})", R"({"a":[[[],[5]],"s"]})"},
+      {R"({"n":null,"t":true,"o":{}} "open)", R"({"n":null,"t":true,"o":{}})"},
+      {R"({"a":[1],"b")", R"({"a":[1]})"},
+  };
+  for (const auto& row : rows) {
+    EXPECT_THROW(obj.FromUtf8JSON(row.input), EJsonParserException) << row.input;
+    EXPECT_EQ(obj.ToJSON().ToUtf8(), row.kept) << row.input;
+  }
   // Blank text is an error for a container that must be filled.
   EXPECT_THROW(obj.FromJSON(u"  "), EJsonParserException);
   EXPECT_EQ(obj.Count(), 0);
@@ -337,6 +352,61 @@ TEST(JsonReader, FromJsonClearsAndKeepsWhatWasReadBeforeAnError) {
     FAIL();
   } catch (const EJsonParserException& e) {
     EXPECT_STREQ(e.what(), "Unexpected end of file where \"[\" was expected (1, 1)");
+  }
+}
+
+// Parsed containers keep their entries in their own heap block; every later edit that
+// moves, shrinks or swaps the storage must leave the document whole (ASan checks the frees).
+TEST(JsonReader, ParsedContainersTakeEveryEdit) {
+  using Edit = void (*)(TJsonObject & root);
+  const struct {
+    const char* name;
+    Edit edit;
+    const char* expected;
+  } rows[] = {
+      {"grow the root", [](TJsonObject& root) { root.SetInt(u"z", 9); },
+       R"({"a":[1,"x"],"o":{"c":3,"d":"y"},"z":9})"},
+      {"grow an array",
+       [](TJsonObject& root) {
+         for (int i = 0; i < 5; ++i) root.GetArray(u"a")->Add(i);
+       },
+       R"({"a":[1,"x",0,1,2,3,4],"o":{"c":3,"d":"y"}})"},
+      {"grow an object", [](TJsonObject& root) { root.GetObject(u"o")->SetBool(u"e", true); },
+       R"({"a":[1,"x"],"o":{"c":3,"d":"y","e":true}})"},
+      {"shrink an object", [](TJsonObject& root) { root.GetObject(u"o")->SetCapacity(1); },
+       R"({"a":[1,"x"],"o":{"c":3}})"},
+      {"empty the storage",
+       [](TJsonObject& root) {
+         root.GetArray(u"a")->SetCapacity(0);
+         root.GetObject(u"o")->SetCapacity(0);
+       },
+       R"({"a":[],"o":{}})"},
+      {"delete and insert",
+       [](TJsonObject& root) {
+         root.GetArray(u"a")->Delete(0);
+         root.GetArray(u"a")->Insert(0, 7);
+         root.GetArray(u"a")->Insert(0, 6);
+       },
+       R"({"a":[6,7,"x"],"o":{"c":3,"d":"y"}})"},
+      {"assign a longer array",
+       [](TJsonObject& root) {
+         TJsonArray longer;
+         for (int i = 0; i < 3; ++i) longer.Add(i);
+         root.GetArray(u"a")->Assign(&longer);
+       },
+       R"({"a":[0,1,2],"o":{"c":3,"d":"y"}})"},
+      {"assign to an object", [](TJsonObject& root) { root.GetObject(u"o")->Assign(&root); },
+       R"({"a":[1,"x"],"o":{"a":[1,"x"],"o":{"c":3,"d":"y"}}})"},
+      {"extract and drop", [](TJsonObject& root) { root.Extract(u"o").reset(); },
+       R"({"a":[1,"x"]})"},
+  };
+  for (const auto& row : rows) {
+    TJsonObject root;
+    root.FromUtf8JSON(R"({"a":[1,"x"],"o":{"c":3,"d":"y"}})");
+    row.edit(root);
+    EXPECT_EQ(root.ToJSON().ToUtf8(), row.expected) << row.name;
+    const std::unique_ptr<TJsonObject> copy = root.Clone();
+    EXPECT_EQ(copy->ToJSON().ToUtf8(), row.expected) << row.name;
   }
 }
 
