@@ -126,23 +126,33 @@ void TJsonBaseObject::ReleaseEntriesFrom(std::int32_t keep) noexcept {
   std::int32_t stop = keep;
   for (;;) {
     TJsonBaseObject* child = nullptr;
-    while (current->FCount > stop) {
-      const std::int32_t last = current->FCount - 1;
-      if (current->ContainerKind() == jdtObject) {
-        const char16_t*& name = static_cast<TJsonObject*>(current)->FNames[last];
-        TJsonString::Release(name);
-        name = nullptr;
+    const char16_t** const names = current->ContainerKind() == jdtObject
+                                       ? static_cast<TJsonObject*>(current)->FNames
+                                       : nullptr;
+    TJsonDataValue* const items = current->FItems;
+    std::int32_t count = current->FCount;
+    while (count > stop) {
+      --count;
+      if (names != nullptr) {
+        TJsonString::Release(names[count]);
+        names[count] = nullptr;
       }
-      TJsonDataValue& cell = current->FItems[last];
-      current->FCount = last;
-      child = cell.Container();
-      if (child != nullptr) {
-        cell.SetPayload(parent);
-        cell.FTyp = jdtNone;
-        break;
+      TJsonDataValue& cell = items[count];
+      const TJsonDataType kind = cell.FTyp;
+      if (kind == jdtString) {
+        TJsonString::Release(cell.StringUnits());
+      } else if (kind == jdtArray || kind == jdtObject) {
+        child = kind == jdtArray ? static_cast<TJsonBaseObject*>(cell.ArrayValue())
+                                 : static_cast<TJsonBaseObject*>(cell.ObjectValue());
+        if (child != nullptr) {
+          cell.SetPayload(parent);
+          cell.FTyp = jdtNone;
+          break;
+        }
       }
-      cell.ClearValue();
+      cell.Reset();
     }
+    current->FCount = count;
     if (child != nullptr) {
       parent = current;
       current = child;
