@@ -392,13 +392,7 @@ void TJsonUnitReader<Unit>::ScanString(const Unit* P, bool name) {
   }
   if (first_escape == nullptr) {
     if (name) {
-      // A member name: decoded into the scratch buffer and looked up first, so that a name
-      // seen before costs no allocation.
-      const auto n = static_cast<std::size_t>(p - (quote + 1));
-      if (FScratch.size() < n) FScratch.resize(std::max(n, 2 * FScratch.size()));
-      const char16_t* units = FScratch.data();
-      const char16_t* units_end = ConvertUnits(quote + 1, p, FScratch.data());
-      FLook.S = FIdents.InternView({units, static_cast<std::size_t>(units_end - units)});
+      FLook.S = LookupName(quote + 1, p);
       FLookInterned = true;
     } else {
       FLook.S = MakeString(quote + 1, p);
@@ -412,6 +406,52 @@ void TJsonUnitReader<Unit>::ScanString(const Unit* P, bool name) {
   } else {
     FText = p;
     FailAt(u"Invalid character in string", p - FStart);
+  }
+}
+
+// The interned form of a member name without escapes. Equal raw text always decodes to
+// the same name, so the raw text can key the cache.
+template <class Unit>
+TJsonString TJsonUnitReader<Unit>::LookupName(const Unit* First, const Unit* Last) {
+  const auto n = static_cast<std::size_t>(Last - First);
+  const std::size_t bytes = n * sizeof(Unit);
+  std::uint64_t head = 0;
+  std::uint64_t tail = 0;
+  if (bytes >= 8) {
+    std::memcpy(&head, First, 8);
+    std::memcpy(&tail, reinterpret_cast<const unsigned char*>(First) + bytes - 8, 8);
+  } else if (bytes > 0) {
+    std::memcpy(&head, First, bytes);
+  }
+  const std::uint64_t mixed = (head * 0x9E3779B97F4A7C15ull) ^ (tail * 0xC2B2AE3D27D4EB4Full) ^ n;
+  if (FNameCache == nullptr) FNameCache = std::make_unique<TNameCacheEntry[]>(kNameCacheSize);
+  TNameCacheEntry& entry = FNameCache[(mixed >> 32) % kNameCacheSize];
+  if (entry.Length == n && entry.Units != nullptr && std::memcmp(entry.Raw, First, bytes) == 0) {
+    ++entry.Pending;
+    return TJsonString::AdoptRaw(entry.Units);
+  }
+  // Decoded into the scratch buffer and looked up first, so that a name seen before costs
+  // no allocation.
+  if (FScratch.size() < n) FScratch.resize(std::max(n, 2 * FScratch.size()));
+  const char16_t* units = FScratch.data();
+  const char16_t* units_end = ConvertUnits(First, Last, FScratch.data());
+  TJsonString result = FIdents.InternView({units, static_cast<std::size_t>(units_end - units)});
+  if (!result.Empty()) {
+    TJsonString::AddRefs(entry.Units, entry.Pending);
+    entry = {First, n, result.Data(), 0};
+  }
+  return result;
+}
+
+template <class Unit>
+void TJsonUnitReader<Unit>::SettleNameCache() noexcept {
+  if (FNameCache == nullptr) return;
+  for (std::size_t i = 0; i < kNameCacheSize; ++i) {
+    TNameCacheEntry& entry = FNameCache[i];
+    if (entry.Pending != 0) {
+      TJsonString::AddRefs(entry.Units, entry.Pending);
+      entry.Pending = 0;
+    }
   }
 }
 
@@ -916,11 +956,13 @@ void TJsonUnitReader<Unit>::Parse(TJsonBaseObject& Data) {
       }
     }
   } catch (...) {
+    SettleNameCache();
     // `Data` keeps everything read before the error: each open container takes what it
     // has, innermost first, so each one lands in its parent's entries.
     while (!stack.empty()) close_innermost();
     throw;
   }
+  SettleNameCache();
 }
 
 template class TJsonUnitReader<unsigned char>;

@@ -419,6 +419,34 @@ TEST(JsonReader, EqualNamesShareOneString) {
   EXPECT_FALSE(first.SameStorage(arr->GetObject(2)->GetName(0)));
 }
 
+// A shared name is counted once per member once the parse is over, whether it ended well
+// or by an error, and whatever the names around it (many distinct names push earlier ones
+// out of the reader's cache of recent names).
+TEST(JsonReader, SharedNamesCountEveryMember) {
+  for (const int distinct : {1, 3, 1000}) {
+    for (const bool broken : {false, true}) {
+      std::string text = "[";
+      for (int i = 0; i < 3000; ++i) {
+        text += "{\"k\":" + std::to_string(i) + ",\"n" + std::to_string(i % distinct) + "\":0},";
+      }
+      text += broken ? "{\"k\":" : "{\"k\":-1}]";
+      TJsonArray arr;
+      if (broken) {
+        EXPECT_THROW(arr.FromUtf8JSON(text), EJsonParserException);
+      } else {
+        arr.FromUtf8JSON(text);
+      }
+      // The broken last object was opened, so it is there, but without its member.
+      ASSERT_EQ(arr.Count(), 3001);
+      const TJsonString k = arr.GetObject(0)->GetName(0);
+      // One reference per member, and one held by `k` itself.
+      EXPECT_EQ(k.RefCount(), (broken ? 3000 : 3001) + 1) << distinct << broken;
+      const TJsonString n0 = arr.GetObject(0)->GetName(1);
+      EXPECT_EQ(n0.RefCount(), (3000 + distinct - 1) / distinct + 1) << distinct << broken;
+    }
+  }
+}
+
 // ---------------------------------------------------------------------------------------
 // Interning table
 // ---------------------------------------------------------------------------------------
