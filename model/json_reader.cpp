@@ -9,6 +9,10 @@
 #include <string>
 #include <utility>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "model/json_array.h"
 #include "model/json_base.h"
 #include "model/json_object.h"
@@ -143,6 +147,21 @@ inline bool HasStringStop(std::uint64_t word) noexcept {
 // Skips the leading units of [p, end) that cannot end a string or start an escape.
 inline const unsigned char* SkipPlainString(const unsigned char* p,
                                             const unsigned char* end) noexcept {
+#if defined(__SSE2__)
+  const __m128i quote = _mm_set1_epi8('"');
+  const __m128i backslash = _mm_set1_epi8('\\');
+  const __m128i lf = _mm_set1_epi8('\n');
+  const __m128i cr = _mm_set1_epi8('\r');
+  while (end - p >= 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i stops =
+        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, quote), _mm_cmpeq_epi8(v, backslash)),
+                     _mm_or_si128(_mm_cmpeq_epi8(v, lf), _mm_cmpeq_epi8(v, cr)));
+    const auto mask = static_cast<unsigned>(_mm_movemask_epi8(stops));
+    if (mask != 0) return p + std::countr_zero(mask);
+    p += 16;
+  }
+#endif
   while (end - p >= 8) {
     std::uint64_t word;
     std::memcpy(&word, p, 8);
@@ -160,6 +179,16 @@ inline const char16_t* SkipPlainString(const char16_t* p, const char16_t*) noexc
 // mostly runs of spaces between short tokens.
 inline const unsigned char* SkipSpaceRun(const unsigned char* p,
                                          const unsigned char* end) noexcept {
+#if defined(__SSE2__)
+  const __m128i space = _mm_set1_epi8(' ');
+  while (end - p >= 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const auto other =
+        ~static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, space))) & 0xFFFFu;
+    if (other != 0) return p + std::countr_zero(other);
+    p += 16;
+  }
+#endif
   while (end - p >= 8) {
     std::uint64_t word;
     std::memcpy(&word, p, 8);
@@ -213,6 +242,14 @@ inline int LeadingDigits(const unsigned char* p, int limit, std::uint32_t& value
 // Length of the leading ASCII run of [p, end).
 inline std::size_t AsciiPrefix(const unsigned char* p, const unsigned char* end) noexcept {
   const unsigned char* q = p;
+#if defined(__SSE2__)
+  while (end - q >= 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q));
+    const auto high = static_cast<unsigned>(_mm_movemask_epi8(v));
+    if (high != 0) return static_cast<std::size_t>(q - p) + std::countr_zero(high);
+    q += 16;
+  }
+#endif
   while (end - q >= 8) {
     std::uint64_t word;
     std::memcpy(&word, q, 8);
