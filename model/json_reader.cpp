@@ -432,7 +432,7 @@ void TJsonUnitReader<Unit>::ScanString(const Unit* P, bool name) {
       FLook.S = LookupName(quote + 1, p);
       FLookInterned = true;
     } else {
-      FLook.S = MakeString(quote + 1, p);
+      FLook.S = MakeStringValue(quote + 1, p);
     }
   } else {
     FLook.S = DecodeEscapes(quote + 1, p, first_escape);
@@ -443,6 +443,29 @@ void TJsonUnitReader<Unit>::ScanString(const Unit* P, bool name) {
   } else {
     FText = p;
     FailAt(u"Invalid character in string", p - FStart);
+  }
+}
+
+// A string value without escapes. Text with non-ASCII bytes is decoded into the scratch
+// buffer first, so that its block has the exact size (UTF-8 of most scripts takes two or
+// three bytes per unit).
+template <class Unit>
+TJsonString TJsonUnitReader<Unit>::MakeStringValue(const Unit* First, const Unit* Last) {
+  if constexpr (sizeof(Unit) == 1) {
+    const auto n = static_cast<std::size_t>(Last - First);
+    const std::size_t ascii = AsciiPrefix(First, Last);
+    if (ascii != n) {
+      if (FScratch.size() < n) FScratch.resize(std::max(n, 2 * FScratch.size()));
+      const char16_t* end = ConvertUnits(First, Last, FScratch.data());
+      return TJsonString(
+          std::u16string_view(FScratch.data(), static_cast<std::size_t>(end - FScratch.data())));
+    }
+    if (n == 0) return TJsonString();
+    TJsonStringBuffer buffer(n);
+    WidenAscii(First, n, buffer.Data());
+    return buffer.Finish(n);
+  } else {
+    return MakeString(First, Last);
   }
 }
 

@@ -218,6 +218,7 @@ class TJsonUnitReader : public TJsonReader {
   };
   static constexpr std::size_t kNameCacheSize = 256;
   TJsonString LookupName(const Unit* First, const Unit* Last);
+  TJsonString MakeStringValue(const Unit* First, const Unit* Last);
   void SettleNameCache() noexcept;
   std::unique_ptr<TNameCacheEntry[]> FNameCache;
 };
