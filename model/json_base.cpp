@@ -131,11 +131,14 @@ void TJsonBaseObject::ReleaseEntriesFrom(std::int32_t keep) noexcept {
                                        : nullptr;
     TJsonDataValue* const items = current->FItems;
     std::int32_t count = current->FCount;
+    // A nested container is freed once it is empty, so its released entries need not be
+    // left fresh; only this container's own entries are.
+    const bool keeps_storage = current == this;
     while (count > stop) {
       --count;
       if (names != nullptr) {
         TJsonString::Release(names[count]);
-        names[count] = nullptr;
+        if (keeps_storage) names[count] = nullptr;
       }
       TJsonDataValue& cell = items[count];
       const TJsonDataType kind = cell.FTyp;
@@ -150,7 +153,7 @@ void TJsonBaseObject::ReleaseEntriesFrom(std::int32_t keep) noexcept {
           break;
         }
       }
-      cell.Reset();
+      if (keeps_storage) cell.Reset();
     }
     current->FCount = count;
     if (child != nullptr) {

@@ -486,7 +486,9 @@ TJsonString TJsonUnitReader<Unit>::LookupName(const Unit* First, const Unit* Las
   const std::uint64_t mixed = (head * 0x9E3779B97F4A7C15ull) ^ (tail * 0xC2B2AE3D27D4EB4Full) ^ n;
   if (FNameCache == nullptr) FNameCache = std::make_unique<TNameCacheEntry[]>(kNameCacheSize);
   TNameCacheEntry& entry = FNameCache[(mixed >> 32) % kNameCacheSize];
-  if (entry.Length == n && entry.Units != nullptr && std::memcmp(entry.Raw, First, bytes) == 0) {
+  // The first and last eight bytes compare names of up to 16 bytes completely.
+  if (entry.Length == n && entry.Head == head && entry.Tail == tail && entry.Units != nullptr &&
+      (bytes <= 16 || std::memcmp(entry.Raw, First, bytes) == 0)) {
     ++entry.Pending;
     return TJsonString::AdoptRaw(entry.Units);
   }
@@ -498,7 +500,7 @@ TJsonString TJsonUnitReader<Unit>::LookupName(const Unit* First, const Unit* Las
   TJsonString result = FIdents.InternView({units, static_cast<std::size_t>(units_end - units)});
   if (!result.Empty()) {
     TJsonString::AddRefs(entry.Units, entry.Pending);
-    entry = {First, n, result.Data(), 0};
+    entry = {First, n, head, tail, result.Data(), 0};
   }
   return result;
 }

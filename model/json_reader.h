@@ -213,6 +213,8 @@ class TJsonUnitReader : public TJsonReader {
   struct TNameCacheEntry {
     const Unit* Raw = nullptr;  // the name's first occurrence in the text
     std::size_t Length = 0;     // in units of the text
+    std::uint64_t Head = 0;     // its first and last eight bytes (fewer: zero-padded head)
+    std::uint64_t Tail = 0;
     const char16_t* Units = nullptr;
     std::int32_t Pending = 0;
   };
