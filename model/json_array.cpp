@@ -15,10 +15,25 @@ namespace quillmere::json {
 
 TJsonArray::~TJsonArray() {
   ReleaseEntriesFrom(0);
-  std::free(FItems);
+  if (!FEmbeddedStorage) std::free(FItems);
 }
 
 void TJsonArray::ApplyCapacity() {
+  if (FEmbeddedStorage) {
+    // Storage in the array's own block cannot be resized: the entries move to a block of
+    // their own, and the old room stays unused until the array is freed.
+    TJsonDataValue* block = nullptr;
+    if (FCapacity > 0) {
+      block = static_cast<TJsonDataValue*>(
+          std::malloc(sizeof(TJsonDataValue) * static_cast<std::size_t>(FCapacity)));
+      if (block == nullptr) throw std::bad_alloc();
+      std::memcpy(static_cast<void*>(block), FItems,
+                  sizeof(TJsonDataValue) * static_cast<std::size_t>(FCount));
+    }
+    FItems = block;
+    FEmbeddedStorage = false;
+    return;
+  }
   if (FCapacity == 0) {
     std::free(FItems);
     FItems = nullptr;
@@ -223,6 +238,7 @@ void TJsonArray::Assign(const TJsonArray* source) {
     copy.FCount = 0;
   } else {
     std::swap(FItems, copy.FItems);
+    std::swap(FEmbeddedStorage, copy.FEmbeddedStorage);
     std::swap(FCapacity, copy.FCapacity);
     std::swap(FCount, copy.FCount);
   }

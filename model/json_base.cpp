@@ -1,5 +1,6 @@
 #include "model/json_base.h"
 
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <new>
@@ -12,6 +13,78 @@
 #include "model/json_object.h"
 
 namespace quillmere::json {
+
+void* TJsonBaseObject::operator new(std::size_t size) {
+  void* block = std::malloc(size);
+  if (block == nullptr) throw std::bad_alloc();
+  return block;
+}
+
+void TJsonBaseObject::operator delete(void* block) noexcept {
+  std::free(block);
+}
+
+// The reader builds each container once its closing bracket is read, so the entries are
+// known and one heap block holds the container and its storage: half the allocations of a
+// container made empty and grown, and no slack.
+std::unique_ptr<TJsonBaseObject> TJsonBaseObject::MakeFilled(bool IsObject,
+                                                             const TJsonDataValue* Cells,
+                                                             const char16_t* const* Names,
+                                                             std::int32_t Count) {
+  using Name = const char16_t*;
+  const auto n = static_cast<std::size_t>(Count);
+  const std::size_t cell_bytes = sizeof(TJsonDataValue) * n;
+  const std::size_t head = IsObject ? sizeof(TJsonObject) : sizeof(TJsonArray);
+  const std::size_t storage = IsObject ? sizeof(Name) * n + cell_bytes : cell_bytes;
+  void* block = std::malloc(head + storage);
+  if (block == nullptr) throw std::bad_alloc();
+  char* const tail = static_cast<char*>(block) + head;
+  std::unique_ptr<TJsonBaseObject> result;
+  if (IsObject) {
+    // sizeof(TJsonObject) is a multiple of the pointer alignment, so the names are aligned.
+    auto* object = ::new (block) TJsonObject();
+    result.reset(object);
+    if (n > 0) {
+      object->FNames = reinterpret_cast<Name*>(tail);
+      std::memcpy(static_cast<void*>(object->FNames), Names, sizeof(Name) * n);
+      object->FItems = reinterpret_cast<TJsonDataValue*>(tail + sizeof(Name) * n);
+    }
+  } else {
+    result.reset(::new (block) TJsonArray());
+    if (n > 0) result->FItems = reinterpret_cast<TJsonDataValue*>(tail);
+  }
+  if (n > 0) {
+    std::memcpy(static_cast<void*>(result->FItems), Cells, cell_bytes);
+    result->FEmbeddedStorage = true;
+  }
+  result->FCapacity = Count;
+  result->FCount = Count;
+  return result;
+}
+
+void TJsonBaseObject::AppendFilled(const TJsonDataValue* Cells, const char16_t* const* Names,
+                                   std::int32_t Count) {
+  if (Count <= 0) return;
+  const std::int64_t total = static_cast<std::int64_t>(FCount) + Count;
+  if (total > std::numeric_limits<std::int32_t>::max()) throw std::bad_alloc();
+  if (total > FCapacity) {
+    const std::int32_t old = FCapacity;
+    FCapacity = static_cast<std::int32_t>(total);
+    try {
+      ApplyCapacity();
+    } catch (...) {
+      FCapacity = old;
+      throw;
+    }
+  }
+  const auto n = static_cast<std::size_t>(Count);
+  std::memcpy(static_cast<void*>(FItems + FCount), Cells, sizeof(TJsonDataValue) * n);
+  if (ContainerKind() == jdtObject) {
+    std::memcpy(static_cast<void*>(static_cast<TJsonObject*>(this)->FNames + FCount), Names,
+                sizeof(const char16_t*) * n);
+  }
+  FCount = static_cast<std::int32_t>(total);
+}
 
 void TJsonBaseObject::GrowStorage() {
   const std::int64_t grown = static_cast<std::int64_t>(FCapacity) + GrowDelta(FCapacity);
@@ -53,23 +126,36 @@ void TJsonBaseObject::ReleaseEntriesFrom(std::int32_t keep) noexcept {
   std::int32_t stop = keep;
   for (;;) {
     TJsonBaseObject* child = nullptr;
-    while (current->FCount > stop) {
-      const std::int32_t last = current->FCount - 1;
-      if (current->ContainerKind() == jdtObject) {
-        const char16_t*& name = static_cast<TJsonObject*>(current)->FNames[last];
-        TJsonString::Release(name);
-        name = nullptr;
+    const char16_t** const names = current->ContainerKind() == jdtObject
+                                       ? static_cast<TJsonObject*>(current)->FNames
+                                       : nullptr;
+    TJsonDataValue* const items = current->FItems;
+    std::int32_t count = current->FCount;
+    // A nested container is freed once it is empty, so its released entries need not be
+    // left fresh; only this container's own entries are.
+    const bool keeps_storage = current == this;
+    while (count > stop) {
+      --count;
+      if (names != nullptr) {
+        TJsonString::Release(names[count]);
+        if (keeps_storage) names[count] = nullptr;
       }
-      TJsonDataValue& cell = current->FItems[last];
-      current->FCount = last;
-      child = cell.Container();
-      if (child != nullptr) {
-        cell.SetPayload(parent);
-        cell.FTyp = jdtNone;
-        break;
+      TJsonDataValue& cell = items[count];
+      const TJsonDataType kind = cell.FTyp;
+      if (kind == jdtString) {
+        TJsonString::Release(cell.StringUnits());
+      } else if (kind == jdtArray || kind == jdtObject) {
+        child = kind == jdtArray ? static_cast<TJsonBaseObject*>(cell.ArrayValue())
+                                 : static_cast<TJsonBaseObject*>(cell.ObjectValue());
+        if (child != nullptr) {
+          cell.SetPayload(parent);
+          cell.FTyp = jdtNone;
+          break;
+        }
       }
-      cell.ClearValue();
+      if (keeps_storage) cell.Reset();
     }
+    current->FCount = count;
     if (child != nullptr) {
       parent = current;
       current = child;

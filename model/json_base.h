@@ -147,6 +147,24 @@ class TJsonBaseObject {
     return capacity > 64 ? capacity / 4 : (capacity > 8 ? 16 : 4);
   }
 
+  // Containers live in malloc blocks: a block may carry the container's first storage
+  // right behind the object (see MakeFilled), and free() releases either kind of block.
+  static void* operator new(std::size_t size);
+  static void operator delete(void* block) noexcept;
+
+  // --- For the readers ---
+  // A new array (IsObject false) or object holding exactly `Count` entries (Capacity ==
+  // Count) taken over from `Cells` and, for an object, `Names`: the references and
+  // containers they hold pass to the new container, and the caller must forget them.
+  // Container and storage share one heap block. Raises std::bad_alloc, and then takes
+  // over nothing.
+  static std::unique_ptr<TJsonBaseObject> MakeFilled(bool IsObject, const TJsonDataValue* Cells,
+                                                     const char16_t* const* Names,
+                                                     std::int32_t Count);
+  // Appends `Count` entries taken over as in MakeFilled; the capacity grows to exactly the
+  // new count when it is too small. Raises std::bad_alloc, and then takes over nothing.
+  void AppendFilled(const TJsonDataValue* Cells, const char16_t* const* Names, std::int32_t Count);
+
  protected:
   TJsonBaseObject() = default;
 
@@ -166,6 +184,9 @@ class TJsonBaseObject {
   TJsonDataValue* FItems = nullptr;
   std::int32_t FCapacity = 0;
   std::int32_t FCount = 0;
+  // The storage lies in the container's own block (MakeFilled): it is never freed or
+  // resized on its own; ApplyCapacity moves the entries to a separate block instead.
+  bool FEmbeddedStorage = false;
 
   friend struct TJsonDataValue;
 };

@@ -13,7 +13,7 @@ namespace quillmere::json {
 
 TJsonObject::~TJsonObject() {
   ReleaseEntriesFrom(0);
-  std::free(static_cast<void*>(FNames));
+  if (!FEmbeddedStorage) std::free(static_cast<void*>(FNames));
 }
 
 // Names and cells share one heap block: FCapacity name pointers, then FCapacity cells
@@ -21,13 +21,31 @@ TJsonObject::~TJsonObject() {
 // the block and moves the cells to their new offset.
 void TJsonObject::ApplyCapacity() {
   FLastValueItem = nullptr;
+  using Name = const char16_t*;
+  if (FEmbeddedStorage) {
+    // Storage in the object's own block cannot be resized: the entries move to a block of
+    // their own, and the old room stays unused until the object is freed.
+    const auto n = static_cast<std::size_t>(FCapacity);
+    const auto count = static_cast<std::size_t>(FCount);
+    char* block = nullptr;
+    if (n > 0) {
+      block = static_cast<char*>(std::malloc((sizeof(Name) + sizeof(TJsonDataValue)) * n));
+      if (block == nullptr) throw std::bad_alloc();
+      std::memcpy(block, static_cast<const void*>(FNames), sizeof(Name) * count);
+      std::memcpy(block + sizeof(Name) * n, FItems, sizeof(TJsonDataValue) * count);
+    }
+    FNames = reinterpret_cast<Name*>(block);
+    FItems =
+        block == nullptr ? nullptr : reinterpret_cast<TJsonDataValue*>(block + sizeof(Name) * n);
+    FEmbeddedStorage = false;
+    return;
+  }
   if (FCapacity == 0) {
     std::free(static_cast<void*>(FNames));
     FItems = nullptr;
     FNames = nullptr;
     return;
   }
-  using Name = const char16_t*;
   const auto n = static_cast<std::size_t>(FCapacity);
   const std::size_t old = FNames == nullptr
                               ? 0
@@ -289,6 +307,7 @@ void TJsonObject::Clear() noexcept {
 void TJsonObject::SwapStorage(TJsonObject& other) noexcept {
   std::swap(FItems, other.FItems);
   std::swap(FNames, other.FNames);
+  std::swap(FEmbeddedStorage, other.FEmbeddedStorage);
   std::swap(FCapacity, other.FCapacity);
   std::swap(FCount, other.FCount);
   FLastValueItem = nullptr;

@@ -3,9 +3,15 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <limits>
 #include <memory>
+#include <new>
 #include <string>
 #include <utility>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "model/json_array.h"
 #include "model/json_base.h"
@@ -141,6 +147,21 @@ inline bool HasStringStop(std::uint64_t word) noexcept {
 // Skips the leading units of [p, end) that cannot end a string or start an escape.
 inline const unsigned char* SkipPlainString(const unsigned char* p,
                                             const unsigned char* end) noexcept {
+#if defined(__SSE2__)
+  const __m128i quote = _mm_set1_epi8('"');
+  const __m128i backslash = _mm_set1_epi8('\\');
+  const __m128i lf = _mm_set1_epi8('\n');
+  const __m128i cr = _mm_set1_epi8('\r');
+  while (end - p >= 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i stops =
+        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, quote), _mm_cmpeq_epi8(v, backslash)),
+                     _mm_or_si128(_mm_cmpeq_epi8(v, lf), _mm_cmpeq_epi8(v, cr)));
+    const auto mask = static_cast<unsigned>(_mm_movemask_epi8(stops));
+    if (mask != 0) return p + std::countr_zero(mask);
+    p += 16;
+  }
+#endif
   while (end - p >= 8) {
     std::uint64_t word;
     std::memcpy(&word, p, 8);
@@ -158,6 +179,16 @@ inline const char16_t* SkipPlainString(const char16_t* p, const char16_t*) noexc
 // mostly runs of spaces between short tokens.
 inline const unsigned char* SkipSpaceRun(const unsigned char* p,
                                          const unsigned char* end) noexcept {
+#if defined(__SSE2__)
+  const __m128i space = _mm_set1_epi8(' ');
+  while (end - p >= 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const auto other =
+        ~static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, space))) & 0xFFFFu;
+    if (other != 0) return p + std::countr_zero(other);
+    p += 16;
+  }
+#endif
   while (end - p >= 8) {
     std::uint64_t word;
     std::memcpy(&word, p, 8);
@@ -211,6 +242,14 @@ inline int LeadingDigits(const unsigned char* p, int limit, std::uint32_t& value
 // Length of the leading ASCII run of [p, end).
 inline std::size_t AsciiPrefix(const unsigned char* p, const unsigned char* end) noexcept {
   const unsigned char* q = p;
+#if defined(__SSE2__)
+  while (end - q >= 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q));
+    const auto high = static_cast<unsigned>(_mm_movemask_epi8(v));
+    if (high != 0) return static_cast<std::size_t>(q - p) + std::countr_zero(high);
+    q += 16;
+  }
+#endif
   while (end - q >= 8) {
     std::uint64_t word;
     std::memcpy(&word, q, 8);
@@ -390,16 +429,10 @@ void TJsonUnitReader<Unit>::ScanString(const Unit* P, bool name) {
   }
   if (first_escape == nullptr) {
     if (name) {
-      // A member name: decoded into the scratch buffer and looked up first, so that a name
-      // seen before costs no allocation.
-      const auto n = static_cast<std::size_t>(p - (quote + 1));
-      if (FScratch.size() < n) FScratch.resize(std::max(n, 2 * FScratch.size()));
-      const char16_t* units = FScratch.data();
-      const char16_t* units_end = ConvertUnits(quote + 1, p, FScratch.data());
-      FLook.S = FIdents.InternView({units, static_cast<std::size_t>(units_end - units)});
+      FLook.S = LookupName(quote + 1, p);
       FLookInterned = true;
     } else {
-      FLook.S = MakeString(quote + 1, p);
+      FLook.S = MakeStringValue(quote + 1, p);
     }
   } else {
     FLook.S = DecodeEscapes(quote + 1, p, first_escape);
@@ -410,6 +443,77 @@ void TJsonUnitReader<Unit>::ScanString(const Unit* P, bool name) {
   } else {
     FText = p;
     FailAt(u"Invalid character in string", p - FStart);
+  }
+}
+
+// A string value without escapes. Text with non-ASCII bytes is decoded into the scratch
+// buffer first, so that its block has the exact size (UTF-8 of most scripts takes two or
+// three bytes per unit).
+template <class Unit>
+TJsonString TJsonUnitReader<Unit>::MakeStringValue(const Unit* First, const Unit* Last) {
+  if constexpr (sizeof(Unit) == 1) {
+    const auto n = static_cast<std::size_t>(Last - First);
+    const std::size_t ascii = AsciiPrefix(First, Last);
+    if (ascii != n) {
+      if (FScratch.size() < n) FScratch.resize(std::max(n, 2 * FScratch.size()));
+      const char16_t* end = ConvertUnits(First, Last, FScratch.data());
+      return TJsonString(
+          std::u16string_view(FScratch.data(), static_cast<std::size_t>(end - FScratch.data())));
+    }
+    if (n == 0) return TJsonString();
+    TJsonStringBuffer buffer(n);
+    WidenAscii(First, n, buffer.Data());
+    return buffer.Finish(n);
+  } else {
+    return MakeString(First, Last);
+  }
+}
+
+// The interned form of a member name without escapes. Equal raw text always decodes to
+// the same name, so the raw text can key the cache.
+template <class Unit>
+TJsonString TJsonUnitReader<Unit>::LookupName(const Unit* First, const Unit* Last) {
+  const auto n = static_cast<std::size_t>(Last - First);
+  const std::size_t bytes = n * sizeof(Unit);
+  std::uint64_t head = 0;
+  std::uint64_t tail = 0;
+  if (bytes >= 8) {
+    std::memcpy(&head, First, 8);
+    std::memcpy(&tail, reinterpret_cast<const unsigned char*>(First) + bytes - 8, 8);
+  } else if (bytes > 0) {
+    std::memcpy(&head, First, bytes);
+  }
+  const std::uint64_t mixed = (head * 0x9E3779B97F4A7C15ull) ^ (tail * 0xC2B2AE3D27D4EB4Full) ^ n;
+  if (FNameCache == nullptr) FNameCache = std::make_unique<TNameCacheEntry[]>(kNameCacheSize);
+  TNameCacheEntry& entry = FNameCache[(mixed >> 32) % kNameCacheSize];
+  // The first and last eight bytes compare names of up to 16 bytes completely.
+  if (entry.Length == n && entry.Head == head && entry.Tail == tail && entry.Units != nullptr &&
+      (bytes <= 16 || std::memcmp(entry.Raw, First, bytes) == 0)) {
+    ++entry.Pending;
+    return TJsonString::AdoptRaw(entry.Units);
+  }
+  // Decoded into the scratch buffer and looked up first, so that a name seen before costs
+  // no allocation.
+  if (FScratch.size() < n) FScratch.resize(std::max(n, 2 * FScratch.size()));
+  const char16_t* units = FScratch.data();
+  const char16_t* units_end = ConvertUnits(First, Last, FScratch.data());
+  TJsonString result = FIdents.InternView({units, static_cast<std::size_t>(units_end - units)});
+  if (!result.Empty()) {
+    TJsonString::AddRefs(entry.Units, entry.Pending);
+    entry = {First, n, head, tail, result.Data(), 0};
+  }
+  return result;
+}
+
+template <class Unit>
+void TJsonUnitReader<Unit>::SettleNameCache() noexcept {
+  if (FNameCache == nullptr) return;
+  for (std::size_t i = 0; i < kNameCacheSize; ++i) {
+    TNameCacheEntry& entry = FNameCache[i];
+    if (entry.Pending != 0) {
+      TJsonString::AddRefs(entry.Units, entry.Pending);
+      entry.Pending = 0;
+    }
   }
 }
 
@@ -780,51 +884,40 @@ constexpr bool IsScalarKind(TJsonTokenKind kind) noexcept {
 }
 }  // namespace
 
-template <class Unit>
-TJsonBaseObject* TJsonUnitReader<Unit>::AppendObjectValue(TJsonObject& Obj) {
-  // A nested container is appended once its opening bracket is taken, before its
-  // contents are read.
-  if (FLook.Kind == jtkLBrace) {
-    FNameContext = true;
-    NextToken();
-    auto child = std::make_unique<TJsonObject>();
-    TJsonObject* raw = child.get();
-    Obj.AppendCellTakingName(std::move(FPropName))->InitObject(child.release());
-    return raw;
-  }
-  if (FLook.Kind == jtkLBracket) {
-    NextToken();
-    auto child = std::make_unique<TJsonArray>();
-    TJsonArray* raw = child.get();
-    Obj.AppendCellTakingName(std::move(FPropName))->InitArray(child.release());
-    return raw;
-  }
-  if (!IsScalarKind(FLook.Kind)) FailExpected(jtkValue);
-  InitScalar(*Obj.AppendCellTakingName(std::move(FPropName)));
-  NextToken();
-  return nullptr;
-}
+namespace {
 
-template <class Unit>
-TJsonBaseObject* TJsonUnitReader<Unit>::AppendArrayValue(TJsonArray& Arr) {
-  if (FLook.Kind == jtkLBrace) {
-    FNameContext = true;
-    NextToken();
-    return Arr.AddObject();
+// The entries read so far of the containers still open, innermost last. A container's
+// entries gather here until its closing bracket and then move into a container made to
+// measure (TJsonBaseObject::MakeFilled): one allocation per container, no growth steps.
+// The vectors keep room for one more entry before anything is read into them, so taking
+// an entry never fails half-way; whatever they hold when a parse fails is released here.
+struct TOpenEntries {
+  std::vector<TJsonDataValue> Cells;
+  std::vector<const char16_t*> Names;  // member names of the open objects, counted
+
+  TOpenEntries() {
+    Cells.reserve(64);
+    Names.reserve(64);
   }
-  if (FLook.Kind == jtkLBracket) {
-    NextToken();
-    // Arrays nested in arrays are mostly short tuples such as coordinates: room for two
-    // elements first keeps them in a smaller heap block than the default growth would.
-    TJsonArray* child = Arr.AddArray();
-    child->SetCapacity(2);
-    return child;
+  TOpenEntries(const TOpenEntries&) = delete;
+  TOpenEntries& operator=(const TOpenEntries&) = delete;
+  ~TOpenEntries() {
+    for (TJsonDataValue& cell : Cells) cell.ClearValue();
+    for (const char16_t* name : Names) TJsonString::Release(name);
   }
-  if (!IsScalarKind(FLook.Kind)) FailExpected(jtkValue);
-  InitScalar(*Arr.AppendCell());
-  NextToken();
-  return nullptr;
-}
+  void MakeRoom() {
+    if (Cells.size() == Cells.capacity()) Cells.reserve(2 * Cells.capacity());
+    if (Names.size() == Names.capacity()) Names.reserve(2 * Names.capacity());
+  }
+};
+
+struct TOpenContainer {
+  std::size_t FirstCell;  // its entries in TOpenEntries
+  std::size_t FirstName;
+  bool IsObject;
+};
+
+}  // namespace
 
 template <class Unit>
 void TJsonUnitReader<Unit>::Parse(TJsonBaseObject& Data) {
@@ -838,45 +931,100 @@ void TJsonUnitReader<Unit>::Parse(TJsonBaseObject& Data) {
   FNameContext = is_object;
   Require(is_object ? jtkLBrace : jtkLBracket);
 
-  struct TOpenContainer {
-    TJsonBaseObject* Container;
-    bool IsObject;
-  };
+  TOpenEntries open;
   std::vector<TOpenContainer> stack;
-  stack.push_back({&Data, is_object});
-  bool at_start = true;  // the innermost container has just been opened
-  while (!stack.empty()) {
+  stack.push_back({0, 0, is_object});
+  // Moves the entries of the innermost open container into it: into `Data` for the
+  // outermost one, else into a new container stored in the placeholder cell that the
+  // parent took when the container was opened.
+  auto close_innermost = [&] {
     const TOpenContainer top = stack.back();
-    const TJsonTokenKind close = top.IsObject ? jtkRBrace : jtkRBracket;
-    // Members or elements of the innermost container, until one opens a container or the
-    // container ends.
-    for (;;) {
-      if (FLook.Kind == close) {
-        // An empty container, or the end after a member or element.
-        NextToken();
-        stack.pop_back();
-        at_start = false;
-        break;
-      }
-      if (!at_start) {
-        FNameContext = top.IsObject;
-        Require(jtkComma);
-        FNameContext = false;  // when Require failed before reaching NextToken
-      }
-      if (FLook.Kind == jtkEof) FailExpected(close);
-      at_start = false;
-      if (top.IsObject) ParseMemberName();
-      const bool child_is_object = FLook.Kind == jtkLBrace;
-      TJsonBaseObject* const child =
-          top.IsObject ? AppendObjectValue(static_cast<TJsonObject&>(*top.Container))
-                       : AppendArrayValue(static_cast<TJsonArray&>(*top.Container));
-      if (child != nullptr) {
-        stack.push_back({child, child_is_object});
-        at_start = true;
-        break;
+    const std::size_t n = open.Cells.size() - top.FirstCell;
+    if (n > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max())) {
+      throw std::bad_alloc();
+    }
+    const auto count = static_cast<std::int32_t>(n);
+    const TJsonDataValue* cells = open.Cells.data() + top.FirstCell;
+    const char16_t* const* names = open.Names.data() + top.FirstName;
+    if (stack.size() == 1) {
+      Data.AppendFilled(cells, names, count);
+    } else {
+      std::unique_ptr<TJsonBaseObject> child =
+          TJsonBaseObject::MakeFilled(top.IsObject, cells, names, count);
+      TJsonDataValue& slot = open.Cells[top.FirstCell - 1];
+      if (top.IsObject) {
+        slot.InitObject(static_cast<TJsonObject*>(child.release()));
+      } else {
+        slot.InitArray(static_cast<TJsonArray*>(child.release()));
       }
     }
+    // The entries belong to the container now.
+    open.Cells.resize(top.FirstCell);
+    open.Names.resize(top.FirstName);
+    stack.pop_back();
+  };
+
+  try {
+    bool at_start = true;  // the innermost container has just been opened
+    while (!stack.empty()) {
+      const TOpenContainer top = stack.back();
+      const TJsonTokenKind close = top.IsObject ? jtkRBrace : jtkRBracket;
+      // Members or elements of the innermost container, until one opens a container or
+      // the container ends.
+      for (;;) {
+        if (FLook.Kind == close) {
+          // An empty container, or the end after a member or element.
+          NextToken();
+          close_innermost();
+          at_start = false;
+          break;
+        }
+        if (!at_start) {
+          FNameContext = top.IsObject;
+          Require(jtkComma);
+          FNameContext = false;  // when Require failed before reaching NextToken
+        }
+        if (FLook.Kind == jtkEof) FailExpected(close);
+        at_start = false;
+        if (top.IsObject) ParseMemberName();
+        const TJsonTokenKind kind = FLook.Kind;
+        if (kind != jtkLBrace && kind != jtkLBracket && !IsScalarKind(kind)) {
+          FailExpected(jtkValue);
+        }
+        open.MakeRoom();
+        if (kind == jtkLBrace || kind == jtkLBracket) {
+          // A nested container counts as appended once its opening bracket is taken: after
+          // an error further in, it holds what was read of it.
+          if (stack.size() == stack.capacity()) stack.reserve(2 * stack.capacity());
+          FNameContext = kind == jtkLBrace;
+          NextToken();
+          TJsonDataValue& slot = open.Cells.emplace_back();
+          slot.Reset();
+          if (kind == jtkLBrace) {
+            slot.InitObject(nullptr);
+          } else {
+            slot.InitArray(nullptr);
+          }
+          if (top.IsObject) open.Names.push_back(FPropName.ReleaseRaw());
+          stack.push_back({open.Cells.size(), open.Names.size(), kind == jtkLBrace});
+          at_start = true;
+          break;
+        }
+        TJsonDataValue& cell = open.Cells.emplace_back();
+        cell.Reset();
+        InitScalar(cell);
+        if (top.IsObject) open.Names.push_back(FPropName.ReleaseRaw());
+        NextToken();
+      }
+    }
+  } catch (...) {
+    SettleNameCache();
+    // `Data` keeps everything read before the error: each open container takes what it
+    // has, innermost first, so each one lands in its parent's entries.
+    while (!stack.empty()) close_innermost();
+    throw;
   }
+  SettleNameCache();
 }
 
 template class TJsonUnitReader<unsigned char>;

@@ -24,6 +24,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -167,6 +168,7 @@ class TJsonUnitReader : public TJsonReader {
 
  protected:
   TJsonUnitReader(const Unit* Text, std::ptrdiff_t Length, TJsonReaderProgressRec* Progress);
+  ~TJsonUnitReader() override { SettleNameCache(); }
 
   std::ptrdiff_t CurrentOffset() const noexcept final { return FText - FStart; }
   std::ptrdiff_t LineStartOffset() const noexcept final {
@@ -192,10 +194,6 @@ class TJsonUnitReader : public TJsonReader {
   std::uint32_t HexValue(const Unit* P);
   void ParseMemberName();
   bool InitScalar(TJsonDataValue& Cell);
-  // Appends the value of the look-ahead to the container; returns a new container to
-  // descend into, or null for a scalar.
-  TJsonBaseObject* AppendObjectValue(TJsonObject& Obj);
-  TJsonBaseObject* AppendArrayValue(TJsonArray& Arr);
 
   const Unit* FStart;
   const Unit* FText;
@@ -205,6 +203,26 @@ class TJsonUnitReader : public TJsonReader {
   bool FNameContext = false;   // the next token is in the place of a member name
   bool FLookInterned = false;  // FLook.S is already the interned name
   std::u16string FScratch;     // decoded member names before they are looked up
+
+  // Member names met recently, keyed by their raw text (names without escapes only), in
+  // front of FIdents: a hit costs no decoding, hashing or table walk. The references a hit
+  // hands out are counted in bulk: Pending of them are not yet added to the name's count,
+  // which stays above zero meanwhile because FIdents holds the name for the whole parse.
+  // SettleNameCache adds them (at an eviction, at the end of Parse, and before any name
+  // the reader still holds is released by its destruction).
+  struct TNameCacheEntry {
+    const Unit* Raw = nullptr;  // the name's first occurrence in the text
+    std::size_t Length = 0;     // in units of the text
+    std::uint64_t Head = 0;     // its first and last eight bytes (fewer: zero-padded head)
+    std::uint64_t Tail = 0;
+    const char16_t* Units = nullptr;
+    std::int32_t Pending = 0;
+  };
+  static constexpr std::size_t kNameCacheSize = 256;
+  TJsonString LookupName(const Unit* First, const Unit* Last);
+  TJsonString MakeStringValue(const Unit* First, const Unit* Last);
+  void SettleNameCache() noexcept;
+  std::unique_ptr<TNameCacheEntry[]> FNameCache;
 };
 
 extern template class TJsonUnitReader<unsigned char>;

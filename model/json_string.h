@@ -139,6 +139,13 @@ class TJsonString {
     if (count.load(std::memory_order_relaxed) < 0) return;
     count.fetch_add(1, std::memory_order_relaxed);
   }
+  // Adds `count` references at once (none for literals).
+  static void AddRefs(const char16_t* units, std::int32_t count) noexcept {
+    if (units == nullptr) return;
+    auto& refs = HeaderOf(units)->RefCount;
+    if (refs.load(std::memory_order_relaxed) < 0) return;
+    refs.fetch_add(count, std::memory_order_relaxed);
+  }
   static void Release(const char16_t* units) noexcept {
     if (units == nullptr) return;
     auto& count = HeaderOf(units)->RefCount;

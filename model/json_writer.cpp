@@ -382,6 +382,9 @@ void WriteUnsigned(std::uint64_t value, Writer& writer) {
   writer.WriteValue({p, static_cast<std::size_t>(end - p)});
 }
 
+class TUtf8CompactWriter;
+void WriteFloat(double value, TUtf8CompactWriter& writer);
+
 template <class Writer>
 void WriteFloat(double value, Writer& writer) {
   char text[kMaxGeneralFloatLength];
@@ -413,6 +416,11 @@ void WriteMemberName(std::u16string_view name, TJsonOutputWriter& writer) {
 class TUtf8CompactWriter {
  public:
   void WriteValue(std::u16string_view Value) { AppendUnits<false>(Value.data(), Value.size()); }
+  // The float text is ASCII: formatted straight into the output.
+  void WriteFloatValue(double Value) {
+    Reserve(kMaxGeneralFloatLength);
+    FLen += FormatGeneralFloat(Value, FText.data() + FLen, '.');
+  }
   void WriteQuoted(const char16_t* P, std::int32_t Len) {
     AppendByte('"');
     AppendUnits<false>(P, static_cast<std::size_t>(Len));
@@ -509,6 +517,10 @@ class TUtf8CompactWriter {
   std::string FText;
   std::size_t FLen = 0;
 };
+
+void WriteFloat(double value, TUtf8CompactWriter& writer) {
+  writer.WriteFloatValue(value);
+}
 
 void WriteStringValue(std::u16string_view text, TUtf8CompactWriter& writer) {
   writer.WriteQuotedEscaped(text);

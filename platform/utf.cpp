@@ -32,6 +32,20 @@ std::size_t DecodeUtf8(std::string_view utf8, char16_t* out) noexcept {
       ++p;
       continue;
     }
+    // Well-formed two-byte sequences, and three-byte ones whose second byte may take any
+    // continuation value (lead bytes E1-EC, EE, EF: never a surrogate, never overlong),
+    // need no range checks beyond the continuation bits.
+    if (c >= 0xC2 && c <= 0xDF && end - p >= 2 && IsContinuation(p[1])) {
+      *out++ = static_cast<char16_t>(((c & 0x1F) << 6) | (p[1] & 0x3F));
+      p += 2;
+      continue;
+    }
+    if (c >= 0xE1 && c <= 0xEF && c != 0xED && end - p >= 3 && IsContinuation(p[1]) &&
+        IsContinuation(p[2])) {
+      *out++ = static_cast<char16_t>(((c & 0x0F) << 12) | ((p[1] & 0x3F) << 6) | (p[2] & 0x3F));
+      p += 3;
+      continue;
+    }
     // The valid ranges of the second byte follow the Unicode table of well-formed
     // sequences; anything else ends the maximal subsequence at the byte before it.
     int length;

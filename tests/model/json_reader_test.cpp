@@ -328,6 +328,21 @@ TEST(JsonReader, FromJsonClearsAndKeepsWhatWasReadBeforeAnError) {
   EXPECT_EQ(obj.ToJSON().ToUtf8(), "{\"x\":1}");
   EXPECT_THROW(obj.FromJSON(u"{\"a\":1,\"b\":[2,{\"c\":\"\\uZZZZ\"}]}"), EJsonParserException);
   EXPECT_EQ(obj.ToJSON().ToUtf8(), "{\"a\":1,\"b\":[2,{}]}");
+  // Every open container keeps its entries, wherever in the nesting the error comes.
+  const struct {
+    const char* input;
+    const char* kept;
+  } rows[] = {
+      {R"({"a":[1,[2,3],{"b":[4,)", R"({"a":[1,[2,3],{"b":[4]}]})"},
+      {R"({"a":{"b":{"c":1,"d":})", R"({"a":{"b":{"c":1}}})"},
+      {R"({"a":[[[],[5]],"s" 7]})", R"({"a":[[[],[5]],"s"]})"},
+      {R"({"n":null,"t":true,"o":{}} "open)", R"({"n":null,"t":true,"o":{}})"},
+      {R"({"a":[1],"b")", R"({"a":[1]})"},
+  };
+  for (const auto& row : rows) {
+    EXPECT_THROW(obj.FromUtf8JSON(row.input), EJsonParserException) << row.input;
+    EXPECT_EQ(obj.ToJSON().ToUtf8(), row.kept) << row.input;
+  }
   // Blank text is an error for a container that must be filled.
   EXPECT_THROW(obj.FromJSON(u"  "), EJsonParserException);
   EXPECT_EQ(obj.Count(), 0);
@@ -340,6 +355,61 @@ TEST(JsonReader, FromJsonClearsAndKeepsWhatWasReadBeforeAnError) {
   }
 }
 
+// Parsed containers keep their entries in their own heap block; every later edit that
+// moves, shrinks or swaps the storage must leave the document whole (ASan checks the frees).
+TEST(JsonReader, ParsedContainersTakeEveryEdit) {
+  using Edit = void (*)(TJsonObject & root);
+  const struct {
+    const char* name;
+    Edit edit;
+    const char* expected;
+  } rows[] = {
+      {"grow the root", [](TJsonObject& root) { root.SetInt(u"z", 9); },
+       R"({"a":[1,"x"],"o":{"c":3,"d":"y"},"z":9})"},
+      {"grow an array",
+       [](TJsonObject& root) {
+         for (int i = 0; i < 5; ++i) root.GetArray(u"a")->Add(i);
+       },
+       R"({"a":[1,"x",0,1,2,3,4],"o":{"c":3,"d":"y"}})"},
+      {"grow an object", [](TJsonObject& root) { root.GetObject(u"o")->SetBool(u"e", true); },
+       R"({"a":[1,"x"],"o":{"c":3,"d":"y","e":true}})"},
+      {"shrink an object", [](TJsonObject& root) { root.GetObject(u"o")->SetCapacity(1); },
+       R"({"a":[1,"x"],"o":{"c":3}})"},
+      {"empty the storage",
+       [](TJsonObject& root) {
+         root.GetArray(u"a")->SetCapacity(0);
+         root.GetObject(u"o")->SetCapacity(0);
+       },
+       R"({"a":[],"o":{}})"},
+      {"delete and insert",
+       [](TJsonObject& root) {
+         root.GetArray(u"a")->Delete(0);
+         root.GetArray(u"a")->Insert(0, 7);
+         root.GetArray(u"a")->Insert(0, 6);
+       },
+       R"({"a":[6,7,"x"],"o":{"c":3,"d":"y"}})"},
+      {"assign a longer array",
+       [](TJsonObject& root) {
+         TJsonArray longer;
+         for (int i = 0; i < 3; ++i) longer.Add(i);
+         root.GetArray(u"a")->Assign(&longer);
+       },
+       R"({"a":[0,1,2],"o":{"c":3,"d":"y"}})"},
+      {"assign to an object", [](TJsonObject& root) { root.GetObject(u"o")->Assign(&root); },
+       R"({"a":[1,"x"],"o":{"a":[1,"x"],"o":{"c":3,"d":"y"}}})"},
+      {"extract and drop", [](TJsonObject& root) { root.Extract(u"o").reset(); },
+       R"({"a":[1,"x"]})"},
+  };
+  for (const auto& row : rows) {
+    TJsonObject root;
+    root.FromUtf8JSON(R"({"a":[1,"x"],"o":{"c":3,"d":"y"}})");
+    row.edit(root);
+    EXPECT_EQ(root.ToJSON().ToUtf8(), row.expected) << row.name;
+    const std::unique_ptr<TJsonObject> copy = root.Clone();
+    EXPECT_EQ(copy->ToJSON().ToUtf8(), row.expected) << row.name;
+  }
+}
+
 TEST(JsonReader, EqualNamesShareOneString) {
   auto doc = TJsonBaseObject::ParseUtf8("[{\"name\":1},{\"name\":2},{\"other\":3}]");
   auto* arr = static_cast<TJsonArray*>(doc.get());
@@ -347,6 +417,34 @@ TEST(JsonReader, EqualNamesShareOneString) {
   const TJsonString second = arr->GetObject(1)->GetName(0);
   EXPECT_TRUE(first.SameStorage(second));
   EXPECT_FALSE(first.SameStorage(arr->GetObject(2)->GetName(0)));
+}
+
+// A shared name is counted once per member once the parse is over, whether it ended well
+// or by an error, and whatever the names around it (many distinct names push earlier ones
+// out of the reader's cache of recent names).
+TEST(JsonReader, SharedNamesCountEveryMember) {
+  for (const int distinct : {1, 3, 1000}) {
+    for (const bool broken : {false, true}) {
+      std::string text = "[";
+      for (int i = 0; i < 3000; ++i) {
+        text += "{\"k\":" + std::to_string(i) + ",\"n" + std::to_string(i % distinct) + "\":0},";
+      }
+      text += broken ? "{\"k\":" : "{\"k\":-1}]";
+      TJsonArray arr;
+      if (broken) {
+        EXPECT_THROW(arr.FromUtf8JSON(text), EJsonParserException);
+      } else {
+        arr.FromUtf8JSON(text);
+      }
+      // The broken last object was opened, so it is there, but without its member.
+      ASSERT_EQ(arr.Count(), 3001);
+      const TJsonString k = arr.GetObject(0)->GetName(0);
+      // One reference per member, and one held by `k` itself.
+      EXPECT_EQ(k.RefCount(), (broken ? 3000 : 3001) + 1) << distinct << broken;
+      const TJsonString n0 = arr.GetObject(0)->GetName(1);
+      EXPECT_EQ(n0.RefCount(), (3000 + distinct - 1) / distinct + 1) << distinct << broken;
+    }
+  }
 }
 
 // ---------------------------------------------------------------------------------------

@@ -254,8 +254,10 @@ TEST(JsonWriter, CompactUtf8EqualsTheCompactTextEncoded) {
   scalars.Add(std::numeric_limits<std::int64_t>::min());
   scalars.Add(std::numeric_limits<std::uint64_t>::max());
   scalars.Add(-17);
-  scalars.Add(2.5e-7);
-  scalars.Add(std::nan(""));
+  for (const double f : {2.5e-7, -0.0, -65.613616999999977, 1e300, 123456789012345678.0,
+                         -std::numeric_limits<double>::infinity(), std::nan("")}) {
+    scalars.Add(f);
+  }
   scalars.Add(true);
   scalars.Add(nullptr);
   scalars.AppendCell();

@@ -26,6 +26,12 @@ const DecodeRow kDecodeRows[] = {
     {"encoded surrogate", "\xED\xA0\x80", u"\uFFFD\uFFFD\uFFFD"},
     {"above U+10FFFF", "\xF4\x90\x80\x80", u"\uFFFD\uFFFD\uFFFD\uFFFD"},
     {"invalid lead bytes", "\xFE\xFF", u"\uFFFD\uFFFD"},
+    {"two-byte range ends", "\xC2\x80\xDF\xBF", u"\u0080\u07FF"},
+    {"three-byte range ends", "\xE1\x80\x80\xEF\xBF\xBF\xED\x9F\xBF", u"\u1000\uFFFF\uD7FF"},
+    {"two-byte lead before ascii", "\xC3(", u"\uFFFD("},
+    {"three-byte lead, one continuation", "\xE1\x80x", u"\uFFFDx"},
+    {"three-byte lead, continuation at end", "\xEE\x80", u"\uFFFD"},
+    {"overlong three bytes", "\xE0\x80\x80", u"\uFFFD\uFFFD\uFFFD"},
     {"empty", "", u""},
 };
 
@@ -40,6 +46,14 @@ TEST(Utf16ToUtf8, RoundTripsWellFormedText) {
     const std::u16string decoded = Utf8ToUtf16(row.utf8);
     EXPECT_EQ(Utf8ToUtf16(Utf16ToUtf8(decoded)), decoded) << row.name;
     EXPECT_EQ(Utf8Length(decoded), Utf16ToUtf8(decoded).size()) << row.name;
+  }
+}
+
+TEST(Utf8ToUtf16, DecodesEveryBasicPlaneCharacter) {
+  for (char32_t c = 0; c < 0x10000; ++c) {
+    if (c >= 0xD800 && c <= 0xDFFF) continue;
+    const std::u16string unit(1, static_cast<char16_t>(c));
+    ASSERT_EQ(Utf8ToUtf16(Utf16ToUtf8(unit)), unit) << static_cast<unsigned>(c);
   }
 }
 
