@@ -118,22 +118,6 @@ struct UnitTraits<char16_t> {
   static bool IsSpace(char16_t c) noexcept { return c <= 32 && c != '\n' && c != '\r'; }
 };
 
-// Widening copy of ASCII bytes, 16 at a time where the compiler offers vector types.
-inline void WidenAscii(const unsigned char* in, std::size_t n, char16_t* out) noexcept {
-  std::size_t i = 0;
-#if defined(__GNUC__)
-  using Bytes16 = unsigned char __attribute__((vector_size(16)));
-  using Units16 = char16_t __attribute__((vector_size(32)));
-  for (; i + 16 <= n; i += 16) {
-    Bytes16 bytes;
-    std::memcpy(&bytes, in + i, 16);
-    const Units16 units = __builtin_convertvector(bytes, Units16);
-    std::memcpy(out + i, &units, 32);
-  }
-#endif
-  for (; i < n; ++i) out[i] = in[i];
-}
-
 // Whether any byte of `word` is a quotation mark, a backslash, LF or CR (bit tricks over
 // eight bytes at once: a byte is zero after the XOR exactly where it matched).
 inline bool HasStringStop(std::uint64_t word) noexcept {
@@ -239,34 +223,13 @@ inline int LeadingDigits(const unsigned char* p, int limit, std::uint32_t& value
   return 0;
 }
 
-// Length of the leading ASCII run of [p, end).
-inline std::size_t AsciiPrefix(const unsigned char* p, const unsigned char* end) noexcept {
-  const unsigned char* q = p;
-#if defined(__SSE2__)
-  while (end - q >= 16) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q));
-    const auto high = static_cast<unsigned>(_mm_movemask_epi8(v));
-    if (high != 0) return static_cast<std::size_t>(q - p) + std::countr_zero(high);
-    q += 16;
-  }
-#endif
-  while (end - q >= 8) {
-    std::uint64_t word;
-    std::memcpy(&word, q, 8);
-    if ((word & 0x8080808080808080ull) != 0) break;
-    q += 8;
-  }
-  while (q < end && *q < 0x80) ++q;
-  return static_cast<std::size_t>(q - p);
-}
-
 // Converts a run of units without escapes into [out, ...) and returns the end of the output.
 // UTF-8 never yields more UTF-16 units than it has bytes.
 inline char16_t* ConvertUnits(const unsigned char* first, const unsigned char* last,
                               char16_t* out) noexcept {
   const auto n = static_cast<std::size_t>(last - first);
-  const std::size_t ascii = AsciiPrefix(first, last);
-  WidenAscii(first, ascii, out);
+  const std::size_t ascii = utf::AsciiPrefix(first, last);
+  utf::WidenAscii(first, ascii, out);
   if (ascii == n) return out + n;
   const std::string_view rest(reinterpret_cast<const char*>(first + ascii), n - ascii);
   return out + ascii + utf::DecodeUtf8(rest, out + ascii);
@@ -453,7 +416,7 @@ template <class Unit>
 TJsonString TJsonUnitReader<Unit>::MakeStringValue(const Unit* First, const Unit* Last) {
   if constexpr (sizeof(Unit) == 1) {
     const auto n = static_cast<std::size_t>(Last - First);
-    const std::size_t ascii = AsciiPrefix(First, Last);
+    const std::size_t ascii = utf::AsciiPrefix(First, Last);
     if (ascii != n) {
       if (FScratch.size() < n) FScratch.resize(std::max(n, 2 * FScratch.size()));
       const char16_t* end = ConvertUnits(First, Last, FScratch.data());
@@ -462,7 +425,7 @@ TJsonString TJsonUnitReader<Unit>::MakeStringValue(const Unit* First, const Unit
     }
     if (n == 0) return TJsonString();
     TJsonStringBuffer buffer(n);
-    WidenAscii(First, n, buffer.Data());
+    utf::WidenAscii(First, n, buffer.Data());
     return buffer.Finish(n);
   } else {
     return MakeString(First, Last);

@@ -28,8 +28,10 @@ std::size_t DecodeUtf8(std::string_view utf8, char16_t* out) noexcept {
   while (p < end) {
     const unsigned char c = *p;
     if (c < 0x80) {
-      *out++ = c;
-      ++p;
+      const std::size_t ascii = AsciiPrefix(p, end);
+      WidenAscii(p, ascii, out);
+      p += ascii;
+      out += ascii;
       continue;
     }
     // Well-formed two-byte sequences, and three-byte ones whose second byte may take any

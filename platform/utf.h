@@ -6,10 +6,16 @@
 // that text read from a UTF-16 document survives a round trip through UTF-8 unchanged.
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace quillmere::utf {
 
@@ -22,6 +28,43 @@ std::u16string Utf8ToUtf16(std::string_view utf8);
 std::size_t DecodeUtf8(std::string_view utf8, char16_t* out) noexcept;
 // Appends the UTF-16 form of `utf8` to `out`.
 void AppendUtf8ToUtf16(std::string_view utf8, std::u16string& out);
+
+// Length of the leading ASCII run of [p, end), 16 bytes a step where SSE2 is there.
+inline std::size_t AsciiPrefix(const unsigned char* p, const unsigned char* end) noexcept {
+  const unsigned char* q = p;
+#if defined(__SSE2__)
+  while (end - q >= 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q));
+    const auto high = static_cast<unsigned>(_mm_movemask_epi8(v));
+    if (high != 0) return static_cast<std::size_t>(q - p) + std::countr_zero(high);
+    q += 16;
+  }
+#endif
+  while (end - q >= 8) {
+    std::uint64_t word;
+    std::memcpy(&word, q, 8);
+    if ((word & 0x8080808080808080ull) != 0) break;
+    q += 8;
+  }
+  while (q < end && *q < 0x80) ++q;
+  return static_cast<std::size_t>(q - p);
+}
+
+// Widening copy of `n` ASCII bytes, 16 at a time where the compiler offers vector types.
+inline void WidenAscii(const unsigned char* in, std::size_t n, char16_t* out) noexcept {
+  std::size_t i = 0;
+#if defined(__GNUC__)
+  using Bytes16 = unsigned char __attribute__((vector_size(16)));
+  using Units16 = char16_t __attribute__((vector_size(32)));
+  for (; i + 16 <= n; i += 16) {
+    Bytes16 bytes;
+    std::memcpy(&bytes, in + i, 16);
+    const Units16 units = __builtin_convertvector(bytes, Units16);
+    std::memcpy(out + i, &units, 32);
+  }
+#endif
+  for (; i < n; ++i) out[i] = in[i];
+}
 
 // Encodes UTF-16 code units as UTF-8.
 std::string Utf16ToUtf8(std::u16string_view utf16);

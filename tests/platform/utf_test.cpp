@@ -41,6 +41,20 @@ TEST(Utf8ToUtf16, DecodesTable) {
   }
 }
 
+// ASCII runs are decoded in blocks: every row again inside runs of every length around
+// the block size, so that each of its sequences starts at every offset of a block.
+TEST(Utf8ToUtf16, DecodesTableInsideAsciiRuns) {
+  for (const auto& row : kDecodeRows) {
+    for (std::size_t before = 0; before <= 33; ++before) {
+      const std::size_t after = 33 - before;
+      const std::string utf8 = std::string(before, 'a') + row.utf8 + std::string(after, 'z');
+      const std::u16string utf16 =
+          std::u16string(before, u'a') + row.utf16 + std::u16string(after, u'z');
+      EXPECT_EQ(Utf8ToUtf16(utf8), utf16) << row.name << " after " << before;
+    }
+  }
+}
+
 TEST(Utf16ToUtf8, RoundTripsWellFormedText) {
   for (const auto& row : kDecodeRows) {
     const std::u16string decoded = Utf8ToUtf16(row.utf8);
