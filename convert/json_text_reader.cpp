@@ -356,8 +356,18 @@ std::u16string ToText(std::int64_t value) {
 // =======================================================================================
 
 TJsonTextReader::TJsonTextReader(TTextReader& source) : FReader(&source) {
-  FChars.resize(kInitialBufferSize);
+  FBuffer.resize(kInitialBufferSize);
+  FChars = FBuffer.data();
 }
+
+// The whole text is the buffer: nothing is copied, ReadData finds the end at once, and
+// the text never moves, so member names stay views into it.
+TJsonTextReader::TJsonTextReader(TTextReader& source, std::u16string_view text)
+    : FReader(&source),
+      FChars(text.data()),
+      FCharsUsed(text.size()),
+      FIsEndOfFile(true),
+      FInPlace(true) {}
 
 TJsonTextReader::~TJsonTextReader() {
   try {
@@ -383,13 +393,14 @@ std::size_t TJsonTextReader::ReadData() {
   if (FIsEndOfFile) return 0;
   if (FCharPos > 0) {
     const std::size_t remaining = FCharsUsed - FCharPos;
-    std::memmove(FChars.data(), FChars.data() + FCharPos, remaining * sizeof(char16_t));
+    std::memmove(FBuffer.data(), FChars + FCharPos, remaining * sizeof(char16_t));
     FCharsDiscarded += static_cast<std::int64_t>(FCharPos);
     FCharsUsed = remaining;
     FCharPos = 0;
   }
-  if (FChars.size() - FCharsUsed < FChars.size() / 4) FChars.resize(FChars.size() * 2);
-  const std::size_t count = FReader->Read(FChars.data() + FCharsUsed, FChars.size() - FCharsUsed);
+  if (FBuffer.size() - FCharsUsed < FBuffer.size() / 4) FBuffer.resize(FBuffer.size() * 2);
+  FChars = FBuffer.data();
+  const std::size_t count = FReader->Read(FBuffer.data() + FCharsUsed, FBuffer.size() - FCharsUsed);
   if (count == 0) FIsEndOfFile = true;
   FCharsUsed += count;
   return count;
@@ -410,7 +421,7 @@ void TJsonTextReader::OnLineBreak(std::size_t index_after) {
 // The common whitespace of indented text - spaces, tabs and line feeds - in one loop;
 // the rest is left to SkipWhitespace.
 void TJsonTextReader::SkipBlanks() {
-  const char16_t* const chars = FChars.data();
+  const char16_t* const chars = FChars;
   std::size_t pos = FCharPos;
   const std::size_t used = FCharsUsed;
   while (pos != used) {
@@ -682,8 +693,13 @@ bool TJsonTextReader::ParseObject() {
         return true;
       case u'"':
       case u'\'':
-        ParseString(c);
-        SetPropertyName(FStringValue);
+        // A name read in place stays valid while the reader lives and is kept as a view;
+        // an unescaped copy in FStringBuffer would be overwritten by the next string.
+        if (ParseString(c)) {
+          SetPropertyName(FStringValue, false);
+        } else {
+          SetPropertyName(FStringValue, FInPlace);
+        }
         ParsePropertyColon();
         return true;
       default:
@@ -765,21 +781,21 @@ bool TJsonTextReader::ParseFinished() {
 // reader assemble the text in FStringBuffer.
 // ---------------------------------------------------------------------------------------
 
-void TJsonTextReader::ParseString(char16_t quote) {
+bool TJsonTextReader::ParseString(char16_t quote) {
   FQuoteChar = quote;
   std::size_t i = 1;    // scan offset from FCharPos (the opening quote)
   std::size_t run = 1;  // start of the content not yet copied to FStringBuffer
   bool escaped = false;
   for (;;) {
     const std::size_t available = FCharsUsed - FCharPos;
-    i = ScanStringRun(FChars.data() + FCharPos, i, available, quote);
+    i = ScanStringRun(FChars + FCharPos, i, available, quote);
     if (i == available) {
       if (ReadData() == 0) {
         RaiseChar(u"Unterminated string. Expected delimiter: ", quote, u".", FCharsUsed);
       }
       continue;
     }
-    const char16_t* base = FChars.data() + FCharPos;
+    const char16_t* base = FChars + FCharPos;
     const char16_t c = base[i];
     if (c == quote) {
       if (escaped) {
@@ -789,7 +805,7 @@ void TJsonTextReader::ParseString(char16_t quote) {
         FStringValue = std::u16string_view(base + 1, i - 1);
       }
       FCharPos += i + 1;
-      return;
+      return escaped;
     }
     if (c == u'\n') {
       ++i;
@@ -854,10 +870,10 @@ void TJsonTextReader::ParseUnicodeEscape(std::size_t escape, std::u16string& out
   if (!EnsureChars(escape + 6)) {
     Raise(u"Unexpected end while parsing unicode character", FCharsUsed);
   }
-  const int value = Hex4(FChars.data() + FCharPos + escape + 2);
+  const int value = Hex4(FChars + FCharPos + escape + 2);
   if (value < 0) {
     std::u16string message = u"Bad JSON escape sequence: ";
-    message.append(FChars.data() + FCharPos + escape, 6);
+    message.append(FChars + FCharPos + escape, 6);
     Raise(message, FCharPos + escape + 6);
   }
   std::size_t next = escape + 6;
@@ -865,7 +881,7 @@ void TJsonTextReader::ParseUnicodeEscape(std::size_t escape, std::u16string& out
     int low = -1;
     if (EnsureChars(next + 6) && FChars[FCharPos + next] == u'\\' &&
         FChars[FCharPos + next + 1] == u'u') {
-      low = Hex4(FChars.data() + FCharPos + next + 2);
+      low = Hex4(FChars + FCharPos + next + 2);
     }
     if (IsLowSurrogate(low)) {
       out += static_cast<char16_t>(value);
@@ -893,7 +909,7 @@ void TJsonTextReader::ParseUnquotedPropertyName() {
   if (!IsWhitespace(c) && c != u':') {
     RaiseChar(u"Invalid JavaScript property identifier character: ", c, u".", FCharPos + i + 1);
   }
-  SetPropertyName(std::u16string_view(FChars.data() + FCharPos, i));
+  SetPropertyName(std::u16string_view(FChars + FCharPos, i), FInPlace);
   FCharPos += i;
 }
 
@@ -920,21 +936,21 @@ void TJsonTextReader::ParsePropertyColon() {
 void TJsonTextReader::ParseNumber() {
   // Most numbers are plain decimals that end inside the buffer: read in one pass. The
   // rest (other number characters follow, or the buffer ends) take the full scan.
-  const char16_t* const start = FChars.data() + FCharPos;
-  const char16_t* const used_end = FChars.data() + FCharsUsed;
+  const char16_t* const start = FChars + FCharPos;
+  const char16_t* const used_end = FChars + FCharsUsed;
   const std::size_t sign = start[0] == u'-' ? 1 : 0;
   TPlainDecimal plain = ScanPlainDecimal(start + sign, used_end);
   std::size_t length = static_cast<std::size_t>(plain.End - start);
   if (plain.End == used_end || IsNumberChar(*plain.End)) {
     for (;;) {
-      const char16_t* const chars = FChars.data();
+      const char16_t* const chars = FChars;
       const std::size_t used = FCharsUsed;
       std::size_t pos = FCharPos + length;
       while (pos != used && IsNumberChar(chars[pos])) ++pos;
       length = pos - FCharPos;
       if (pos != used || ReadData() == 0) break;
     }
-    const char16_t* const text = FChars.data() + FCharPos;
+    const char16_t* const text = FChars + FCharPos;
     plain = ScanPlainDecimal(text + sign, text + length);
   }
   if (FCharPos + length < FCharsUsed) {
@@ -947,7 +963,7 @@ void TJsonTextReader::ParseNumber() {
   // Fast paths for a plain decimal: an integer of up to 18 digits, and a fraction (one
   // point). Integers of 19 digits and more take the general rules, which may read them as
   // 64-bit.
-  const char16_t* text = FChars.data() + FCharPos;
+  const char16_t* text = FChars + FCharPos;
   if (plain.End == text + length && plain.Digits != 0) {
     if (!plain.Point && plain.Digits <= 18) {
       const auto magnitude = static_cast<std::int64_t>(plain.Mantissa);
@@ -988,7 +1004,7 @@ void TJsonTextReader::ParseNumber() {
       break;
     case TNumberKind::Invalid: {
       std::u16string message = u"Input string ";
-      message.append(FChars.data() + FCharPos, length);
+      message.append(FChars + FCharPos, length);
       message += u" is not a valid number";
       Raise(message, FCharPos + length);
     }
@@ -1047,7 +1063,7 @@ void TJsonTextReader::ParseConstructor() {
     if (ReadData() == 0) Raise(kEnd, FCharsUsed);
   }
   if (length == 0) RaiseChar(kBadChar, FChars[FCharPos], u"", FCharPos + 1);
-  FStringBuffer.assign(FChars.data() + FCharPos, length);
+  FStringBuffer.assign(FChars + FCharPos, length);
   FCharPos += length;
   for (;;) {
     if (FCharPos == FCharsUsed && ReadData() == 0) Raise(kEnd, FCharsUsed);
@@ -1105,7 +1121,7 @@ void TJsonTextReader::ParseComment() {
     RaiseChar(u"Error parsing comment. Expected: *, got ", kind, u".", FCharPos + 2);
   }
   SetOtherToken(TJsonToken::Comment, TJsonValueKind::String);
-  FStringValue = std::u16string_view(FChars.data() + FCharPos + 2, text_end - 2);
+  FStringValue = std::u16string_view(FChars + FCharPos + 2, text_end - 2);
   FCharPos += i;
 }
 
