@@ -5,10 +5,12 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <typeinfo>
 #include <utility>
 
 #include "convert/date_time_text.h"
 #include "convert/json_exceptions.h"
+#include "convert/json_text_reader.h"
 #include "platform/float_text.h"
 
 namespace quillmere::convert {
@@ -482,6 +484,110 @@ void TJsonTextWriter::WriteMinKey() {
 void TJsonTextWriter::WriteMaxKey() {
   TJsonWriter::WriteMaxKey();
   PutAscii("MaxKey", 6);
+}
+
+// ---------------------------------------------------------------------------------------
+// Direct copy
+//
+// The generic token copy makes several virtual calls per token (the reader's Read, the
+// write operation, the hook) through functions of other files. Knowing both sides exactly,
+// this loop calls them directly, so that the compiler inlines the layout and the base
+// bookkeeping into one switch. Each case does what the generic operation does, in the same
+// order: count the value, check and advance the state, write the separator, write the text.
+// Rare tokens (comments, constructors, undefined) take the generic operations.
+// ---------------------------------------------------------------------------------------
+
+inline void TJsonTextWriter::BeginToken(TJsonToken token) {
+  const TState next = CheckedNextState(token);
+  TJsonTextWriter::OnBeforeWriteToken(token);
+  FCurrentState = next;
+}
+
+inline void TJsonTextWriter::EndContainer(TJsonContainerType type, TJsonToken token,
+                                          char16_t closer) {
+  // The reader closes only its innermost container; a writer holding a member name
+  // without value takes the generic path (which writes null first).
+  if (FCurrentState == TState::Property || TopType() != type) {
+    InternalWriteEnd(type);
+    return;
+  }
+  PopContainer();
+  TJsonTextWriter::OnBeforeWriteToken(token);
+  Put(closer);
+  EnterStateOfTop();
+}
+
+void TJsonTextWriter::WriteAllTokens(TJsonTextReader& reader) {
+  const std::type_info& type = typeid(*this);
+  if ((type != typeid(TJsonTextWriter) && type != typeid(TJsonStringWriter)) ||
+      reader.TokenType() != TJsonToken::None) {
+    WriteToken(reader);
+    return;
+  }
+  while (reader.Read()) {
+    const TJsonToken token = reader.TokenType();
+    switch (token) {
+      case TJsonToken::StartObject:
+        UpdateScopeWithFinishedValue();
+        BeginToken(token);
+        PushContainer(TJsonContainerType::Object);
+        Put(u'{');
+        break;
+      case TJsonToken::StartArray:
+        UpdateScopeWithFinishedValue();
+        BeginToken(token);
+        PushContainer(TJsonContainerType::Array);
+        Put(u'[');
+        break;
+      case TJsonToken::PropertyName:
+        BeginToken(token);
+        WriteEscapedString(reader.StringValue(), FQuoteName);
+        Put(u':');
+        break;
+      case TJsonToken::String:
+        UpdateScopeWithFinishedValue();
+        BeginToken(token);
+        WriteEscapedString(reader.StringValue(), true);
+        break;
+      case TJsonToken::Integer: {
+        UpdateScopeWithFinishedValue();
+        BeginToken(token);
+        const std::int64_t value = reader.IntegerValue();
+        WriteInteger(
+            value < 0 ? 0 - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value),
+            value < 0);
+        break;
+      }
+      case TJsonToken::Float:
+        UpdateScopeWithFinishedValue();
+        BeginToken(token);
+        WriteFloat(reader.FloatValue());
+        break;
+      case TJsonToken::Boolean:
+        UpdateScopeWithFinishedValue();
+        BeginToken(token);
+        if (reader.BooleanValue()) {
+          PutAscii("true", 4);
+        } else {
+          PutAscii("false", 5);
+        }
+        break;
+      case TJsonToken::Null:
+        UpdateScopeWithFinishedValue();
+        BeginToken(token);
+        PutAscii("null", 4);
+        break;
+      case TJsonToken::EndObject:
+        EndContainer(TJsonContainerType::Object, token, u'}');
+        break;
+      case TJsonToken::EndArray:
+        EndContainer(TJsonContainerType::Array, token, u']');
+        break;
+      default:
+        WriteTokenInternal(reader);
+        break;
+    }
+  }
 }
 
 // ---------------------------------------------------------------------------------------
