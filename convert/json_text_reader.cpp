@@ -10,6 +10,10 @@
 
 #include "convert/json_exceptions.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace quillmere::convert {
 
 namespace {
@@ -97,6 +101,22 @@ inline bool IsLowSurrogate(int c) {
 // w ^ pattern is zero where w holds the character, and (v - 1) & ~v & 0x8000 marks zero
 // lanes, the lowest mark being exact.
 std::size_t ScanStringRun(const char16_t* p, std::size_t i, std::size_t n, char16_t quote) {
+#if defined(__SSE2__)
+  // Eight units at a time: one compare per character sought, one mask.
+  const __m128i quote_lanes = _mm_set1_epi16(static_cast<short>(quote));
+  const __m128i backslash_lanes = _mm_set1_epi16(u'\\');
+  const __m128i line_feed_lanes = _mm_set1_epi16(u'\n');
+  const __m128i return_lanes = _mm_set1_epi16(u'\r');
+  while (n - i >= 8) {
+    const __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+    const __m128i hits = _mm_or_si128(
+        _mm_or_si128(_mm_cmpeq_epi16(w, quote_lanes), _mm_cmpeq_epi16(w, backslash_lanes)),
+        _mm_or_si128(_mm_cmpeq_epi16(w, line_feed_lanes), _mm_cmpeq_epi16(w, return_lanes)));
+    const auto mask = static_cast<unsigned>(_mm_movemask_epi8(hits));
+    if (mask != 0) return i + static_cast<std::size_t>(std::countr_zero(mask)) / 2;
+    i += 8;
+  }
+#endif
   if constexpr (std::endian::native == std::endian::little) {
     constexpr std::uint64_t kOnes = 0x0001000100010001ULL;
     constexpr std::uint64_t kHighs = 0x8000800080008000ULL;
@@ -182,18 +202,58 @@ inline bool IsDigitChar(char16_t c) {
   return static_cast<unsigned>(c - u'0') <= 9;
 }
 
+#if defined(__SSE2__)
+constexpr std::uint64_t kPowersOfTen[] = {1,      10,      100,      1000,     10000,
+                                          100000, 1000000, 10000000, 100000000};
+
+// Up to eight digits at p (at least eight characters readable) in one step: the lanes
+// less '0' that are at most 9 are digits; the leading ones are narrowed to bytes, moved to
+// the top of a 64-bit word (zeros before them do not change the value), and combined in
+// pairs, quadruples and octets by three multiplications.
+inline const char16_t* ScanDigitBlock(const char16_t* p, std::uint64_t& mantissa) {
+  const __m128i digits =
+      _mm_sub_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), _mm_set1_epi16('0'));
+  const __m128i above_nine = _mm_subs_epu16(digits, _mm_set1_epi16(9));
+  const auto non_digits = static_cast<unsigned>(
+      _mm_movemask_epi8(_mm_cmpeq_epi16(above_nine, _mm_setzero_si128())) ^ 0xFFFF);
+  const unsigned count =
+      non_digits == 0 ? 8 : static_cast<unsigned>(std::countr_zero(non_digits)) / 2;
+  if (count == 0) return p;
+  std::uint64_t v;
+  _mm_storel_epi64(reinterpret_cast<__m128i*>(&v), _mm_packus_epi16(digits, digits));
+  v <<= 8 * (8 - count);
+  v = v * 10 + (v >> 8);
+  v = (((v & 0x000000FF000000FFULL) * (100 + (1000000ULL << 32))) +
+       (((v >> 16) & 0x000000FF000000FFULL) * (1 + (10000ULL << 32)))) >>
+      32;
+  mantissa = mantissa * kPowersOfTen[count] + v;
+  return p + count;
+}
+#endif
+
+// The digits from p on, added to `mantissa`.
+inline const char16_t* ScanDigits(const char16_t* p, const char16_t* end, std::uint64_t& mantissa) {
+#if defined(__SSE2__)
+  while (end - p >= 8) {
+    const char16_t* const next = ScanDigitBlock(p, mantissa);
+    if (next != p + 8) return next;
+    p = next;
+  }
+#endif
+  while (p != end && IsDigitChar(*p)) mantissa = mantissa * 10 + static_cast<unsigned>(*p++ - u'0');
+  return p;
+}
+
 TPlainDecimal ScanPlainDecimal(const char16_t* p, const char16_t* end) {
   TPlainDecimal result{p, 0, 0, 0, false};
   std::uint64_t mantissa = 0;  // wraps past 19 digits; then it is not used
   const char16_t* const first = p;
-  while (p != end && IsDigitChar(*p)) mantissa = mantissa * 10 + static_cast<unsigned>(*p++ - u'0');
+  p = ScanDigits(p, end, mantissa);
   result.Digits = static_cast<std::size_t>(p - first);
   if (p != end && *p == u'.') {
     result.Point = true;
     const char16_t* const fraction = ++p;
-    while (p != end && IsDigitChar(*p)) {
-      mantissa = mantissa * 10 + static_cast<unsigned>(*p++ - u'0');
-    }
+    p = ScanDigits(p, end, mantissa);
     result.FractionDigits = static_cast<std::size_t>(p - fraction);
     result.Digits += result.FractionDigits;
   }

@@ -1,6 +1,7 @@
 #include "convert/json_text_writer.h"
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -13,6 +14,10 @@
 #include "convert/json_text_reader.h"
 #include "platform/float_text.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace quillmere::convert {
 
 namespace {
@@ -22,6 +27,32 @@ constexpr char kUpperHex[] = "0123456789ABCDEF";
 bool IsSpecialEscape(char16_t c) {
   return c == 0x0085 || c == 0x2028 || c == 0x2029;
 }
+
+#if defined(__SSE2__)
+// The first character from p on (before end) that may need an escape - one below 32, the
+// backslash, `quote`, or one of the three special ones - or a point at most seven
+// characters before `end` from which the caller goes on one at a time.
+const char16_t* SkipPlainBlocks(const char16_t* p, const char16_t* end, char16_t quote) {
+  const __m128i quotes = _mm_set1_epi16(static_cast<short>(quote));
+  const __m128i backslashes = _mm_set1_epi16(u'\\');
+  const __m128i controls = _mm_set1_epi16(31);
+  const __m128i next_line = _mm_set1_epi16(0x0085);
+  const __m128i separators = _mm_set1_epi16(0x2028);  // and 0x2029, with the low bit cleared
+  const __m128i not_low_bit = _mm_set1_epi16(static_cast<short>(0xFFFE));
+  while (end - p >= 8) {
+    const __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i control = _mm_cmpeq_epi16(_mm_subs_epu16(w, controls), _mm_setzero_si128());
+    const __m128i hits = _mm_or_si128(
+        _mm_or_si128(control, _mm_cmpeq_epi16(w, quotes)),
+        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(w, backslashes), _mm_cmpeq_epi16(w, next_line)),
+                     _mm_cmpeq_epi16(_mm_and_si128(w, not_low_bit), separators)));
+    const auto mask = static_cast<unsigned>(_mm_movemask_epi8(hits));
+    if (mask != 0) return p + std::countr_zero(mask) / 2;
+    p += 8;
+  }
+  return p;
+}
+#endif
 
 }  // namespace
 
@@ -122,6 +153,9 @@ void TJsonTextWriter::WriteEscapedString(std::u16string_view text, bool quote) {
   const char16_t* const end = p + text.size();
   while (p != end) {
     const char16_t* run = p;
+#if defined(__SSE2__)
+    p = SkipPlainBlocks(p, end, FQuoteChar);
+#endif
     while (p != end && (*p < 128 ? !FCharEscapeFlags[*p] : !IsSpecialEscape(*p))) ++p;
     if (p != run) PutText(std::u16string_view(run, static_cast<std::size_t>(p - run)));
     if (p == end) break;
@@ -163,14 +197,30 @@ void TJsonTextWriter::WriteEscapedString(std::u16string_view text, bool quote) {
   if (quote) Put(FQuoteChar);
 }
 
+// Two digits per division, from a table of the hundred pairs.
 void TJsonTextWriter::WriteInteger(std::uint64_t magnitude, bool negative) {
+  static constexpr auto kPairs = [] {
+    std::array<char, 200> pairs{};
+    for (int i = 0; i < 100; ++i) {
+      pairs[static_cast<std::size_t>(2 * i)] = static_cast<char>('0' + i / 10);
+      pairs[static_cast<std::size_t>(2 * i + 1)] = static_cast<char>('0' + i % 10);
+    }
+    return pairs;
+  }();
   char digits[24];
-  char* end = digits + sizeof digits;
+  char* const end = digits + sizeof digits;
   char* p = end;
-  do {
-    *--p = static_cast<char>('0' + magnitude % 10);
-    magnitude /= 10;
-  } while (magnitude != 0);
+  while (magnitude >= 100) {
+    p -= 2;
+    std::memcpy(p, kPairs.data() + 2 * (magnitude % 100), 2);
+    magnitude /= 100;
+  }
+  if (magnitude >= 10) {
+    p -= 2;
+    std::memcpy(p, kPairs.data() + 2 * magnitude, 2);
+  } else {
+    *--p = static_cast<char>('0' + magnitude);
+  }
   if (negative) *--p = '-';
   PutAscii(p, static_cast<std::size_t>(end - p));
 }
