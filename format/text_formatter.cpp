@@ -182,6 +182,22 @@ class Output {
     std::memcpy(scratch_.get() + length_, text, count * sizeof(char16_t));
     length_ += count;
   }
+  // Append for short text that is followed by at least seven more readable characters:
+  // copied in blocks of eight where the scratch block has the room.
+  void AppendPadded(const char16_t* text, std::size_t count) {
+#if defined(__SSE2__)
+    if (count <= 64 && available_ - length_ >= count + 8) {
+      char16_t* const out = scratch_.get() + length_;
+      for (std::size_t i = 0; i < count; i += 8) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i),
+                         _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i)));
+      }
+      length_ += count;
+      return;
+    }
+#endif
+    Append(text, count);
+  }
   // Appends `text` less its line feeds and tabs.
   void AppendWithoutBreaks(const char16_t* p, const char16_t* end) {
     while (p != end) {
@@ -199,7 +215,9 @@ class Output {
     room = available_ - length_;
     return scratch_.get() + length_;
   }
-  void Commit(std::size_t count) noexcept { length_ += count; }
+  void Commit(std::size_t count) noexcept {
+    length_ += count;
+  }
 
   std::u16string Take() && {
     Flush();
@@ -262,8 +280,9 @@ class Indenter {
   void Write(std::int64_t depth, Output& out) {
     if (depth <= 0 || unit_.empty()) return;
     const std::size_t length = static_cast<std::size_t>(depth) * unit_.size();
-    while (run_.size() < length) run_.append(run_.empty() ? std::u16string(unit_) : run_);
-    out.Append(run_.data(), length);
+    // Eight more than needed, so that the copy may move whole blocks of eight.
+    while (run_.size() < length + 8) run_.append(run_.empty() ? std::u16string(unit_) : run_);
+    out.AppendPadded(run_.data(), length);
   }
 
  private:
@@ -289,7 +308,9 @@ std::u16string Layout(std::u16string_view indent, std::u16string_view text) {
   out.AppendWithoutBreaks(begin, begin + first_brace);
 
   const ClassTable& classes = kFormat ? kFormatClasses : kMinifyClasses;
+  // Lambdas rather than function pointers, so that the run copies inline them.
   const auto is_plain_stop = [&classes](char16_t c) { return ClassOf(classes, c) != kPlain; };
+  const auto is_string_stop = [](char16_t c) { return EndsStringRun(c); };
   Indenter indenter(indent);
   bool in_string = false;
   bool escape = false;
@@ -319,16 +340,18 @@ std::u16string Layout(std::u16string_view indent, std::u16string_view text) {
     }
     if (in_string && c != u'"' && c != u'\\') {
 #if defined(__SSE2__)
-      p = CopyRun(p, end, out, StringStops, EndsStringRun);
+      p = CopyRun(
+          p, end, out, [](__m128i w) { return StringStops(w); }, is_string_stop);
 #else
-      p = CopyRun(p, end, out, nullptr, EndsStringRun);
+      p = CopyRun(p, end, out, nullptr, is_string_stop);
 #endif
       continue;
     }
     switch (ClassOf(classes, c)) {
       case kPlain:
 #if defined(__SSE2__)
-        p = CopyRun(p, end, out, PlainStops<kFormat>, is_plain_stop);
+        p = CopyRun(
+            p, end, out, [](__m128i w) { return PlainStops<kFormat>(w); }, is_plain_stop);
 #else
         p = CopyRun(p, end, out, nullptr, is_plain_stop);
 #endif
