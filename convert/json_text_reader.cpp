@@ -485,7 +485,19 @@ void TJsonTextReader::SkipBlanks() {
   std::size_t pos = FCharPos;
   const std::size_t used = FCharsUsed;
   while (pos != used) {
-    // Indentation comes in runs of spaces: four at a time.
+    // Indentation comes in runs of spaces: eight or four at a time.
+#if defined(__SSE2__)
+    while (used - pos >= 8) {
+      const __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(chars + pos));
+      const auto others = static_cast<unsigned>(
+          _mm_movemask_epi8(_mm_cmpeq_epi16(w, _mm_set1_epi16(u' '))) ^ 0xFFFF);
+      if (others != 0) {
+        pos += static_cast<std::size_t>(std::countr_zero(others)) / 2;
+        break;
+      }
+      pos += 8;
+    }
+#endif
     if constexpr (std::endian::native == std::endian::little) {
       constexpr std::uint64_t kFourSpaces = 0x0020002000200020ULL;
       std::uint64_t w;

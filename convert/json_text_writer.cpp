@@ -129,8 +129,22 @@ void TJsonTextWriter::PutAscii(const char* text, std::size_t length) {
 }
 
 void TJsonTextWriter::WriteIndent() {
-  Put(u'\n');
   std::size_t count = static_cast<std::size_t>(Depth()) * static_cast<std::size_t>(FIndentation);
+#if defined(__SSE2__)
+  // Where the buffer has room for the line break and the indentation rounded up to
+  // blocks of eight, it is filled eight characters per store.
+  if (count + 9 <= kBufferSize - FBufferPos) {
+    char16_t* const out = FBuffer.get() + FBufferPos;
+    out[0] = u'\n';
+    const __m128i fill = _mm_set1_epi16(static_cast<short>(FIndentChar));
+    for (std::size_t i = 0; i < count; i += 8) {
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 1 + i), fill);
+    }
+    FBufferPos += 1 + count;
+    return;
+  }
+#endif
+  Put(u'\n');
   while (count != 0) {
     if (FBufferPos == kBufferSize) FlushBuffer();
     const std::size_t n = std::min(count, kBufferSize - FBufferPos);

@@ -281,11 +281,16 @@ class Indenter {
     if (depth <= 0 || unit_.empty()) return;
     const std::size_t length = static_cast<std::size_t>(depth) * unit_.size();
     // Eight more than needed, so that the copy may move whole blocks of eight.
-    while (run_.size() < length + 8) run_.append(run_.empty() ? std::u16string(unit_) : run_);
+    if (run_.size() < length + 8) Grow(length + 8);
     out.AppendPadded(run_.data(), length);
   }
 
  private:
+  // Out of line, so that Write is inlined into the scan.
+  [[gnu::noinline]] void Grow(std::size_t length) {
+    while (run_.size() < length) run_.append(run_.empty() ? std::u16string(unit_) : run_);
+  }
+
   std::u16string_view unit_;
   std::u16string run_;
 };
