@@ -1,5 +1,6 @@
 #include "convert/code_generators.h"
 
+#include <algorithm>
 #include <charconv>
 #include <string>
 
@@ -456,17 +457,23 @@ std::u16string TConverters::Json2JsonBuilderCode(std::u16string_view AJson,
 
 std::u16string TConverters::Json2KorvoCode(std::u16string_view AJson) {
   constexpr std::u16string_view kLineJoin = u"' + SLineBreak\n  + '";
+  constexpr std::u16string_view kHead = u"var\n  S: string;\nbegin\n  S := ''\n  + '";
+  constexpr std::u16string_view kTail = u"';\nend;\n";
   const std::u16string json = JsonReformat(AJson, true);
-  std::u16string code = u"var\n  S: string;\nbegin\n  S := ''\n  + '";
-  code.reserve(code.size() + json.size() + 16);
-  for (const char16_t c : json) {
-    if (c == u'\n') {
-      code += kLineJoin;
-    } else {
-      code += c;
-    }
+  // Sized exactly and copied line by line: deeply nested input lays out to megabytes.
+  const auto lines = static_cast<std::size_t>(std::count(json.begin(), json.end(), u'\n'));
+  std::u16string code;
+  code.reserve(kHead.size() + json.size() + lines * (kLineJoin.size() - 1) + kTail.size());
+  code += kHead;
+  std::u16string_view rest = json;
+  for (std::size_t end = rest.find(u'\n'); end != std::u16string_view::npos;
+       end = rest.find(u'\n')) {
+    code += rest.substr(0, end);
+    code += kLineJoin;
+    rest.remove_prefix(end + 1);
   }
-  code += u"';\nend;\n";
+  code += rest;
+  code += kTail;
   return code;
 }
 

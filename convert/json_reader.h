@@ -81,7 +81,14 @@ class TJsonReader {
     TJsonContainerType Type = TJsonContainerType::None;
     std::int64_t Position = -1;  // index of the last element read; -1 before the first
     bool HasPropertyName = false;
-    std::u16string PropertyName;
+    bool NameInPlace = false;  // the name is NameView, else NameCopy
+    std::u16string_view NameView;
+    std::u16string NameCopy;
+
+    // Not kept as a view of NameCopy: the stack's growth moves the entries.
+    std::u16string_view PropertyName() const noexcept {
+      return NameInPlace ? NameView : std::u16string_view(NameCopy);
+    }
   };
 
   std::size_t StackSize() const noexcept { return FStackSize; }
@@ -92,17 +99,53 @@ class TJsonReader {
     return FStackSize == 0 ? TJsonContainerType::None : Top().Type;
   }
 
+  // These run once per token, so they are inline.
+
   // A start token: counts an element of the enclosing container and opens one of `type`.
-  void SetStartToken(TJsonToken token, TJsonContainerType type);
+  void SetStartToken(TJsonToken token, TJsonContainerType type) {
+    CountElement();
+    if (FStackSize == FStack.size()) FStack.emplace_back();
+    TPosition& entry = FStack[FStackSize++];
+    entry.Type = type;
+    entry.Position = -1;
+    entry.HasPropertyName = false;
+    FTokenType = token;
+    FValueKind = TJsonValueKind::None;
+  }
   // A scalar token: counts an element of the enclosing container. The value is set
   // by the caller through the fields below.
-  void SetValueToken(TJsonToken token, TJsonValueKind kind);
-  // A member name, copied into the innermost container (an object).
-  void SetPropertyName(std::u16string_view name);
+  void SetValueToken(TJsonToken token, TJsonValueKind kind) noexcept {
+    CountElement();
+    FTokenType = token;
+    FValueKind = kind;
+  }
+  // A member name of the innermost container (an object). With `outlives_reader` the
+  // name's text stays valid and unchanged while the reader lives and is kept as a view;
+  // otherwise it is copied.
+  void SetPropertyName(std::u16string_view name, bool outlives_reader = false) {
+    TPosition& entry = Top();
+    entry.NameInPlace = outlives_reader;
+    if (outlives_reader) {
+      entry.NameView = name;
+    } else {
+      entry.NameCopy.assign(name);
+    }
+    entry.HasPropertyName = true;
+    FTokenType = TJsonToken::PropertyName;
+    FValueKind = TJsonValueKind::String;
+    FStringValue = entry.PropertyName();
+  }
   // An end token: closes the innermost container (the caller has checked its kind).
-  void SetEndToken(TJsonToken token);
+  void SetEndToken(TJsonToken token) noexcept {
+    --FStackSize;
+    FTokenType = token;
+    FValueKind = TJsonValueKind::None;
+  }
   // A token that is no element (Comment), or the end of input (None).
-  void SetOtherToken(TJsonToken token, TJsonValueKind kind);
+  void SetOtherToken(TJsonToken token, TJsonValueKind kind) noexcept {
+    FTokenType = token;
+    FValueKind = kind;
+  }
   void ClearStack() noexcept { FStackSize = 0; }
 
   TJsonToken FTokenType = TJsonToken::None;
@@ -120,7 +163,9 @@ class TJsonReader {
   TJsonCodeWScope FCodeWScopeValue;
 
  private:
-  void CountElement() noexcept;
+  void CountElement() noexcept {
+    if (FStackSize != 0 && Top().Type != TJsonContainerType::Object) ++Top().Position;
+  }
 
   std::vector<TPosition> FStack;
   std::size_t FStackSize = 0;

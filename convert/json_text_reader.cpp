@@ -10,6 +10,10 @@
 
 #include "convert/json_exceptions.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace quillmere::convert {
 
 namespace {
@@ -97,6 +101,22 @@ inline bool IsLowSurrogate(int c) {
 // w ^ pattern is zero where w holds the character, and (v - 1) & ~v & 0x8000 marks zero
 // lanes, the lowest mark being exact.
 std::size_t ScanStringRun(const char16_t* p, std::size_t i, std::size_t n, char16_t quote) {
+#if defined(__SSE2__)
+  // Eight units at a time: one compare per character sought, one mask.
+  const __m128i quote_lanes = _mm_set1_epi16(static_cast<short>(quote));
+  const __m128i backslash_lanes = _mm_set1_epi16(u'\\');
+  const __m128i line_feed_lanes = _mm_set1_epi16(u'\n');
+  const __m128i return_lanes = _mm_set1_epi16(u'\r');
+  while (n - i >= 8) {
+    const __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+    const __m128i hits = _mm_or_si128(
+        _mm_or_si128(_mm_cmpeq_epi16(w, quote_lanes), _mm_cmpeq_epi16(w, backslash_lanes)),
+        _mm_or_si128(_mm_cmpeq_epi16(w, line_feed_lanes), _mm_cmpeq_epi16(w, return_lanes)));
+    const auto mask = static_cast<unsigned>(_mm_movemask_epi8(hits));
+    if (mask != 0) return i + static_cast<std::size_t>(std::countr_zero(mask)) / 2;
+    i += 8;
+  }
+#endif
   if constexpr (std::endian::native == std::endian::little) {
     constexpr std::uint64_t kOnes = 0x0001000100010001ULL;
     constexpr std::uint64_t kHighs = 0x8000800080008000ULL;
@@ -182,18 +202,58 @@ inline bool IsDigitChar(char16_t c) {
   return static_cast<unsigned>(c - u'0') <= 9;
 }
 
+#if defined(__SSE2__)
+constexpr std::uint64_t kPowersOfTen[] = {1,      10,      100,      1000,     10000,
+                                          100000, 1000000, 10000000, 100000000};
+
+// Up to eight digits at p (at least eight characters readable) in one step: the lanes
+// less '0' that are at most 9 are digits; the leading ones are narrowed to bytes, moved to
+// the top of a 64-bit word (zeros before them do not change the value), and combined in
+// pairs, quadruples and octets by three multiplications.
+inline const char16_t* ScanDigitBlock(const char16_t* p, std::uint64_t& mantissa) {
+  const __m128i digits =
+      _mm_sub_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), _mm_set1_epi16('0'));
+  const __m128i above_nine = _mm_subs_epu16(digits, _mm_set1_epi16(9));
+  const auto non_digits = static_cast<unsigned>(
+      _mm_movemask_epi8(_mm_cmpeq_epi16(above_nine, _mm_setzero_si128())) ^ 0xFFFF);
+  const unsigned count =
+      non_digits == 0 ? 8 : static_cast<unsigned>(std::countr_zero(non_digits)) / 2;
+  if (count == 0) return p;
+  std::uint64_t v;
+  _mm_storel_epi64(reinterpret_cast<__m128i*>(&v), _mm_packus_epi16(digits, digits));
+  v <<= 8 * (8 - count);
+  v = v * 10 + (v >> 8);
+  v = (((v & 0x000000FF000000FFULL) * (100 + (1000000ULL << 32))) +
+       (((v >> 16) & 0x000000FF000000FFULL) * (1 + (10000ULL << 32)))) >>
+      32;
+  mantissa = mantissa * kPowersOfTen[count] + v;
+  return p + count;
+}
+#endif
+
+// The digits from p on, added to `mantissa`.
+inline const char16_t* ScanDigits(const char16_t* p, const char16_t* end, std::uint64_t& mantissa) {
+#if defined(__SSE2__)
+  while (end - p >= 8) {
+    const char16_t* const next = ScanDigitBlock(p, mantissa);
+    if (next != p + 8) return next;
+    p = next;
+  }
+#endif
+  while (p != end && IsDigitChar(*p)) mantissa = mantissa * 10 + static_cast<unsigned>(*p++ - u'0');
+  return p;
+}
+
 TPlainDecimal ScanPlainDecimal(const char16_t* p, const char16_t* end) {
   TPlainDecimal result{p, 0, 0, 0, false};
   std::uint64_t mantissa = 0;  // wraps past 19 digits; then it is not used
   const char16_t* const first = p;
-  while (p != end && IsDigitChar(*p)) mantissa = mantissa * 10 + static_cast<unsigned>(*p++ - u'0');
+  p = ScanDigits(p, end, mantissa);
   result.Digits = static_cast<std::size_t>(p - first);
   if (p != end && *p == u'.') {
     result.Point = true;
     const char16_t* const fraction = ++p;
-    while (p != end && IsDigitChar(*p)) {
-      mantissa = mantissa * 10 + static_cast<unsigned>(*p++ - u'0');
-    }
+    p = ScanDigits(p, end, mantissa);
     result.FractionDigits = static_cast<std::size_t>(p - fraction);
     result.Digits += result.FractionDigits;
   }
@@ -356,8 +416,18 @@ std::u16string ToText(std::int64_t value) {
 // =======================================================================================
 
 TJsonTextReader::TJsonTextReader(TTextReader& source) : FReader(&source) {
-  FChars.resize(kInitialBufferSize);
+  FBuffer.resize(kInitialBufferSize);
+  FChars = FBuffer.data();
 }
+
+// The whole text is the buffer: nothing is copied, ReadData finds the end at once, and
+// the text never moves, so member names stay views into it.
+TJsonTextReader::TJsonTextReader(TTextReader& source, std::u16string_view text)
+    : FReader(&source),
+      FChars(text.data()),
+      FCharsUsed(text.size()),
+      FIsEndOfFile(true),
+      FInPlace(true) {}
 
 TJsonTextReader::~TJsonTextReader() {
   try {
@@ -383,13 +453,14 @@ std::size_t TJsonTextReader::ReadData() {
   if (FIsEndOfFile) return 0;
   if (FCharPos > 0) {
     const std::size_t remaining = FCharsUsed - FCharPos;
-    std::memmove(FChars.data(), FChars.data() + FCharPos, remaining * sizeof(char16_t));
+    std::memmove(FBuffer.data(), FChars + FCharPos, remaining * sizeof(char16_t));
     FCharsDiscarded += static_cast<std::int64_t>(FCharPos);
     FCharsUsed = remaining;
     FCharPos = 0;
   }
-  if (FChars.size() - FCharsUsed < FChars.size() / 4) FChars.resize(FChars.size() * 2);
-  const std::size_t count = FReader->Read(FChars.data() + FCharsUsed, FChars.size() - FCharsUsed);
+  if (FBuffer.size() - FCharsUsed < FBuffer.size() / 4) FBuffer.resize(FBuffer.size() * 2);
+  FChars = FBuffer.data();
+  const std::size_t count = FReader->Read(FBuffer.data() + FCharsUsed, FBuffer.size() - FCharsUsed);
   if (count == 0) FIsEndOfFile = true;
   FCharsUsed += count;
   return count;
@@ -410,11 +481,23 @@ void TJsonTextReader::OnLineBreak(std::size_t index_after) {
 // The common whitespace of indented text - spaces, tabs and line feeds - in one loop;
 // the rest is left to SkipWhitespace.
 void TJsonTextReader::SkipBlanks() {
-  const char16_t* const chars = FChars.data();
+  const char16_t* const chars = FChars;
   std::size_t pos = FCharPos;
   const std::size_t used = FCharsUsed;
   while (pos != used) {
-    // Indentation comes in runs of spaces: four at a time.
+    // Indentation comes in runs of spaces: eight or four at a time.
+#if defined(__SSE2__)
+    while (used - pos >= 8) {
+      const __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(chars + pos));
+      const auto others = static_cast<unsigned>(
+          _mm_movemask_epi8(_mm_cmpeq_epi16(w, _mm_set1_epi16(u' '))) ^ 0xFFFF);
+      if (others != 0) {
+        pos += static_cast<std::size_t>(std::countr_zero(others)) / 2;
+        break;
+      }
+      pos += 8;
+    }
+#endif
     if constexpr (std::endian::native == std::endian::little) {
       constexpr std::uint64_t kFourSpaces = 0x0020002000200020ULL;
       std::uint64_t w;
@@ -682,8 +765,13 @@ bool TJsonTextReader::ParseObject() {
         return true;
       case u'"':
       case u'\'':
-        ParseString(c);
-        SetPropertyName(FStringValue);
+        // A name read in place stays valid while the reader lives and is kept as a view;
+        // an unescaped copy in FStringBuffer would be overwritten by the next string.
+        if (ParseString(c)) {
+          SetPropertyName(FStringValue, false);
+        } else {
+          SetPropertyName(FStringValue, FInPlace);
+        }
         ParsePropertyColon();
         return true;
       default:
@@ -765,21 +853,21 @@ bool TJsonTextReader::ParseFinished() {
 // reader assemble the text in FStringBuffer.
 // ---------------------------------------------------------------------------------------
 
-void TJsonTextReader::ParseString(char16_t quote) {
+bool TJsonTextReader::ParseString(char16_t quote) {
   FQuoteChar = quote;
   std::size_t i = 1;    // scan offset from FCharPos (the opening quote)
   std::size_t run = 1;  // start of the content not yet copied to FStringBuffer
   bool escaped = false;
   for (;;) {
     const std::size_t available = FCharsUsed - FCharPos;
-    i = ScanStringRun(FChars.data() + FCharPos, i, available, quote);
+    i = ScanStringRun(FChars + FCharPos, i, available, quote);
     if (i == available) {
       if (ReadData() == 0) {
         RaiseChar(u"Unterminated string. Expected delimiter: ", quote, u".", FCharsUsed);
       }
       continue;
     }
-    const char16_t* base = FChars.data() + FCharPos;
+    const char16_t* base = FChars + FCharPos;
     const char16_t c = base[i];
     if (c == quote) {
       if (escaped) {
@@ -789,7 +877,7 @@ void TJsonTextReader::ParseString(char16_t quote) {
         FStringValue = std::u16string_view(base + 1, i - 1);
       }
       FCharPos += i + 1;
-      return;
+      return escaped;
     }
     if (c == u'\n') {
       ++i;
@@ -854,10 +942,10 @@ void TJsonTextReader::ParseUnicodeEscape(std::size_t escape, std::u16string& out
   if (!EnsureChars(escape + 6)) {
     Raise(u"Unexpected end while parsing unicode character", FCharsUsed);
   }
-  const int value = Hex4(FChars.data() + FCharPos + escape + 2);
+  const int value = Hex4(FChars + FCharPos + escape + 2);
   if (value < 0) {
     std::u16string message = u"Bad JSON escape sequence: ";
-    message.append(FChars.data() + FCharPos + escape, 6);
+    message.append(FChars + FCharPos + escape, 6);
     Raise(message, FCharPos + escape + 6);
   }
   std::size_t next = escape + 6;
@@ -865,7 +953,7 @@ void TJsonTextReader::ParseUnicodeEscape(std::size_t escape, std::u16string& out
     int low = -1;
     if (EnsureChars(next + 6) && FChars[FCharPos + next] == u'\\' &&
         FChars[FCharPos + next + 1] == u'u') {
-      low = Hex4(FChars.data() + FCharPos + next + 2);
+      low = Hex4(FChars + FCharPos + next + 2);
     }
     if (IsLowSurrogate(low)) {
       out += static_cast<char16_t>(value);
@@ -893,7 +981,7 @@ void TJsonTextReader::ParseUnquotedPropertyName() {
   if (!IsWhitespace(c) && c != u':') {
     RaiseChar(u"Invalid JavaScript property identifier character: ", c, u".", FCharPos + i + 1);
   }
-  SetPropertyName(std::u16string_view(FChars.data() + FCharPos, i));
+  SetPropertyName(std::u16string_view(FChars + FCharPos, i), FInPlace);
   FCharPos += i;
 }
 
@@ -920,21 +1008,21 @@ void TJsonTextReader::ParsePropertyColon() {
 void TJsonTextReader::ParseNumber() {
   // Most numbers are plain decimals that end inside the buffer: read in one pass. The
   // rest (other number characters follow, or the buffer ends) take the full scan.
-  const char16_t* const start = FChars.data() + FCharPos;
-  const char16_t* const used_end = FChars.data() + FCharsUsed;
+  const char16_t* const start = FChars + FCharPos;
+  const char16_t* const used_end = FChars + FCharsUsed;
   const std::size_t sign = start[0] == u'-' ? 1 : 0;
   TPlainDecimal plain = ScanPlainDecimal(start + sign, used_end);
   std::size_t length = static_cast<std::size_t>(plain.End - start);
   if (plain.End == used_end || IsNumberChar(*plain.End)) {
     for (;;) {
-      const char16_t* const chars = FChars.data();
+      const char16_t* const chars = FChars;
       const std::size_t used = FCharsUsed;
       std::size_t pos = FCharPos + length;
       while (pos != used && IsNumberChar(chars[pos])) ++pos;
       length = pos - FCharPos;
       if (pos != used || ReadData() == 0) break;
     }
-    const char16_t* const text = FChars.data() + FCharPos;
+    const char16_t* const text = FChars + FCharPos;
     plain = ScanPlainDecimal(text + sign, text + length);
   }
   if (FCharPos + length < FCharsUsed) {
@@ -947,7 +1035,7 @@ void TJsonTextReader::ParseNumber() {
   // Fast paths for a plain decimal: an integer of up to 18 digits, and a fraction (one
   // point). Integers of 19 digits and more take the general rules, which may read them as
   // 64-bit.
-  const char16_t* text = FChars.data() + FCharPos;
+  const char16_t* text = FChars + FCharPos;
   if (plain.End == text + length && plain.Digits != 0) {
     if (!plain.Point && plain.Digits <= 18) {
       const auto magnitude = static_cast<std::int64_t>(plain.Mantissa);
@@ -988,7 +1076,7 @@ void TJsonTextReader::ParseNumber() {
       break;
     case TNumberKind::Invalid: {
       std::u16string message = u"Input string ";
-      message.append(FChars.data() + FCharPos, length);
+      message.append(FChars + FCharPos, length);
       message += u" is not a valid number";
       Raise(message, FCharPos + length);
     }
@@ -1047,7 +1135,7 @@ void TJsonTextReader::ParseConstructor() {
     if (ReadData() == 0) Raise(kEnd, FCharsUsed);
   }
   if (length == 0) RaiseChar(kBadChar, FChars[FCharPos], u"", FCharPos + 1);
-  FStringBuffer.assign(FChars.data() + FCharPos, length);
+  FStringBuffer.assign(FChars + FCharPos, length);
   FCharPos += length;
   for (;;) {
     if (FCharPos == FCharsUsed && ReadData() == 0) Raise(kEnd, FCharsUsed);
@@ -1105,7 +1193,7 @@ void TJsonTextReader::ParseComment() {
     RaiseChar(u"Error parsing comment. Expected: *, got ", kind, u".", FCharPos + 2);
   }
   SetOtherToken(TJsonToken::Comment, TJsonValueKind::String);
-  FStringValue = std::u16string_view(FChars.data() + FCharPos + 2, text_end - 2);
+  FStringValue = std::u16string_view(FChars + FCharPos + 2, text_end - 2);
   FCharPos += i;
 }
 

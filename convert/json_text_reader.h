@@ -8,7 +8,8 @@
 // ends inside open containers simply ends: Read() returns false without an error.
 //
 // Text comes from a TTextReader in chunks into a buffer (1025 characters at first, grown
-// when one token does not fit), so the chunk boundaries never change what is read.
+// when one token does not fit), so the chunk boundaries never change what is read. A
+// TJsonStringReader reads its string in place instead, without copying it.
 // Nothing recurses: the open containers are an explicit stack.
 //
 // Errors: malformed text raises EJsonReaderException whose message ends with the path,
@@ -52,7 +53,8 @@ class TJsonTextReader : public TJsonReader {
   explicit TJsonTextReader(TTextReader& source);
   ~TJsonTextReader() override;
 
-  bool Read() override;
+  // Final, so that copies through a TJsonTextReader call it directly.
+  bool Read() final;
   void Close() override;
 
   TState State() const noexcept { return FState; }
@@ -62,6 +64,11 @@ class TJsonTextReader : public TJsonReader {
   std::int64_t LinePosition() const noexcept;
   // The quote character of the last string read.
   char16_t QuoteChar() const noexcept { return FQuoteChar; }
+
+ protected:
+  // Reads `text`, the whole of what `source` holds, in place: `source` is only closed,
+  // never read. The text must stay valid and unchanged while the reader lives.
+  TJsonTextReader(TTextReader& source, std::u16string_view text);
 
  private:
   enum class TStep : std::uint8_t { Token, More, End };
@@ -78,7 +85,9 @@ class TJsonTextReader : public TJsonReader {
   bool ParseObject();
   TStep ParsePostValue();
   bool ParseFinished();
-  void ParseString(char16_t quote);
+  // Sets FStringValue; true when escapes made it a copy in FStringBuffer rather than a
+  // view of the text.
+  bool ParseString(char16_t quote);
   void ParseUnquotedPropertyName();
   void ParsePropertyColon();
   void ParseNumber();
@@ -100,11 +109,13 @@ class TJsonTextReader : public TJsonReader {
                               std::size_t index_after);
 
   TTextReader* FReader;
-  std::vector<char16_t> FChars;
+  std::vector<char16_t> FBuffer;     // the chunks read, unless the text is read in place
+  const char16_t* FChars = nullptr;  // FBuffer's characters, or the text read in place
   std::size_t FCharPos = 0;
   std::size_t FCharsUsed = 0;
   std::int64_t FCharsDiscarded = 0;
   bool FIsEndOfFile = false;
+  bool FInPlace = false;
   std::int64_t FLineNumber = 1;
   std::int64_t FLineStart = 0;  // absolute index of the first character of the line
   TState FState = TState::Start;
@@ -127,7 +138,7 @@ struct TStringReaderHolder {
 class TJsonStringReader : private detail::TStringReaderHolder, public TJsonTextReader {
  public:
   explicit TJsonStringReader(std::u16string_view json)
-      : detail::TStringReaderHolder(json), TJsonTextReader(FStrinReader) {}
+      : detail::TStringReaderHolder(json), TJsonTextReader(FStrinReader, json) {}
 };
 
 }  // namespace quillmere::convert

@@ -1,15 +1,22 @@
 #include "convert/json_text_writer.h"
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <typeinfo>
 #include <utility>
 
 #include "convert/date_time_text.h"
 #include "convert/json_exceptions.h"
+#include "convert/json_text_reader.h"
 #include "platform/float_text.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace quillmere::convert {
 
@@ -20,6 +27,32 @@ constexpr char kUpperHex[] = "0123456789ABCDEF";
 bool IsSpecialEscape(char16_t c) {
   return c == 0x0085 || c == 0x2028 || c == 0x2029;
 }
+
+#if defined(__SSE2__)
+// The first character from p on (before end) that may need an escape - one below 32, the
+// backslash, `quote`, or one of the three special ones - or a point at most seven
+// characters before `end` from which the caller goes on one at a time.
+const char16_t* SkipPlainBlocks(const char16_t* p, const char16_t* end, char16_t quote) {
+  const __m128i quotes = _mm_set1_epi16(static_cast<short>(quote));
+  const __m128i backslashes = _mm_set1_epi16(u'\\');
+  const __m128i controls = _mm_set1_epi16(31);
+  const __m128i next_line = _mm_set1_epi16(0x0085);
+  const __m128i separators = _mm_set1_epi16(0x2028);  // and 0x2029, with the low bit cleared
+  const __m128i not_low_bit = _mm_set1_epi16(static_cast<short>(0xFFFE));
+  while (end - p >= 8) {
+    const __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i control = _mm_cmpeq_epi16(_mm_subs_epu16(w, controls), _mm_setzero_si128());
+    const __m128i hits = _mm_or_si128(
+        _mm_or_si128(control, _mm_cmpeq_epi16(w, quotes)),
+        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(w, backslashes), _mm_cmpeq_epi16(w, next_line)),
+                     _mm_cmpeq_epi16(_mm_and_si128(w, not_low_bit), separators)));
+    const auto mask = static_cast<unsigned>(_mm_movemask_epi8(hits));
+    if (mask != 0) return p + std::countr_zero(mask) / 2;
+    p += 8;
+  }
+  return p;
+}
+#endif
 
 }  // namespace
 
@@ -96,8 +129,22 @@ void TJsonTextWriter::PutAscii(const char* text, std::size_t length) {
 }
 
 void TJsonTextWriter::WriteIndent() {
-  Put(u'\n');
   std::size_t count = static_cast<std::size_t>(Depth()) * static_cast<std::size_t>(FIndentation);
+#if defined(__SSE2__)
+  // Where the buffer has room for the line break and the indentation rounded up to
+  // blocks of eight, it is filled eight characters per store.
+  if (count + 9 <= kBufferSize - FBufferPos) {
+    char16_t* const out = FBuffer.get() + FBufferPos;
+    out[0] = u'\n';
+    const __m128i fill = _mm_set1_epi16(static_cast<short>(FIndentChar));
+    for (std::size_t i = 0; i < count; i += 8) {
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 1 + i), fill);
+    }
+    FBufferPos += 1 + count;
+    return;
+  }
+#endif
+  Put(u'\n');
   while (count != 0) {
     if (FBufferPos == kBufferSize) FlushBuffer();
     const std::size_t n = std::min(count, kBufferSize - FBufferPos);
@@ -120,6 +167,9 @@ void TJsonTextWriter::WriteEscapedString(std::u16string_view text, bool quote) {
   const char16_t* const end = p + text.size();
   while (p != end) {
     const char16_t* run = p;
+#if defined(__SSE2__)
+    p = SkipPlainBlocks(p, end, FQuoteChar);
+#endif
     while (p != end && (*p < 128 ? !FCharEscapeFlags[*p] : !IsSpecialEscape(*p))) ++p;
     if (p != run) PutText(std::u16string_view(run, static_cast<std::size_t>(p - run)));
     if (p == end) break;
@@ -161,14 +211,30 @@ void TJsonTextWriter::WriteEscapedString(std::u16string_view text, bool quote) {
   if (quote) Put(FQuoteChar);
 }
 
+// Two digits per division, from a table of the hundred pairs.
 void TJsonTextWriter::WriteInteger(std::uint64_t magnitude, bool negative) {
+  static constexpr auto kPairs = [] {
+    std::array<char, 200> pairs{};
+    for (int i = 0; i < 100; ++i) {
+      pairs[static_cast<std::size_t>(2 * i)] = static_cast<char>('0' + i / 10);
+      pairs[static_cast<std::size_t>(2 * i + 1)] = static_cast<char>('0' + i % 10);
+    }
+    return pairs;
+  }();
   char digits[24];
-  char* end = digits + sizeof digits;
+  char* const end = digits + sizeof digits;
   char* p = end;
-  do {
-    *--p = static_cast<char>('0' + magnitude % 10);
-    magnitude /= 10;
-  } while (magnitude != 0);
+  while (magnitude >= 100) {
+    p -= 2;
+    std::memcpy(p, kPairs.data() + 2 * (magnitude % 100), 2);
+    magnitude /= 100;
+  }
+  if (magnitude >= 10) {
+    p -= 2;
+    std::memcpy(p, kPairs.data() + 2 * magnitude, 2);
+  } else {
+    *--p = static_cast<char>('0' + magnitude);
+  }
   if (negative) *--p = '-';
   PutAscii(p, static_cast<std::size_t>(end - p));
 }
@@ -482,6 +548,110 @@ void TJsonTextWriter::WriteMinKey() {
 void TJsonTextWriter::WriteMaxKey() {
   TJsonWriter::WriteMaxKey();
   PutAscii("MaxKey", 6);
+}
+
+// ---------------------------------------------------------------------------------------
+// Direct copy
+//
+// The generic token copy makes several virtual calls per token (the reader's Read, the
+// write operation, the hook) through functions of other files. Knowing both sides exactly,
+// this loop calls them directly, so that the compiler inlines the layout and the base
+// bookkeeping into one switch. Each case does what the generic operation does, in the same
+// order: count the value, check and advance the state, write the separator, write the text.
+// Rare tokens (comments, constructors, undefined) take the generic operations.
+// ---------------------------------------------------------------------------------------
+
+inline void TJsonTextWriter::BeginToken(TJsonToken token) {
+  const TState next = CheckedNextState(token);
+  TJsonTextWriter::OnBeforeWriteToken(token);
+  FCurrentState = next;
+}
+
+inline void TJsonTextWriter::EndContainer(TJsonContainerType type, TJsonToken token,
+                                          char16_t closer) {
+  // The reader closes only its innermost container; a writer holding a member name
+  // without value takes the generic path (which writes null first).
+  if (FCurrentState == TState::Property || TopType() != type) {
+    InternalWriteEnd(type);
+    return;
+  }
+  PopContainer();
+  TJsonTextWriter::OnBeforeWriteToken(token);
+  Put(closer);
+  EnterStateOfTop();
+}
+
+void TJsonTextWriter::WriteAllTokens(TJsonTextReader& reader) {
+  const std::type_info& type = typeid(*this);
+  if ((type != typeid(TJsonTextWriter) && type != typeid(TJsonStringWriter)) ||
+      reader.TokenType() != TJsonToken::None) {
+    WriteToken(reader);
+    return;
+  }
+  while (reader.Read()) {
+    const TJsonToken token = reader.TokenType();
+    switch (token) {
+      case TJsonToken::StartObject:
+        UpdateScopeWithFinishedValue();
+        BeginToken(token);
+        PushContainer(TJsonContainerType::Object);
+        Put(u'{');
+        break;
+      case TJsonToken::StartArray:
+        UpdateScopeWithFinishedValue();
+        BeginToken(token);
+        PushContainer(TJsonContainerType::Array);
+        Put(u'[');
+        break;
+      case TJsonToken::PropertyName:
+        BeginToken(token);
+        WriteEscapedString(reader.StringValue(), FQuoteName);
+        Put(u':');
+        break;
+      case TJsonToken::String:
+        UpdateScopeWithFinishedValue();
+        BeginToken(token);
+        WriteEscapedString(reader.StringValue(), true);
+        break;
+      case TJsonToken::Integer: {
+        UpdateScopeWithFinishedValue();
+        BeginToken(token);
+        const std::int64_t value = reader.IntegerValue();
+        WriteInteger(
+            value < 0 ? 0 - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value),
+            value < 0);
+        break;
+      }
+      case TJsonToken::Float:
+        UpdateScopeWithFinishedValue();
+        BeginToken(token);
+        WriteFloat(reader.FloatValue());
+        break;
+      case TJsonToken::Boolean:
+        UpdateScopeWithFinishedValue();
+        BeginToken(token);
+        if (reader.BooleanValue()) {
+          PutAscii("true", 4);
+        } else {
+          PutAscii("false", 5);
+        }
+        break;
+      case TJsonToken::Null:
+        UpdateScopeWithFinishedValue();
+        BeginToken(token);
+        PutAscii("null", 4);
+        break;
+      case TJsonToken::EndObject:
+        EndContainer(TJsonContainerType::Object, token, u'}');
+        break;
+      case TJsonToken::EndArray:
+        EndContainer(TJsonContainerType::Array, token, u']');
+        break;
+      default:
+        WriteTokenInternal(reader);
+        break;
+    }
+  }
 }
 
 // ---------------------------------------------------------------------------------------

@@ -28,6 +28,8 @@
 
 namespace quillmere::convert {
 
+class TJsonTextReader;
+
 enum class TJsonFormatting : std::uint8_t { None, Indented };
 
 class TJsonTextWriter : public TJsonWriter {
@@ -52,6 +54,13 @@ class TJsonTextWriter : public TJsonWriter {
   void SetQuoteChar(char16_t quote) noexcept;
   bool QuoteName() const noexcept { return FQuoteName; }
   void SetQuoteName(bool quote) noexcept { FQuoteName = quote; }
+
+  // Copies every token `reader` delivers up to the end of its input; from a fresh reader
+  // this is WriteToken(reader), with the same text and errors. When this object is
+  // exactly a TJsonTextWriter or TJsonStringWriter, the common tokens are written directly
+  // instead of through the overridable operations (which a derived writer must see: it
+  // gets WriteToken), and member names are not kept for CurrentPropertyName.
+  void WriteAllTokens(TJsonTextReader& reader);
 
   // Closes the containers, flushes, and closes the sink (it stays readable).
   void Close() override;
@@ -111,6 +120,10 @@ class TJsonTextWriter : public TJsonWriter {
 
   void WriteFloat(double value);
   void WriteInteger(std::uint64_t magnitude, bool negative);
+  // The bookkeeping of AdvanceState with this class's hook called directly.
+  void BeginToken(TJsonToken token);
+  // An end token of the direct copy.
+  void EndContainer(TJsonContainerType type, TJsonToken token, char16_t closer);
 
   std::unique_ptr<TTextWriter> FOwnedWriter;
   TTextWriter* FWriter;

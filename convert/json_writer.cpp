@@ -14,41 +14,6 @@ namespace {
 
 using TState = TJsonWriter::TState;
 
-// ---------------------------------------------------------------------------------------
-// State table
-//
-// The new state for a token (row) in the current state (column). Rows: None, StartObject,
-// StartArray, StartConstructor, PropertyName, Comment, Raw, and one row for every value
-// kind. End tokens are handled by the closing of containers and never looked up here.
-// ---------------------------------------------------------------------------------------
-
-constexpr std::size_t kStateCount = 10;
-constexpr TState S = TState::Start;
-constexpr TState P = TState::Property;
-constexpr TState OS = TState::ObjectStart;
-constexpr TState O = TState::Object;
-constexpr TState AS = TState::ArrayStart;
-constexpr TState A = TState::Array;
-constexpr TState CS = TState::ConstructorStart;
-constexpr TState C = TState::Constructor;
-constexpr TState E = TState::Error;
-
-constexpr std::array<std::array<TState, kStateCount>, 8> kStateTable = {{
-    /* None             */ {E, E, E, E, E, E, E, E, E, E},
-    /* StartObject      */ {OS, OS, E, E, OS, OS, OS, OS, E, E},
-    /* StartArray       */ {AS, AS, E, E, AS, AS, AS, AS, E, E},
-    /* StartConstructor */ {CS, CS, E, E, CS, CS, CS, CS, E, E},
-    /* PropertyName     */ {P, E, P, P, E, E, E, E, E, E},
-    /* Comment          */ {S, P, OS, O, AS, A, C, C, E, E},
-    /* Raw              */ {S, P, OS, O, AS, A, C, C, E, E},
-    /* value            */ {S, O, E, E, A, A, C, C, E, E},
-}};
-
-constexpr std::size_t StateRow(TJsonToken token) {
-  const auto index = static_cast<std::size_t>(token);
-  return index <= static_cast<std::size_t>(TJsonToken::Raw) ? index : 7;
-}
-
 TJsonToken EndTokenOf(TJsonContainerType type) {
   switch (type) {
     case TJsonContainerType::Object:
@@ -63,7 +28,29 @@ TJsonToken EndTokenOf(TJsonContainerType type) {
   return TJsonToken::None;
 }
 
+// The cells of the state table.
+constexpr TState S = TState::Start;
+constexpr TState P = TState::Property;
+constexpr TState OS = TState::ObjectStart;
+constexpr TState O = TState::Object;
+constexpr TState AS = TState::ArrayStart;
+constexpr TState A = TState::Array;
+constexpr TState CS = TState::ConstructorStart;
+constexpr TState C = TState::Constructor;
+constexpr TState E = TState::Error;
+
 }  // namespace
+
+const TState TJsonWriter::kStateTable[8][10] = {
+    /* None             */ {E, E, E, E, E, E, E, E, E, E},
+    /* StartObject      */ {OS, OS, E, E, OS, OS, OS, OS, E, E},
+    /* StartArray       */ {AS, AS, E, E, AS, AS, AS, AS, E, E},
+    /* StartConstructor */ {CS, CS, E, E, CS, CS, CS, CS, E, E},
+    /* PropertyName     */ {P, E, P, P, E, E, E, E, E, E},
+    /* Comment          */ {S, P, OS, O, AS, A, C, C, E, E},
+    /* Raw              */ {S, P, OS, O, AS, A, C, C, E, E},
+    /* value            */ {S, O, E, E, A, A, C, C, E, E},
+};
 
 std::u16string_view WriterStateName(TJsonWriter::TState state) noexcept {
   static constexpr std::u16string_view kNames[] = {
@@ -74,10 +61,6 @@ std::u16string_view WriterStateName(TJsonWriter::TState state) noexcept {
 
 TJsonWriter::TJsonWriter() = default;
 TJsonWriter::~TJsonWriter() = default;
-
-TJsonContainerType TJsonWriter::TopType() const noexcept {
-  return FStackSize == 0 ? TJsonContainerType::None : FStack[FStackSize - 1].Type;
-}
 
 std::u16string_view TJsonWriter::CurrentPropertyName() const noexcept {
   return FStackSize == 0 ? std::u16string_view() : FStack[FStackSize - 1].PropertyName;
@@ -112,14 +95,8 @@ void TJsonWriter::Close() {
 // Bookkeeping
 // ---------------------------------------------------------------------------------------
 
-void TJsonWriter::UpdateScopeWithFinishedValue() noexcept {
-  if (FStackSize != 0) ++FStack[FStackSize - 1].ValueCount;
-}
-
-namespace {
-
 // Out of line so that the message is built only when the error is raised.
-[[noreturn, gnu::cold, gnu::noinline]] void RaiseInvalidToken(TJsonToken token, TState state) {
+[[gnu::cold, gnu::noinline]] void TJsonWriter::RaiseInvalidToken(TJsonToken token, TState state) {
   std::u16string message = u"Token ";
   message += TokenName(token);
   message += u" in state ";
@@ -128,13 +105,25 @@ namespace {
   throw EJsonWriterException(std::move(message));
 }
 
-}  // namespace
-
 void TJsonWriter::AdvanceState(TJsonToken token) {
-  const TState next = kStateTable[StateRow(token)][static_cast<std::size_t>(FCurrentState)];
-  if (next == TState::Error) RaiseInvalidToken(token, FCurrentState);
+  const TState next = CheckedNextState(token);
   OnBeforeWriteToken(token);
   FCurrentState = next;
+}
+
+void TJsonWriter::EnterStateOfTop() noexcept {
+  switch (TopType()) {
+    case TJsonContainerType::None:
+      FCurrentState = TState::Start;
+      break;
+    case TJsonContainerType::Object:
+      FCurrentState = TState::Object;
+      break;
+    case TJsonContainerType::Array:
+    case TJsonContainerType::Constructor:
+      FCurrentState = TState::Array;
+      break;
+  }
 }
 
 void TJsonWriter::InternalWriteValue(TJsonToken token) {
@@ -145,11 +134,7 @@ void TJsonWriter::InternalWriteValue(TJsonToken token) {
 void TJsonWriter::InternalWriteStart(TJsonToken token, TJsonContainerType type) {
   UpdateScopeWithFinishedValue();
   AdvanceState(token);
-  if (FStackSize == FStack.size()) FStack.emplace_back();
-  TContainer& entry = FStack[FStackSize++];
-  entry.Type = type;
-  entry.PropertyName.clear();
-  entry.ValueCount = 0;
+  PushContainer(type);
 }
 
 void TJsonWriter::InternalWriteEnd(TJsonContainerType type) {
@@ -167,18 +152,7 @@ void TJsonWriter::InternalWriteEnd(TJsonContainerType type) {
     if (FCurrentState == TState::Property) WriteNull();
     OnBeforeWriteToken(token);
     WriteEnd(token);
-    switch (TopType()) {
-      case TJsonContainerType::None:
-        FCurrentState = TState::Start;
-        break;
-      case TJsonContainerType::Object:
-        FCurrentState = TState::Object;
-        break;
-      case TJsonContainerType::Array:
-      case TJsonContainerType::Constructor:
-        FCurrentState = TState::Array;
-        break;
-    }
+    EnterStateOfTop();
   }
 }
 

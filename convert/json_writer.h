@@ -58,7 +58,9 @@ class TJsonWriter {
   // The number of open containers.
   int Depth() const noexcept { return static_cast<int>(FStackSize); }
   // The innermost open container's kind, None when nothing is open.
-  TJsonContainerType TopType() const noexcept;
+  TJsonContainerType TopType() const noexcept {
+    return FStackSize == 0 ? TJsonContainerType::None : FStack[FStackSize - 1].Type;
+  }
 
   // Writers have no line information: 0, 0 and false.
   virtual std::int64_t LineNumber() const { return 0; }
@@ -138,14 +140,41 @@ class TJsonWriter {
   virtual void WriteDateConstructor(std::int64_t milliseconds);
 
   // Counts one value in the innermost container.
-  void UpdateScopeWithFinishedValue() noexcept;
+  void UpdateScopeWithFinishedValue() noexcept {
+    if (FStackSize != 0) ++FStack[FStackSize - 1].ValueCount;
+  }
   // Checks `token` against the state table, calls OnBeforeWriteToken and enters the new
   // state; raises EJsonWriterException for a token the state does not allow.
   void AdvanceState(TJsonToken token);
+  // The first half of AdvanceState, for writers that call their own hook directly: the
+  // state `token` leads to (never Error); raises as AdvanceState does. The caller then
+  // writes the token's separator and sets FCurrentState.
+  TState CheckedNextState(TJsonToken token) const {
+    const auto index = static_cast<std::size_t>(token);
+    const std::size_t row = index <= static_cast<std::size_t>(TJsonToken::Raw) ? index : 7;
+    const TState next = kStateTable[row][static_cast<std::size_t>(FCurrentState)];
+    if (next == TState::Error) RaiseInvalidToken(token, FCurrentState);
+    return next;
+  }
   // The base bookkeeping of a value of kind `token`: counts it and advances the state.
   void InternalWriteValue(TJsonToken token);
   void InternalWriteStart(TJsonToken token, TJsonContainerType type);
   void InternalWriteEnd(TJsonContainerType type);
+  // Opens a container of `type` (its value count 0, no property name); no state change.
+  void PushContainer(TJsonContainerType type) {
+    if (FStackSize == FStack.size()) FStack.emplace_back();
+    TContainer& entry = FStack[FStackSize++];
+    entry.Type = type;
+    entry.PropertyName.clear();
+    entry.ValueCount = 0;
+  }
+  // Closes the innermost open container; no state change, nothing written.
+  void PopContainer() noexcept { --FStackSize; }
+  // The state after the innermost container was closed: that of the container now
+  // innermost, Start when none.
+  void EnterStateOfTop() noexcept;
+  // Copies the reader's current token with the overridable operations.
+  void WriteTokenInternal(TJsonReader& reader);
   // For destructors: Close() unless already closed, dropping any error.
   void CloseOnDestroy() noexcept;
 
@@ -158,13 +187,20 @@ class TJsonWriter {
   TJsonDateTimeZoneHandling FDateTimeZoneHandling = TJsonDateTimeZoneHandling::Local;
 
  private:
+  // The new state for a token (row) in the current state (column). Rows: None,
+  // StartObject, StartArray, StartConstructor, PropertyName, Comment, Raw, and one row
+  // for every value kind. End tokens are handled by the closing of containers and never
+  // looked up here.
+  static const TState kStateTable[8][10];
+
+  [[noreturn]] static void RaiseInvalidToken(TJsonToken token, TState state);
+
   struct TContainer {
     TJsonContainerType Type = TJsonContainerType::None;
     std::u16string PropertyName;  // capacity kept when the level is popped
     std::int64_t ValueCount = 0;
   };
 
-  void WriteTokenInternal(TJsonReader& reader);
   void WriteConstructorDate(TJsonReader& reader);
 
   std::vector<TContainer> FStack;

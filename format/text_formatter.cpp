@@ -9,6 +9,10 @@
 
 #include "platform/out_of_memory.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace quillmere::format {
 
 namespace {
@@ -60,49 +64,93 @@ inline CharClass ClassOf(const ClassTable& table, char16_t c) {
   return c < 128 ? table[c] : kPlain;
 }
 
-const char16_t* SkipPlain(const ClassTable& table, const char16_t* p, const char16_t* end) {
-  while (p != end && ClassOf(table, *p) == kPlain) ++p;
-  return p;
-}
-
 // Inside a string only the quote, the backslash and the two removed characters stop a
-// run. Strings are the long runs of typical documents, so they are searched four UTF-16
-// units at a time: a lane of x ^ pattern is zero where x holds the character, and
-// (v - 1) & ~v & 0x8000 marks zero lanes; the lowest mark is always exact.
-constexpr std::uint64_t kLaneOnes = 0x0001000100010001ULL;
-constexpr std::uint64_t kLaneHighs = 0x8000800080008000ULL;
-
-inline std::uint64_t ZeroLanes(std::uint64_t v) {
-  return (v - kLaneOnes) & ~v & kLaneHighs;
-}
-
+// run.
 inline bool EndsStringRun(char16_t c) {
   return c == u'"' || c == u'\\' || c == u'\n' || c == u'\t';
 }
 
-const char16_t* SkipStringRun(const char16_t* p, const char16_t* end) {
-  if constexpr (std::endian::native == std::endian::little) {
-    while (end - p >= 4) {
-      std::uint64_t w;
-      std::memcpy(&w, p, sizeof w);
-      const std::uint64_t marks =
-          ZeroLanes(w ^ (kLaneOnes * u'"')) | ZeroLanes(w ^ (kLaneOnes * u'\\')) |
-          ZeroLanes(w ^ (kLaneOnes * u'\n')) | ZeroLanes(w ^ (kLaneOnes * u'\t'));
-      if (marks != 0) return p + std::countr_zero(marks) / 16;
-      p += 4;
-    }
+// ---------------------------------------------------------------------------------------
+// Block scans
+//
+// With SSE2 the runs of characters that are copied unchanged - plain characters outside
+// strings, the content of strings - are found eight UTF-16 units at a time, and each block
+// is stored to the output while it is tested: the output pointer then moves on by the
+// units that belong to the run, and the rest of the stored block is overwritten by what
+// follows. Without SSE2 the runs are found one character at a time.
+// ---------------------------------------------------------------------------------------
+
+#if defined(__SSE2__)
+inline __m128i Lanes(char16_t c) {
+  return _mm_set1_epi16(static_cast<short>(c));
+}
+
+// Lanes that end a run outside strings: the removed characters, the quote, the colon, the
+// backslash, and for FormatJson the brackets and the comma.
+template <bool kFormat>
+inline unsigned PlainStops(__m128i w) {
+  __m128i hits =
+      _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(w, Lanes(u'\n')), _mm_cmpeq_epi16(w, Lanes(u'\t'))),
+                   _mm_or_si128(_mm_cmpeq_epi16(w, Lanes(u' ')), _mm_cmpeq_epi16(w, Lanes(u'"'))));
+  hits = _mm_or_si128(
+      hits, _mm_or_si128(_mm_cmpeq_epi16(w, Lanes(u':')), _mm_cmpeq_epi16(w, Lanes(u'\\'))));
+  if constexpr (kFormat) {
+    // "[", "\" and "]" are adjacent: one range test covers the brackets.
+    const __m128i square = _mm_cmpeq_epi16(_mm_subs_epu16(_mm_sub_epi16(w, Lanes(u'[')), Lanes(2)),
+                                           _mm_setzero_si128());
+    const __m128i curly =
+        _mm_or_si128(_mm_cmpeq_epi16(w, Lanes(u'{')), _mm_cmpeq_epi16(w, Lanes(u'}')));
+    hits = _mm_or_si128(hits,
+                        _mm_or_si128(_mm_or_si128(square, curly), _mm_cmpeq_epi16(w, Lanes(u','))));
   }
-  while (p != end && !EndsStringRun(*p)) ++p;
+  return static_cast<unsigned>(_mm_movemask_epi8(hits));
+}
+
+// Lanes that end a run inside a string.
+inline unsigned StringStops(__m128i w) {
+  const __m128i hits = _mm_or_si128(
+      _mm_or_si128(_mm_cmpeq_epi16(w, Lanes(u'"')), _mm_cmpeq_epi16(w, Lanes(u'\\'))),
+      _mm_or_si128(_mm_cmpeq_epi16(w, Lanes(u'\n')), _mm_cmpeq_epi16(w, Lanes(u'\t'))));
+  return static_cast<unsigned>(_mm_movemask_epi8(hits));
+}
+
+// Copies the run from p to `out` while whole blocks of eight lie before `end` and `room`
+// allows; returns the units copied (a stop found, or fewer than eight left: the caller
+// goes on one at a time).
+template <typename Stops>
+inline std::size_t CopyRunBlocks(const char16_t* p, const char16_t* end, char16_t* out,
+                                 std::size_t room, Stops stops) {
+  std::size_t done = 0;
+  while (end - (p + done) >= 8 && room - done >= 8) {
+    const __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + done));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + done), w);
+    const unsigned mask = stops(w);
+    if (mask != 0) return done + static_cast<std::size_t>(std::countr_zero(mask)) / 2;
+    done += 8;
+  }
+  return done;
+}
+
+// The end of a run of spaces from p on, eight at a time.
+inline const char16_t* SkipSpaceBlocks(const char16_t* p, const char16_t* end) {
+  while (end - p >= 8) {
+    const __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const auto others =
+        static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi16(w, Lanes(u' '))) ^ 0xFFFF);
+    if (others != 0) return p + std::countr_zero(others) / 2;
+    p += 8;
+  }
   return p;
 }
+#endif
 
 // ---------------------------------------------------------------------------------------
 // Output
 //
-// The scan appends one or two characters per structural token into a fixed scratch
-// block through raw pointers, with one bounds check per append; full blocks are appended
-// to the result, whose capacity is reserved up front (reserving does not fill it, unlike
-// sizing a string). Output past the limit raises EOutOfMemory.
+// The scan appends into a fixed scratch block through raw pointers, with one bounds check
+// per append; full blocks are appended to the result, whose capacity is reserved up front
+// (reserving does not fill it, unlike sizing a string). Output past the limit raises
+// EOutOfMemory.
 // ---------------------------------------------------------------------------------------
 
 class Output {
@@ -134,6 +182,22 @@ class Output {
     std::memcpy(scratch_.get() + length_, text, count * sizeof(char16_t));
     length_ += count;
   }
+  // Append for short text that is followed by at least seven more readable characters:
+  // copied in blocks of eight where the scratch block has the room.
+  void AppendPadded(const char16_t* text, std::size_t count) {
+#if defined(__SSE2__)
+    if (count <= 64 && available_ - length_ >= count + 8) {
+      char16_t* const out = scratch_.get() + length_;
+      for (std::size_t i = 0; i < count; i += 8) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i),
+                         _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i)));
+      }
+      length_ += count;
+      return;
+    }
+#endif
+    Append(text, count);
+  }
   // Appends `text` less its line feeds and tabs.
   void AppendWithoutBreaks(const char16_t* p, const char16_t* end) {
     while (p != end) {
@@ -142,6 +206,17 @@ class Output {
       Append(run, static_cast<std::size_t>(p - run));
       if (p != end) ++p;
     }
+  }
+
+  // The free part of the scratch block (flushed first when less than `wanted` is free):
+  // a caller writes there and then commits what it keeps.
+  char16_t* Free(std::size_t wanted, std::size_t& room) {
+    if (available_ - length_ < wanted) Flush();
+    room = available_ - length_;
+    return scratch_.get() + length_;
+  }
+  void Commit(std::size_t count) noexcept {
+    length_ += count;
   }
 
   std::u16string Take() && {
@@ -173,6 +248,29 @@ class Output {
   std::size_t available_ = 0;  // room of the scratch block within the limit
 };
 
+// Copies the run from p on up to the first character that `is_stop` accepts (or the end
+// of the text) to `out`: with SSE2 in blocks that `stops` tests, the rest one at a time.
+// Returns the end of the run.
+template <typename Stops, typename IsStop>
+const char16_t* CopyRun(const char16_t* p, const char16_t* end, Output& out,
+                        [[maybe_unused]] Stops stops, IsStop is_stop) {
+#if defined(__SSE2__)
+  while (end - p >= 8) {
+    std::size_t room = 0;
+    char16_t* const free = out.Free(8, room);
+    if (room < 8) break;  // at the output limit
+    const std::size_t count = CopyRunBlocks(p, end, free, room, stops);
+    out.Commit(count);
+    p += count;
+    if (p != end && is_stop(*p)) return p;
+  }
+#endif
+  const char16_t* const run = p;
+  while (p != end && !is_stop(*p)) ++p;
+  out.Append(run, static_cast<std::size_t>(p - run));
+  return p;
+}
+
 // Writes `depth` copies of the indentation unit from a cached run of copies, so deep
 // indentation costs one copy instead of one append per level.
 class Indenter {
@@ -182,11 +280,17 @@ class Indenter {
   void Write(std::int64_t depth, Output& out) {
     if (depth <= 0 || unit_.empty()) return;
     const std::size_t length = static_cast<std::size_t>(depth) * unit_.size();
-    while (run_.size() < length) run_.append(run_.empty() ? std::u16string(unit_) : run_);
-    out.Append(run_.data(), length);
+    // Eight more than needed, so that the copy may move whole blocks of eight.
+    if (run_.size() < length + 8) Grow(length + 8);
+    out.AppendPadded(run_.data(), length);
   }
 
  private:
+  // Out of line, so that Write is inlined into the scan.
+  [[gnu::noinline]] void Grow(std::size_t length) {
+    while (run_.size() < length) run_.append(run_.empty() ? std::u16string(unit_) : run_);
+  }
+
   std::u16string_view unit_;
   std::u16string run_;
 };
@@ -196,7 +300,10 @@ template <bool kFormat>
 std::u16string Layout(std::u16string_view indent, std::u16string_view text) {
   const char16_t* const begin = text.data();
   const char16_t* const end = begin + text.size();
-  Output out(text.size() + text.size() / 2 + 16, TextOutputLimit(text.size()));
+  // FormatJson's output is typically one to two and a half times the text (documents of
+  // small arrays); reserved memory that stays unused is never touched.
+  Output out(kFormat ? 3 * text.size() + 16 : text.size() + text.size() / 2 + 16,
+             TextOutputLimit(text.size()));
 
   const std::size_t first_brace = text.find(u'{');
   if (first_brace == std::u16string_view::npos) {
@@ -206,6 +313,9 @@ std::u16string Layout(std::u16string_view indent, std::u16string_view text) {
   out.AppendWithoutBreaks(begin, begin + first_brace);
 
   const ClassTable& classes = kFormat ? kFormatClasses : kMinifyClasses;
+  // Lambdas rather than function pointers, so that the run copies inline them.
+  const auto is_plain_stop = [&classes](char16_t c) { return ClassOf(classes, c) != kPlain; };
+  const auto is_string_stop = [](char16_t c) { return EndsStringRun(c); };
   Indenter indenter(indent);
   bool in_string = false;
   bool escape = false;
@@ -221,11 +331,9 @@ std::u16string Layout(std::u16string_view indent, std::u16string_view text) {
     }
     if (c == u' ' && !in_string && !escape) {
       ++p;
-      if constexpr (std::endian::native == std::endian::little) {
-        // Indentation comes in runs of spaces: drop four at a time.
-        std::uint64_t w;
-        while (end - p >= 4 && (std::memcpy(&w, p, sizeof w), w == kLaneOnes * u' ')) p += 4;
-      }
+#if defined(__SSE2__)
+      p = SkipSpaceBlocks(p, end);
+#endif
       continue;
     }
     if (escape) {
@@ -236,18 +344,23 @@ std::u16string Layout(std::u16string_view indent, std::u16string_view text) {
       continue;
     }
     if (in_string && c != u'"' && c != u'\\') {
-      const char16_t* run_end = SkipStringRun(p, end);
-      out.Append(p, static_cast<std::size_t>(run_end - p));
-      p = run_end;
+#if defined(__SSE2__)
+      p = CopyRun(
+          p, end, out, [](__m128i w) { return StringStops(w); }, is_string_stop);
+#else
+      p = CopyRun(p, end, out, nullptr, is_string_stop);
+#endif
       continue;
     }
     switch (ClassOf(classes, c)) {
-      case kPlain: {
-        const char16_t* run_end = SkipPlain(classes, p, end);
-        out.Append(p, static_cast<std::size_t>(run_end - p));
-        p = run_end;
+      case kPlain:
+#if defined(__SSE2__)
+        p = CopyRun(
+            p, end, out, [](__m128i w) { return PlainStops<kFormat>(w); }, is_plain_stop);
+#else
+        p = CopyRun(p, end, out, nullptr, is_plain_stop);
+#endif
         continue;
-      }
       case kBreak:
       case kSpace:
         break;

@@ -51,6 +51,15 @@ void WriteEightDigits(std::uint32_t value, char* out) noexcept {
   }
 }
 
+// The seven decimal digits of `value` (below 10^7), leading zeros included.
+void WriteSevenDigits(std::uint32_t value, char* out) noexcept {
+  for (int i = 2; i >= 0; --i) {
+    std::memcpy(out + 1 + 2 * i, kDigitPairs.data() + 2 * (value % 100), 2);
+    value /= 100;
+  }
+  out[0] = static_cast<char>('0' + value);
+}
+
 }  // namespace
 
 // The same digits with integer arithmetic for 1e-3 <= value < 2^53, the range of most
@@ -109,12 +118,11 @@ bool FifteenDigitsFast(double value, char* digits, int& count, int& exponent) no
     q = 100000000000000ULL;
     ++p;
   }
-  // Two independent halves of 8 digits (the first with a leading zero), two digits at a
-  // time.
-  char text[16];
-  WriteEightDigits(static_cast<std::uint32_t>(q / 100000000ULL), text);
-  WriteEightDigits(static_cast<std::uint32_t>(q % 100000000ULL), text + 8);
-  std::memcpy(digits, text + 1, 15);
+  // Two independent halves of 7 and 8 digits, two digits at a time, written in place
+  // (a copy from a scratch array would read across the narrower stores just made, which
+  // stalls).
+  WriteSevenDigits(static_cast<std::uint32_t>(q / 100000000ULL), digits);
+  WriteEightDigits(static_cast<std::uint32_t>(q % 100000000ULL), digits + 7);
   count = 15;
   exponent = p;
   return true;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -128,6 +129,78 @@ TEST(TextFormatterTest, LongStringsStopAtEveryLane) {
     const std::u16string name = u"\"" + filler + u"\\\"" + filler + filler + u"\"";
     EXPECT_EQ(MinifyJson(input), u"{" + name + u": 1}") << pad;
     EXPECT_EQ(FormatJson(kUnit, input), u"{\n    " + name + u": 1\n}") << pad;
+  }
+}
+
+// The layout rules one character at a time, as the header states them: the model that
+// the block scans must match.
+std::u16string ModelLayout(bool format, std::u16string_view indent, std::u16string_view text) {
+  std::u16string out;
+  const auto indent_to = [&](std::int64_t depth) {
+    for (std::int64_t i = 0; i < depth; ++i) out += indent;
+  };
+  const std::size_t brace = text.find(u'{');
+  bool in_string = false, escape = false, after_colon = false, scanning = false;
+  std::int64_t depth = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char16_t c = text[i];
+    scanning = scanning || i == brace;
+    if (c == u'\n' || c == u'\t') continue;
+    if (!scanning || (in_string && !escape && c != u'"' && c != u'\\')) {
+      out += c;
+    } else if (escape) {
+      escape = false;
+      if (c != u' ') out += c;
+    } else if (c == u' ' && !in_string) {
+    } else if (c == u'"') {
+      in_string = !in_string;
+      if (format && in_string && !after_colon) indent_to(depth);
+      after_colon = after_colon && !format;
+      out += c;
+    } else if (c == u'\\') {
+      escape = true;
+      out += c;
+    } else if (c == u':') {
+      out += u": ";
+      after_colon = format;
+    } else if (format && (c == u'{' || c == u'[')) {
+      if (!after_colon) indent_to(depth);
+      (out += c) += u'\n';
+      ++depth;
+      after_colon = false;
+    } else if (format && (c == u'}' || c == u']')) {
+      out += u'\n';
+      indent_to(--depth);
+      out += c;
+    } else if (format && c == u',') {
+      out += u",\n";
+      after_colon = false;
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+// Runs copied in blocks of eight units: every character that ends a run, inside and
+// outside strings, at every position of the first three blocks of a run, and runs that
+// end with the text.
+TEST(TextFormatterTest, StopCharactersAtEveryBlockPosition) {
+  const std::u16string_view stops = u"\n\t \":\\{[}],\r/x\u00e9\u2028";
+  for (const char16_t stop : stops) {
+    for (std::size_t before = 0; before < 20; ++before) {
+      const std::u16string run_before(before, u'7');
+      const std::u16string run_after(19 - before, u'a');
+      const std::u16string middle = run_before + stop + run_after;
+      for (const std::u16string& input :
+           {u"{\"k\": [" + middle + u", 1]}", u"{\"" + middle + u"\": \"" + middle + u"\"}",
+            u"{" + middle, u"{\"" + middle}) {
+        EXPECT_EQ(FormatJson(kUnit, input), ModelLayout(true, kUnit, input))
+            << static_cast<int>(stop) << " at " << before;
+        EXPECT_EQ(MinifyJson(input), ModelLayout(false, {}, input))
+            << static_cast<int>(stop) << " at " << before;
+      }
+    }
   }
 }
 
