@@ -249,10 +249,10 @@ void TJsonTextWriter::WriteFloat(double value) {
       PutAscii("Infinity", 8);
     }
   } else {
-    char text[kMaxGeneralFloatLength];
-    const std::size_t length =
-        FormatGeneralFloat(value, text, static_cast<char>(FDecimalSeparator));
-    PutAscii(text, length);
+    // Formatted straight into the buffer, which keeps room for the longest run.
+    if (kMaxGeneralFloatLength > kBufferSize - FBufferPos) FlushBuffer();
+    FBufferPos +=
+        FormatGeneralFloat(value, FBuffer.get() + FBufferPos, static_cast<char>(FDecimalSeparator));
   }
 }
 

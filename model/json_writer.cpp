@@ -387,11 +387,8 @@ void WriteFloat(double value, TUtf8CompactWriter& writer);
 
 template <class Writer>
 void WriteFloat(double value, Writer& writer) {
-  char text[kMaxGeneralFloatLength];
-  const std::size_t n = FormatGeneralFloat(value, text, '.');
   char16_t units[kMaxGeneralFloatLength];
-  for (std::size_t i = 0; i < n; ++i) units[i] = static_cast<unsigned char>(text[i]);
-  writer.WriteValue({units, n});
+  writer.WriteValue({units, FormatGeneralFloat(value, units, '.')});
 }
 
 template <class Writer>

@@ -7,6 +7,10 @@
 #include <cstdint>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace quillmere {
 
 namespace detail {
@@ -33,39 +37,37 @@ void FifteenDigitsExact(double value, char* digits, int& count, int& exponent) n
 
 namespace {
 
-constexpr std::array<char, 200> MakeDigitPairs() {
-  std::array<char, 200> pairs{};
-  for (int i = 0; i < 100; ++i) {
-    pairs[2 * i] = static_cast<char>('0' + i / 10);
-    pairs[2 * i + 1] = static_cast<char>('0' + i % 10);
-  }
-  return pairs;
-}
-constexpr std::array<char, 200> kDigitPairs = MakeDigitPairs();
-
-// The eight decimal digits of `value` (below 10^8), leading zeros included.
-void WriteEightDigits(std::uint32_t value, char* out) noexcept {
-  for (int i = 3; i >= 0; --i) {
-    std::memcpy(out + 2 * i, kDigitPairs.data() + 2 * (value % 100), 2);
-    value /= 100;
-  }
-}
-
-// The seven decimal digits of `value` (below 10^7), leading zeros included.
-void WriteSevenDigits(std::uint32_t value, char* out) noexcept {
-  for (int i = 2; i >= 0; --i) {
-    std::memcpy(out + 1 + 2 * i, kDigitPairs.data() + 2 * (value % 100), 2);
-    value /= 100;
-  }
-  out[0] = static_cast<char>('0' + value);
+// The eight decimal digits of `value` (below 10^8), leading zeros included, as a word of
+// chars that reads in order when stored little-endian. Computed in parallel lanes: split
+// into two halves of four digits (32-bit lanes), those into pairs (16-bit lanes), those
+// into digits (bytes); the divisions by 100 and by 10 are exact for these ranges as a
+// multiply and a shift.
+std::uint64_t EightDigits(std::uint32_t value) noexcept {
+  const std::uint64_t halves = (value / 10000) | (std::uint64_t{value % 10000} << 32);
+  const std::uint64_t hundreds = ((halves * 10486) >> 20) & 0x0000007F0000007FULL;
+  const std::uint64_t pairs = hundreds | ((halves - hundreds * 100) << 16);
+  const std::uint64_t tens = ((pairs * 103) >> 10) & 0x000F000F000F000FULL;
+  const std::uint64_t digits = tens | ((pairs - tens * 10) << 8);
+  std::uint64_t text = digits + 0x3030303030303030ULL;
+  if constexpr (std::endian::native == std::endian::big) text = __builtin_bswap64(text);
+  return text;
 }
 
 }  // namespace
 
+namespace {
+
+// The 15 digits of FifteenDigitsFast as two words of digit chars in reading order when
+// stored little-endian: `high` holds a '0' and then d1..d7, `low` d8..d15.
+struct TDigitWords {
+  std::uint64_t High;
+  std::uint64_t Low;
+};
+
 // The same digits with integer arithmetic for 1e-3 <= value < 2^53, the range of most
 // data: value = m x 2^-s exactly (m < 2^53, 0 <= s <= 62), so value x 10^k = m x 10^k /
 // 2^s with m x 10^k below 2^110, and the quotient is rounded half to even like to_chars.
-bool FifteenDigitsFast(double value, char* digits, int& count, int& exponent) noexcept {
+bool FifteenDigitWords(double value, TDigitWords& words, int& exponent) noexcept {
   __extension__ typedef unsigned __int128 Wide;
   static constexpr double kPowers[] = {1e-3, 1e-2, 1e-1, 1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,
                                        1e7,  1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15, 1e16};
@@ -106,9 +108,10 @@ bool FifteenDigitsFast(double value, char* digits, int& count, int& exponent) no
   const Wide scaled = static_cast<Wide>(mantissa) * kIntegerPowers[k];
   std::uint64_t q = static_cast<std::uint64_t>(scaled >> shift);
   if (shift != 0) {
+    // Rounding goes either way at random in real data: decided without a branch.
     const Wide remainder = scaled - (static_cast<Wide>(q) << shift);
     const Wide half = static_cast<Wide>(1) << (shift - 1);
-    if (remainder > half || (remainder == half && (q & 1) != 0)) ++q;
+    q += static_cast<std::uint64_t>((remainder > half) | ((remainder == half) & (q & 1)));
   }
   // A wrong estimate of p shows as a count of digits other than 15; rounding may carry
   // into a sixteenth digit.
@@ -118,28 +121,140 @@ bool FifteenDigitsFast(double value, char* digits, int& count, int& exponent) no
     q = 100000000000000ULL;
     ++p;
   }
-  // Two independent halves of 7 and 8 digits, two digits at a time, written in place
-  // (a copy from a scratch array would read across the narrower stores just made, which
-  // stalls).
-  WriteSevenDigits(static_cast<std::uint32_t>(q / 100000000ULL), digits);
-  WriteEightDigits(static_cast<std::uint32_t>(q % 100000000ULL), digits + 7);
-  count = 15;
+  // Two independent halves of 7 and 8 digits.
+  words.High = EightDigits(static_cast<std::uint32_t>(q / 100000000ULL));
+  words.Low = EightDigits(static_cast<std::uint32_t>(q % 100000000ULL));
   exponent = p;
+  return true;
+}
+
+}  // namespace
+
+bool FifteenDigitsFast(double value, char* digits, int& count, int& exponent) noexcept {
+  TDigitWords words;
+  if (!FifteenDigitWords(value, words, exponent)) return false;
+  char high[8];
+  std::memcpy(high, &words.High, 8);
+  std::memcpy(digits, high + 1, 7);
+  std::memcpy(digits + 7, &words.Low, 8);
+  count = 15;
   return true;
 }
 
 }  // namespace detail
 
-std::size_t FormatGeneralFloat(double value, char* buffer, char decimal_separator) noexcept {
-  char* out = buffer;
+namespace {
+
+// Writes the general text of the digits d1..dcount (count >= 1, digits[count..15) are '0')
+// with value = 0.d1d2... x 10^e, all forms byte by byte.
+char* WriteDigits(const char* digits, int count, int e, char decimal_separator,
+                  char* out) noexcept {
+  if (e >= -3 && e <= 15) {
+    if (e <= 0) {
+      *out++ = '0';
+      *out++ = decimal_separator;
+      for (int i = 0; i < -e; ++i) *out++ = '0';
+      std::memcpy(out, digits, static_cast<std::size_t>(count));
+      return out + count;
+    }
+    for (int i = 0; i < e; ++i) *out++ = i < count ? digits[i] : '0';
+    if (count > e) {
+      *out++ = decimal_separator;
+      std::memcpy(out, digits + e, static_cast<std::size_t>(count - e));
+      out += count - e;
+    }
+    return out;
+  }
+  *out++ = digits[0];
+  if (count > 1) {
+    *out++ = decimal_separator;
+    std::memcpy(out, digits + 1, static_cast<std::size_t>(count - 1));
+    out += count - 1;
+  }
+  *out++ = 'E';
+  return std::to_chars(out, out + 8, e - 1).ptr;
+}
+
+__extension__ typedef unsigned __int128 TWide;
+
+// Fixed text of up to 24 chars held in registers: chars 0..15 in the bytes of `Head`,
+// 16..23 in those of `Tail` (little-endian order), `Length` of them used.
+struct TFixedText {
+  TWide Head;
+  std::uint64_t Tail;
+  int Length;
+};
+
+// Fixed notation (-3 <= e <= 15) straight from the digit words on a little-endian machine.
+// The text is composed in registers and stored in whole runs, so no byte is read back from
+// memory just written (such reloads wait for the stores to drain), and the count of
+// significant digits comes from the words too.
+TFixedText FixedFromWords(const detail::TDigitWords& words, int e,
+                          char decimal_separator) noexcept {
+  constexpr std::uint64_t kZeros = 0x3030303030303030ULL;
+  // d1..d15 in bytes 0..14, '0' in byte 15.
+  const TWide digits = static_cast<TWide>(words.High >> 8) | (static_cast<TWide>(words.Low) << 56) |
+                       (static_cast<TWide>('0') << 120);
+  // The digits up to the last that is not zero: a byte of a word xor '0's is zero for a
+  // '0'; d1 is never zero.
+  const std::uint64_t low = words.Low ^ kZeros;
+  const int low_count = 7 + (71 - std::countl_zero(low)) / 8;
+  const int high_count = (71 - std::countl_zero(words.High ^ kZeros)) / 8 - 1;
+  const int count = low != 0 ? low_count : high_count;
+  const auto separator = static_cast<TWide>(static_cast<unsigned char>(decimal_separator));
+  if (e >= 1) {
+    // An integer: the digits past `count` are the zeros it needs.
+    if (count <= e) return {digits, 0, e};
+    const TWide head = (static_cast<TWide>(1) << (8 * e)) - 1;  // e <= 14 here
+    return {(digits & head) | (separator << (8 * e)) | ((digits & ~head) << 8), 0, count + 1};
+  }
+  // "0", the separator, -e zeros, then the digits; 20 chars at the most.
+  const int prefix = 2 - e;  // 2..5
+  const TWide lead = (static_cast<TWide>(kZeros) & ((static_cast<TWide>(1) << (8 * prefix)) - 1) &
+                      ~static_cast<TWide>(0xFF00)) |
+                     (separator << 8);
+  return {lead | (digits << (8 * prefix)),
+          static_cast<std::uint64_t>(digits >> (8 * (16 - prefix))), prefix + count};
+}
+
+// Stores all 24 chars of `text`; returns the end of the used ones.
+char* Store(const TFixedText& text, char* out) noexcept {
+  std::memcpy(out, &text.Head, 16);
+  std::memcpy(out + 16, &text.Tail, 8);
+  return out + text.Length;
+}
+
+char16_t* Store(const TFixedText& text, char16_t* out) noexcept {
+#if defined(__SSE2__)
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i head =
+      _mm_set_epi64x(static_cast<long long>(text.Head >> 64),
+                     static_cast<long long>(static_cast<std::uint64_t>(text.Head)));
+  const __m128i tail = _mm_cvtsi64_si128(static_cast<long long>(text.Tail));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_unpacklo_epi8(head, zero));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 8), _mm_unpackhi_epi8(head, zero));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 16), _mm_unpacklo_epi8(tail, zero));
+#else
+  for (int i = 0; i < 16; ++i) out[i] = static_cast<unsigned char>(text.Head >> (8 * i));
+  for (int i = 0; i < 8; ++i) out[16 + i] = static_cast<unsigned char>(text.Tail >> (8 * i));
+#endif
+  return out + text.Length;
+}
+
+template <class Char>
+std::size_t FormatGeneral(double value, Char* buffer, char decimal_separator) noexcept {
+  Char* out = buffer;
+  auto put = [&out](const char* text, std::size_t length) {
+    for (std::size_t i = 0; i < length; ++i) *out++ = static_cast<unsigned char>(text[i]);
+  };
   if (std::isnan(value)) {
-    std::memcpy(out, "NAN", 3);
+    put("NAN", 3);
     return 3;
   }
   if (std::isinf(value)) {
     if (value < 0) *out++ = '-';
-    std::memcpy(out, "INF", 3);
-    return static_cast<std::size_t>(out - buffer) + 3;
+    put("INF", 3);
+    return static_cast<std::size_t>(out - buffer);
   }
   if (value == 0) {
     *out = '0';
@@ -150,9 +265,17 @@ std::size_t FormatGeneralFloat(double value, char* buffer, char decimal_separato
     value = -value;
   }
 
-  char digits[15];
-  int count = 0;
   int exponent = 0;  // value = d1.d2... x 10^exponent
+  if constexpr (std::endian::native == std::endian::little) {
+    detail::TDigitWords words;
+    // The fast digits cover 1e-3 <= value < 1e15, all of it fixed notation.
+    if (detail::FifteenDigitWords(value, words, exponent)) {
+      return static_cast<std::size_t>(
+          Store(FixedFromWords(words, exponent + 1, decimal_separator), out) - buffer);
+    }
+  }
+  char digits[16];
+  int count = 0;
   if (!detail::FifteenDigitsFast(value, digits, count, exponent)) {
     detail::FifteenDigitsExact(value, digits, count, exponent);
   }
@@ -160,40 +283,26 @@ std::size_t FormatGeneralFloat(double value, char* buffer, char decimal_separato
   // double; text that reads back as infinity would lose the value, so they round down.
   if (exponent == 308 && std::memcmp(digits, "179769313486232", 15) == 0) digits[14] = '1';
   while (count > 1 && digits[count - 1] == '0') --count;
-
-  const int e = exponent + 1;  // value = 0.d1d2... x 10^e
-  if (e >= -3 && e <= 15) {
-    if (e <= 0) {
-      *out++ = '0';
-      *out++ = decimal_separator;
-      for (int i = 0; i < -e; ++i) *out++ = '0';
-      std::memcpy(out, digits, static_cast<std::size_t>(count));
-      out += count;
-    } else {
-      for (int i = 0; i < e; ++i) *out++ = i < count ? digits[i] : '0';
-      if (count > e) {
-        *out++ = decimal_separator;
-        std::memcpy(out, digits + e, static_cast<std::size_t>(count - e));
-        out += count - e;
-      }
-    }
-  } else {
-    *out++ = digits[0];
-    if (count > 1) {
-      *out++ = decimal_separator;
-      std::memcpy(out, digits + 1, static_cast<std::size_t>(count - 1));
-      out += count - 1;
-    }
-    *out++ = 'E';
-    out = std::to_chars(out, out + 8, e - 1).ptr;
-  }
+  char text[kMaxGeneralFloatLength];
+  put(text, static_cast<std::size_t>(
+                WriteDigits(digits, count, exponent + 1, decimal_separator, text) - text));
   return static_cast<std::size_t>(out - buffer);
 }
 
+}  // namespace
+
+std::size_t FormatGeneralFloat(double value, char* buffer, char decimal_separator) noexcept {
+  return FormatGeneral(value, buffer, decimal_separator);
+}
+
+std::size_t FormatGeneralFloat(double value, char16_t* buffer, char decimal_separator) noexcept {
+  return FormatGeneral(value, buffer, decimal_separator);
+}
+
 std::u16string GeneralFloatText(double value, char16_t decimal_separator) {
-  char buffer[kMaxGeneralFloatLength];
+  char16_t buffer[kMaxGeneralFloatLength];
   const std::size_t n = FormatGeneralFloat(value, buffer, '.');
-  std::u16string text(buffer, buffer + n);
+  std::u16string text(buffer, n);
   if (decimal_separator != u'.') {
     for (char16_t& c : text) {
       if (c == u'.') c = decimal_separator;
@@ -201,5 +310,4 @@ std::u16string GeneralFloatText(double value, char16_t decimal_separator) {
   }
   return text;
 }
-
 }  // namespace quillmere

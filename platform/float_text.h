@@ -15,15 +15,20 @@
 
 namespace quillmere {
 
-// Room that FormatGeneralFloat needs at the most: "-0.000" + 15 digits, or
-// "-d." + 14 digits + "E-324".
+// Room that FormatGeneralFloat needs at the most: the text is 22 chars at the most ("-0.000"
+// + 15 digits, or "-d." + 14 digits + "E-324"), but it stores its text in whole runs of 24
+// and may write scratch chars past the end of the text up to this length.
 inline constexpr std::size_t kMaxGeneralFloatLength = 32;
 
 // Writes the general text of a finite `value` into `buffer` (at least
-// kMaxGeneralFloatLength chars) with `decimal_separator` as the point, and returns the
-// number of chars written. Not-a-number and infinities are the caller's to spell; given
-// one, it writes "NAN", "INF" or "-INF".
+// kMaxGeneralFloatLength chars, all of which it may overwrite) with `decimal_separator` as the
+// point, and returns the number of chars written. Not-a-number and infinities are the caller's to
+// spell; given one, it writes "NAN", "INF" or "-INF".
 std::size_t FormatGeneralFloat(double value, char* buffer, char decimal_separator = '.') noexcept;
+// The same text as UTF-16 units, written straight into `buffer` (at least
+// kMaxGeneralFloatLength units, all of which it may overwrite).
+std::size_t FormatGeneralFloat(double value, char16_t* buffer,
+                               char decimal_separator = '.') noexcept;
 
 namespace detail {
 // The 15 significant digits of a finite positive `value`, correctly rounded, into

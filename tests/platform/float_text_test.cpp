@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -47,6 +48,15 @@ const FloatRow kFloatRows[] = {
     {5e-324, "4.94065645841247E-324"},
     {0.1 + 0.2, "0.3"},
     {-123.456, "-123.456"},
+    {0.001, "0.001"},
+    {0.00123, "0.00123"},
+    {-0.0123456789012345678, "-0.0123456789012346"},
+    {0.123456789012345678, "0.123456789012346"},
+    {123456789012345.0, "123456789012345"},
+    {12345678901234.5, "12345678901234.5"},
+    {1234.5, "1234.5"},
+    {100000.0000000001, "100000"},
+    {100000.000000001, "100000.000000001"},
     {std::numeric_limits<double>::quiet_NaN(), "NAN"},
     {std::numeric_limits<double>::infinity(), "INF"},
     {-std::numeric_limits<double>::infinity(), "-INF"},
@@ -139,10 +149,40 @@ TEST(FormatGeneralFloat, RoundsLikeTheExactValueOverRandomDoubles) {
   }
 }
 
+// The UTF-16 form is written by its own stores: it must hold the same text, unit for unit.
+TEST(FormatGeneralFloat, Utf16FormMatchesTheBytes) {
+  std::mt19937_64 random(7);
+  std::vector<double> values;
+  for (const auto& row : kFloatRows) values.push_back(row.value);
+  for (int i = 0; i < 100000; ++i) {
+    values.push_back(
+        std::ldexp(static_cast<double>(random() >> 11), -80 + static_cast<int>(i % 150)));
+  }
+  for (const double value : values) {
+    for (const char separator : {'.', ','}) {
+      char bytes[kMaxGeneralFloatLength];
+      const std::string text(bytes, FormatGeneralFloat(value, bytes, separator));
+      char16_t units[kMaxGeneralFloatLength];
+      const std::u16string wide(units, FormatGeneralFloat(value, units, separator));
+      ASSERT_EQ(wide, std::u16string(text.begin(), text.end())) << text;
+    }
+  }
+}
+
 TEST(GeneralFloatText, UsesTheGivenSeparator) {
   EXPECT_EQ(GeneralFloatText(2.5, u','), u"2,5");
   EXPECT_EQ(GeneralFloatText(2.5e-7, u','), u"2,5E-7");
+  EXPECT_EQ(GeneralFloatText(0.00012, u','), u"0,00012");
+  EXPECT_EQ(GeneralFloatText(-123.456, u','), u"-123,456");
   EXPECT_EQ(GeneralFloatText(42), u"42");
+  for (const double value : {2.5, 0.00123, 1.5e-7, 12345678901234.5}) {
+    char comma[kMaxGeneralFloatLength];
+    std::string text(comma, FormatGeneralFloat(value, comma, ','));
+    char point[kMaxGeneralFloatLength];
+    std::string expected(point, FormatGeneralFloat(value, point, '.'));
+    std::replace(expected.begin(), expected.end(), '.', ',');
+    EXPECT_EQ(text, expected);
+  }
 }
 
 }  // namespace
