@@ -485,15 +485,29 @@ void TJsonTextReader::SkipBlanks() {
   std::size_t pos = FCharPos;
   const std::size_t used = FCharsUsed;
   while (pos != used) {
-    // Indentation comes in runs of spaces: eight or four at a time.
+    // Indentation comes in runs of spaces: sixteen, eight or four at a time (most
+    // indentation ends within the first sixteen).
 #if defined(__SSE2__)
-    while (used - pos >= 8) {
-      const __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(chars + pos));
-      const auto others = static_cast<unsigned>(
-          _mm_movemask_epi8(_mm_cmpeq_epi16(w, _mm_set1_epi16(u' '))) ^ 0xFFFF);
+    const __m128i spaces = _mm_set1_epi16(u' ');
+    while (used - pos >= 16) {
+      const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(chars + pos));
+      const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(chars + pos + 8));
+      const auto others =
+          ~(static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi16(a, spaces))) |
+            (static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi16(b, spaces))) << 16));
       if (others != 0) {
         pos += static_cast<std::size_t>(std::countr_zero(others)) / 2;
-        break;
+        goto run_end;
+      }
+      pos += 16;
+    }
+    while (used - pos >= 8) {
+      const __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(chars + pos));
+      const auto others =
+          static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi16(w, spaces)) ^ 0xFFFF);
+      if (others != 0) {
+        pos += static_cast<std::size_t>(std::countr_zero(others)) / 2;
+        goto run_end;
       }
       pos += 8;
     }
@@ -506,6 +520,9 @@ void TJsonTextReader::SkipBlanks() {
       }
       if (pos == used) break;
     }
+#if defined(__SSE2__)
+  run_end:
+#endif
     const char16_t c = chars[pos];
     if (c == u' ' || c == u'\t') {
       ++pos;

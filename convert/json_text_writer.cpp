@@ -1,6 +1,7 @@
 #include "convert/json_text_writer.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <charconv>
 #include <cmath>
@@ -213,30 +214,45 @@ void TJsonTextWriter::WriteEscapedString(std::u16string_view text, bool quote) {
 
 // Two digits per division, from a table of the hundred pairs.
 void TJsonTextWriter::WriteInteger(std::uint64_t magnitude, bool negative) {
+  // Pairs of digit units, written straight into the buffer from the last pair back.
   static constexpr auto kPairs = [] {
-    std::array<char, 200> pairs{};
+    std::array<char16_t, 200> pairs{};
     for (int i = 0; i < 100; ++i) {
-      pairs[static_cast<std::size_t>(2 * i)] = static_cast<char>('0' + i / 10);
-      pairs[static_cast<std::size_t>(2 * i + 1)] = static_cast<char>('0' + i % 10);
+      pairs[static_cast<std::size_t>(2 * i)] = static_cast<char16_t>(u'0' + i / 10);
+      pairs[static_cast<std::size_t>(2 * i + 1)] = static_cast<char16_t>(u'0' + i % 10);
     }
     return pairs;
   }();
-  char digits[24];
-  char* const end = digits + sizeof digits;
-  char* p = end;
+  static constexpr auto kPowers = [] {
+    std::array<std::uint64_t, 20> powers{};
+    std::uint64_t power = 1;
+    for (std::uint64_t& entry : powers) {
+      entry = power;
+      power *= 10;
+    }
+    return powers;
+  }();
+  // The number of digits: floor(log10) estimated from the bit width (log10(2) ~ 1233 /
+  // 4096) is t or t - 1, told apart by one comparison; zero has one digit.
+  const std::uint64_t nonzero = magnitude | 1;
+  const auto t = static_cast<std::size_t>((std::bit_width(nonzero) * 1233) >> 12);
+  const std::size_t count = t + (nonzero >= kPowers[t] ? 1 : 0);
+  const std::size_t length = count + (negative ? 1 : 0);
+  if (length > kBufferSize - FBufferPos) FlushBuffer();
+  char16_t* const out = FBuffer.get() + FBufferPos;
+  if (negative) out[0] = u'-';
+  char16_t* p = out + length;
   while (magnitude >= 100) {
     p -= 2;
-    std::memcpy(p, kPairs.data() + 2 * (magnitude % 100), 2);
+    std::memcpy(p, kPairs.data() + 2 * (magnitude % 100), 2 * sizeof(char16_t));
     magnitude /= 100;
   }
   if (magnitude >= 10) {
-    p -= 2;
-    std::memcpy(p, kPairs.data() + 2 * magnitude, 2);
+    std::memcpy(p - 2, kPairs.data() + 2 * magnitude, 2 * sizeof(char16_t));
   } else {
-    *--p = static_cast<char>('0' + magnitude);
+    p[-1] = static_cast<char16_t>(u'0' + magnitude);
   }
-  if (negative) *--p = '-';
-  PutAscii(p, static_cast<std::size_t>(end - p));
+  FBufferPos += length;
 }
 
 void TJsonTextWriter::WriteFloat(double value) {

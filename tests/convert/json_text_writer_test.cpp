@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 #include <string>
+#include <vector>
 
 #include "convert/json_exceptions.h"
 #include "platform/out_of_memory.h"
@@ -37,6 +38,30 @@ TEST(JsonTextWriterTest, CompactValuesOfEveryKind) {
             u"[-2147483648,4294967295,-9223372036854775808,18446744073709551615,"
             u"0.100000001490116,0,NaN,-Infinity,1E300,false,\"\\n\",255,\"s\",undefined,<raw>,"
             u"MinKey,MaxKey]");
+}
+
+// Integers are written with a digit count worked out up front: each side of every power
+// of ten must come out whole.
+TEST(JsonTextWriterTest, IntegersAtEveryPowerOfTen) {
+  std::vector<std::uint64_t> values = {0, 1, std::numeric_limits<std::uint64_t>::max()};
+  for (std::uint64_t power = 10; power <= 10000000000000000000u; power *= 10) {
+    values.push_back(power - 1);
+    values.push_back(power);
+    if (power > std::numeric_limits<std::uint64_t>::max() / 10) break;
+  }
+  for (const std::uint64_t value : values) {
+    TJsonStringWriter writer;
+    writer.WriteStartArray();
+    writer.WriteValue(value);
+    if (value <= 9223372036854775807u) writer.WriteValue(-static_cast<std::int64_t>(value));
+    writer.WriteEndArray();
+    std::string expected = "[" + std::to_string(value);
+    if (value <= 9223372036854775807u) {
+      expected += value == 0 ? ",0" : ",-" + std::to_string(value);
+    }
+    expected += "]";
+    EXPECT_EQ(writer.ToString(), std::u16string(expected.begin(), expected.end()));
+  }
 }
 
 TEST(JsonTextWriterTest, BinaryKinds) {
