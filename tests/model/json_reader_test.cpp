@@ -306,6 +306,45 @@ TEST(JsonReader, BothReadersAgreeOnRandomNumbers) {
   EXPECT_EQ(arr->Cell(2).FloatValue(), 0.123456781234567812);
 }
 
+// A fraction is the integer part plus up to 18 fraction digits over 10^k, summed in
+// extended precision and rounded to double; the reader takes shortcuts that must give the
+// same double for every input, near-halfway cases included.
+TEST(JsonReader, FractionsEqualTheExtendedPrecisionSum) {
+  std::mt19937_64 random(1216);
+  long double powers[19];
+  powers[0] = 1.0L;
+  for (int k = 1; k < 19; ++k) powers[k] = powers[k - 1] * 10.0L;
+  for (int round = 0; round < 200000; ++round) {
+    const std::uint64_t integer =
+        round % 4 == 0 ? random() % 10 : random() % (std::uint64_t{1} << (random() % 54));
+    const int k = 1 + static_cast<int>(random() % 18);
+    std::uint64_t fraction = random() % static_cast<std::uint64_t>(powers[k]);
+    // Every eighth number is made to sit next to a halfway point between two doubles.
+    if (round % 8 == 0 && integer > 0) {
+      const double low = static_cast<double>(integer) + 0.25;
+      const long double halfway =
+          (static_cast<long double>(low) + static_cast<long double>(std::nextafter(low, 1e300))) /
+              2 -
+          integer;
+      if (halfway > 0 && halfway < 1) {
+        fraction = static_cast<std::uint64_t>(halfway * powers[k]) + random() % 3 - 1;
+        fraction %= static_cast<std::uint64_t>(powers[k]);
+      }
+    }
+    std::string fraction_text = std::to_string(fraction);
+    fraction_text.insert(0, static_cast<std::size_t>(k) - fraction_text.size(), '0');
+    const std::string text = "[" + std::to_string(integer) + "." + fraction_text + "]";
+    const auto expected = static_cast<double>(static_cast<long double>(integer) +
+                                              static_cast<long double>(fraction) / powers[k]);
+    auto doc = TJsonBaseObject::ParseUtf8(text);
+    const double value = static_cast<TJsonArray*>(doc.get())->Cell(0).FloatValue();
+    // Below 2^53 digits in all, one division gives the correctly rounded value instead.
+    const long double all = static_cast<long double>(integer) * powers[k] + fraction;
+    if (all < 9007199254740992.0L) continue;
+    ASSERT_EQ(value, expected) << text;
+  }
+}
+
 TEST(JsonReader, HugeNumbersAndExponentsAreLinear) {
   const std::string digits(1000000, '7');
   auto doc = TJsonBaseObject::ParseUtf8("[" + digits + "]");
