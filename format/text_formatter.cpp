@@ -147,47 +147,39 @@ inline const char16_t* SkipSpaceBlocks(const char16_t* p, const char16_t* end) {
 // ---------------------------------------------------------------------------------------
 // Output
 //
-// The scan appends into a fixed scratch block through raw pointers, with one bounds check
-// per append; full blocks are appended to the result, whose capacity is reserved up front
-// (reserving does not fill it, unlike sizing a string). Output past the limit raises
-// EOutOfMemory.
+// The scan writes straight into the result through raw pointers, with one bounds check per
+// append. The result's capacity is reserved up front (reserving does not fill it); its
+// size grows a block at a time ahead of the writes, so the filling of each block happens
+// while the block is in the cache and no text is copied twice. Output past the limit
+// raises EOutOfMemory.
 // ---------------------------------------------------------------------------------------
 
 class Output {
  public:
-  Output(std::size_t expected, std::size_t limit)
-      : limit_(limit), scratch_(std::make_unique_for_overwrite<char16_t[]>(kScratchSize)) {
+  Output(std::size_t expected, std::size_t limit) : limit_(limit) {
     result_.reserve(std::min(expected, limit));
-    available_ = std::min(kScratchSize, limit_);
   }
 
   void Put(char16_t c) {
     Reserve(1);
-    scratch_[length_++] = c;
+    data_[length_++] = c;
   }
   void Put(char16_t c1, char16_t c2) {
     Reserve(2);
-    scratch_[length_++] = c1;
-    scratch_[length_++] = c2;
+    data_[length_++] = c1;
+    data_[length_++] = c2;
   }
   void Append(const char16_t* text, std::size_t count) {
-    if (count > kScratchSize) {
-      Flush();
-      if (count > limit_ - result_.size()) throw EOutOfMemory();
-      result_.append(text, count);
-      available_ = std::min(kScratchSize, limit_ - result_.size());
-      return;
-    }
     Reserve(count);
-    std::memcpy(scratch_.get() + length_, text, count * sizeof(char16_t));
+    std::memcpy(data_ + length_, text, count * sizeof(char16_t));
     length_ += count;
   }
   // Append for short text that is followed by at least seven more readable characters:
-  // copied in blocks of eight where the scratch block has the room.
+  // copied in blocks of eight where the result has the room.
   void AppendPadded(const char16_t* text, std::size_t count) {
 #if defined(__SSE2__)
-    if (count <= 64 && available_ - length_ >= count + 8) {
-      char16_t* const out = scratch_.get() + length_;
+    if (count <= 64 && size_ - length_ >= count + 8) {
+      char16_t* const out = data_ + length_;
       for (std::size_t i = 0; i < count; i += 8) {
         _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i),
                          _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i)));
@@ -208,44 +200,46 @@ class Output {
     }
   }
 
-  // The free part of the scratch block (flushed first when less than `wanted` is free):
-  // a caller writes there and then commits what it keeps.
+  // The free part of the result (grown first when less than `wanted` is free, as far as
+  // the limit allows): a caller writes there and then commits what it keeps.
   char16_t* Free(std::size_t wanted, std::size_t& room) {
-    if (available_ - length_ < wanted) Flush();
-    room = available_ - length_;
-    return scratch_.get() + length_;
+    if (size_ - length_ < wanted) Grow(wanted, false);
+    room = size_ - length_;
+    return data_ + length_;
   }
   void Commit(std::size_t count) noexcept {
     length_ += count;
   }
 
   std::u16string Take() && {
-    Flush();
+    result_.resize(length_);
     return std::move(result_);
   }
 
  private:
-  static constexpr std::size_t kScratchSize = 16384;
+  static constexpr std::size_t kBlock = 16384;
 
   void Reserve(std::size_t count) {
-    if (available_ - length_ < count) {
-      Flush();
-      if (count > available_) throw EOutOfMemory();
-    }
+    if (size_ - length_ < count) Grow(count, true);
   }
-  // Moves the scratch block to the result; afterwards `available_` is what the scratch
-  // block may take before the limit.
-  void Flush() {
-    result_.append(scratch_.get(), length_);
-    length_ = 0;
-    available_ = std::min(kScratchSize, limit_ - result_.size());
+  // Makes room for `count` more characters, and a block more where the limit allows; when
+  // the limit leaves less than `count`, raises EOutOfMemory if `required`.
+  [[gnu::noinline]] void Grow(std::size_t count, bool required) {
+    if (count > limit_ - length_) {
+      if (required) throw EOutOfMemory();
+      count = limit_ - length_;
+    }
+    const std::size_t size = length_ + std::max(count, std::min(kBlock, limit_ - length_));
+    result_.resize(size);
+    data_ = result_.data();
+    size_ = size;
   }
 
   std::u16string result_;
+  char16_t* data_ = nullptr;
+  std::size_t size_ = 0;    // characters the result holds, written or not
+  std::size_t length_ = 0;  // characters written
   std::size_t limit_;
-  std::unique_ptr<char16_t[]> scratch_;
-  std::size_t length_ = 0;     // characters in the scratch block
-  std::size_t available_ = 0;  // room of the scratch block within the limit
 };
 
 // Copies the run from p on up to the first character that `is_stop` accepts (or the end
