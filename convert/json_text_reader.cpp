@@ -9,6 +9,7 @@
 #include <string>
 
 #include "convert/json_exceptions.h"
+#include "platform/decimal_quotient.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -141,7 +142,8 @@ std::size_t ScanStringRun(const char16_t* p, std::size_t i, std::size_t n, char1
 
 // The double nearest to mantissa / 10^fraction_digits (ties to even), or false when it is
 // not found quickly. Below 2^53 and with at most 22 digits both operands are exact doubles,
-// so one division rounds correctly. Otherwise the quotient of the rounded operands is a
+// so one division rounds correctly. Otherwise one multiplication decides, except near
+// halfway (NearestDecimalQuotient); there the quotient of the rounded operands is a
 // candidate r = R x 2^e, accepted only when the exact decimal lies strictly between the
 // midpoints (2R - 1) x 2^(e-1) and (2R + 1) x 2^(e-1): compared in 128-bit integers as
 // (2R - 1) x 10^f < 2 x mantissa x 2^-e < (2R + 1) x 10^f.
@@ -157,6 +159,8 @@ bool DecimalToDouble(std::uint64_t mantissa, std::size_t fraction_digits, double
     return true;
   }
   if (fraction_digits > 19) return false;
+  if (NearestDecimalQuotient(mantissa, static_cast<int>(fraction_digits), result)) return true;
+  // Near halfway: the quotient of the rounded operands is checked exactly.
   const double candidate = static_cast<double>(mantissa) / power;
   const auto bits = std::bit_cast<std::uint64_t>(candidate);
   const auto biased = static_cast<int>(bits >> 52);  // the candidate is positive

@@ -18,6 +18,7 @@
 #include "model/json_array.h"
 #include "model/json_base.h"
 #include "model/json_object.h"
+#include "platform/decimal_quotient.h"
 #include "platform/utf.h"
 
 namespace quillmere::json {
@@ -310,55 +311,6 @@ constexpr double kPow10Double[19] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1
 constexpr long double kPow10Long[19] = {1e0L,  1e1L,  1e2L,  1e3L,  1e4L,  1e5L,  1e6L,
                                         1e7L,  1e8L,  1e9L,  1e10L, 1e11L, 1e12L, 1e13L,
                                         1e14L, 1e15L, 1e16L, 1e17L, 1e18L};
-
-// 10^-k for k = 1..18 as a 64-bit multiplier T with its leading bit set and the scale S:
-// T = round(2^(63 + S) / 10^k), so that N / 10^k ~ N x T / 2^(63 + S).
-struct TReciprocal {
-  std::uint64_t Multiplier;
-  int Scale;
-};
-constexpr auto kReciprocals = [] {
-  __extension__ typedef unsigned __int128 Wide;
-  std::array<TReciprocal, 19> table{};
-  for (int k = 1; k <= 18; ++k) {
-    const Wide power = kPow10Integer[k];
-    int scale = 0;
-    while ((Wide{1} << scale) < power) ++scale;
-    const Wide numerator = Wide{1} << (63 + scale);
-    table[static_cast<std::size_t>(k)] = {
-        static_cast<std::uint64_t>((numerator + power / 2) / power), scale};
-  }
-  return table;
-}();
-
-// The fraction step for a number whose digits, read as one integer N (at least 2^53, so
-// that one division cannot serve), are over 10^k (1 <= k <= 18): the double that the sum
-// "integer part + fraction" in extended precision rounds to, found with one 64-bit
-// multiplication. The estimate of N / 10^k (64 significant bits) and the sum in extended
-// precision each lie within two units of its last bit from the exact value; when the bits
-// below the double's 53 are farther than that from the halfway point, both round to the
-// same double. Otherwise (about one number in 150) this returns false and the caller sums
-// in extended precision.
-bool FractionFast(std::uint64_t digits, int k, double& result) {
-  __extension__ typedef unsigned __int128 Wide;
-  const TReciprocal& reciprocal = kReciprocals[static_cast<std::size_t>(k)];
-  const Wide product = static_cast<Wide>(digits) * reciprocal.Multiplier;
-  const auto high = static_cast<std::uint64_t>(product >> 64);  // not zero: N >= 2^53
-  const int zeros = std::countl_zero(high);
-  // The leading 64 bits: N / 10^k ~ estimate x 2^(1 - zeros - Scale).
-  const auto estimate = static_cast<std::uint64_t>((product << zeros) >> 64);
-  const std::uint64_t below = estimate & 0x7FF;  // the 11 bits past the double's 53
-  if (below - (0x400 - 6) <= 12) return false;   // within 6 units of halfway
-  // Rounded up when the bit below the 53 is set (halfway itself is excluded above): a
-  // 50:50 choice in real data, so made without a branch. A mantissa that rounds up to
-  // 2^53 carries into the exponent field, which is the right double.
-  const std::uint64_t mantissa = (estimate >> 11) + ((estimate >> 10) & 1);
-  const int exponent = 12 - zeros - reciprocal.Scale;  // value = mantissa x 2^exponent
-  // A normal double: N / 10^k lies between 2^53 / 10^18 and 2^64. Its bits are the biased
-  // exponent (exponent + 52 + 1023) above the mantissa without its leading bit.
-  result = std::bit_cast<double>((static_cast<std::uint64_t>(exponent + 1074) << 52) + mantissa);
-  return true;
-}
 
 }  // namespace
 
@@ -749,7 +701,7 @@ void TJsonUnitReader<Unit>::ScanNumber(const Unit* P) {
                        !__builtin_add_overflow(all_digits, d, &all_digits);
     if (whole && all_digits < kTwoTo53) {
       f = static_cast<double>(all_digits) / kPow10Double[k];
-    } else if (!(whole && k > 0 && FractionFast(all_digits, k, f))) {
+    } else if (!(whole && k > 0 && NearestDecimalQuotient(all_digits, k, f))) {
       f = static_cast<double>(static_cast<long double>(f) +
                               static_cast<long double>(d) / kPow10Long[k]);
     }
