@@ -488,45 +488,46 @@ void TJsonTextReader::SkipBlanks() {
   const char16_t* const chars = FChars;
   std::size_t pos = FCharPos;
   const std::size_t used = FCharsUsed;
+#if defined(__SSE2__)
+  // Sixteen units a step: a line break and the indentation after it mostly end within one
+  // step. Masks have two bits per unit.
+  const __m128i space = _mm_set1_epi16(u' ');
+  const __m128i tab = _mm_set1_epi16(u'\t');
+  const __m128i line_feed = _mm_set1_epi16(u'\n');
+  while (used - pos >= 16) {
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(chars + pos));
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(chars + pos + 8));
+    const __m128i a_breaks = _mm_cmpeq_epi16(a, line_feed);
+    const __m128i b_breaks = _mm_cmpeq_epi16(b, line_feed);
+    const __m128i a_blanks =
+        _mm_or_si128(a_breaks, _mm_or_si128(_mm_cmpeq_epi16(a, space), _mm_cmpeq_epi16(a, tab)));
+    const __m128i b_blanks =
+        _mm_or_si128(b_breaks, _mm_or_si128(_mm_cmpeq_epi16(b, space), _mm_cmpeq_epi16(b, tab)));
+    const std::uint64_t blanks =
+        static_cast<std::uint32_t>(_mm_movemask_epi8(a_blanks)) |
+        (static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm_movemask_epi8(b_blanks))) << 16);
+    std::uint64_t breaks =
+        static_cast<std::uint32_t>(_mm_movemask_epi8(a_breaks)) |
+        (static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm_movemask_epi8(b_breaks))) << 16);
+    const std::uint64_t others = ~blanks & 0xFFFFFFFFu;
+    // The blank run ends at the first other unit, or goes on past this step.
+    const int stop = others != 0 ? std::countr_zero(others) : 32;
+    breaks &= (std::uint64_t{1} << stop) - 1;
+    if (breaks != 0) {
+      // One line feed is the common case (a counting instruction is not baseline x86-64).
+      breaks &= 0xAAAAAAAAu;  // the high bit of each unit
+      FLineNumber += (breaks & (breaks - 1)) == 0 ? 1 : std::popcount(breaks);
+      const int last = 63 - std::countl_zero(breaks);  // the high bit of the last break
+      FLineStart = AbsoluteIndex(pos + static_cast<std::size_t>(last / 2) + 1);
+    }
+    pos += static_cast<std::size_t>(stop / 2);
+    if (stop != 32) {
+      FCharPos = pos;
+      return;
+    }
+  }
+#endif
   while (pos != used) {
-    // Indentation comes in runs of spaces: sixteen, eight or four at a time (most
-    // indentation ends within the first sixteen).
-#if defined(__SSE2__)
-    const __m128i spaces = _mm_set1_epi16(u' ');
-    while (used - pos >= 16) {
-      const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(chars + pos));
-      const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(chars + pos + 8));
-      const auto others =
-          ~(static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi16(a, spaces))) |
-            (static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi16(b, spaces))) << 16));
-      if (others != 0) {
-        pos += static_cast<std::size_t>(std::countr_zero(others)) / 2;
-        goto run_end;
-      }
-      pos += 16;
-    }
-    while (used - pos >= 8) {
-      const __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(chars + pos));
-      const auto others =
-          static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi16(w, spaces)) ^ 0xFFFF);
-      if (others != 0) {
-        pos += static_cast<std::size_t>(std::countr_zero(others)) / 2;
-        goto run_end;
-      }
-      pos += 8;
-    }
-#endif
-    if constexpr (std::endian::native == std::endian::little) {
-      constexpr std::uint64_t kFourSpaces = 0x0020002000200020ULL;
-      std::uint64_t w;
-      while (used - pos >= 4 && (std::memcpy(&w, chars + pos, sizeof w), w == kFourSpaces)) {
-        pos += 4;
-      }
-      if (pos == used) break;
-    }
-#if defined(__SSE2__)
-  run_end:
-#endif
     const char16_t c = chars[pos];
     if (c == u' ' || c == u'\t') {
       ++pos;
@@ -662,7 +663,7 @@ void TJsonTextReader::CloseContainer(TJsonContainerType type) {
 
 bool TJsonTextReader::ParseValue() {
   for (;;) {
-    SkipBlanks();
+    SkipBlanksIfAny();
     if (FCharPos == FCharsUsed && ReadData() == 0) return EndOfInput();
     const char16_t c = FChars[FCharPos];
     switch (c) {
@@ -773,7 +774,7 @@ bool TJsonTextReader::ParseValue() {
 
 bool TJsonTextReader::ParseObject() {
   for (;;) {
-    SkipBlanks();
+    SkipBlanksIfAny();
     if (FCharPos == FCharsUsed && ReadData() == 0) return EndOfInput();
     const char16_t c = FChars[FCharPos];
     switch (c) {
@@ -809,7 +810,7 @@ bool TJsonTextReader::ParseObject() {
 
 TJsonTextReader::TStep TJsonTextReader::ParsePostValue() {
   for (;;) {
-    SkipBlanks();
+    SkipBlanksIfAny();
     if (FCharPos == FCharsUsed && ReadData() == 0) {
       EndOfInput();
       return TStep::End;

@@ -97,6 +97,12 @@ class TJsonTextReader : public TJsonReader {
   void ParseComment();
   void ParseUnicodeEscape(std::size_t escape, std::u16string& out, std::size_t& consumed);
   void SkipBlanks();
+  // SkipBlanks, called only when a blank comes next (most tokens follow one another).
+  void SkipBlanksIfAny() {
+    if (FCharPos == FCharsUsed) return;
+    const char16_t c = FChars[FCharPos];
+    if (c == u' ' || c == u'\n' || c == u'\t') SkipBlanks();
+  }
   bool SkipWhitespace(char16_t c);
   void OnLineBreak(std::size_t index_after);
   void CloseContainer(TJsonContainerType type);

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -282,6 +283,36 @@ TEST(JsonTextReaderTest, LineAndPositionFollowTheText) {
   EXPECT_EQ(reader.LineNumber(), 4);
   EXPECT_EQ(reader.LinePosition(), 2);
   EXPECT_EQ(reader.QuoteChar(), u'"');
+}
+
+// Blank runs of every length - spaces, tabs and line feeds mixed, several line feeds in
+// one run, runs across the steps of the blank scanner - keep line and position exact.
+TEST(JsonTextReaderTest, LineAndPositionAcrossBlankRuns) {
+  std::mt19937 random(16);
+  std::u16string text = u"[";
+  std::vector<std::size_t> ends;  // where each value ends
+  for (int i = 0; i < 2000; ++i) {
+    const int length = static_cast<int>(random() % 40);
+    for (int j = 0; j < length; ++j) {
+      const unsigned pick = random() % 10;
+      text += pick == 0 ? u'\n' : pick == 1 ? u'\t' : u' ';
+    }
+    text += u'7';
+    ends.push_back(text.size());
+    text += u',';
+  }
+  text += u"0]";
+  TJsonStringReader reader(text);
+  ASSERT_TRUE(reader.Read());
+  for (const std::size_t end : ends) {
+    ASSERT_TRUE(reader.Read());
+    const std::u16string_view before(text.data(), end);
+    const std::size_t last_break = before.rfind(u'\n');
+    const std::size_t line_start = last_break == std::u16string_view::npos ? 0 : last_break + 1;
+    const auto breaks = std::count(before.begin(), before.end(), u'\n');
+    ASSERT_EQ(reader.LineNumber(), 1 + breaks) << end;
+    ASSERT_EQ(reader.LinePosition(), static_cast<std::int64_t>(end - line_start)) << end;
+  }
 }
 
 TEST(JsonTextReaderTest, ReadAfterErrorOrCloseReportsEnd) {
