@@ -348,12 +348,24 @@ std::u16string Layout(std::u16string_view indent, std::u16string_view text) {
     }
     switch (ClassOf(classes, c)) {
       case kPlain:
+        for (;;) {
 #if defined(__SSE2__)
-        p = CopyRun(
-            p, end, out, [](__m128i w) { return PlainStops<kFormat>(w); }, is_plain_stop);
+          p = CopyRun(
+              p, end, out, [](__m128i w) { return PlainStops<kFormat>(w); }, is_plain_stop);
 #else
-        p = CopyRun(p, end, out, nullptr, is_plain_stop);
+          p = CopyRun(p, end, out, nullptr, is_plain_stop);
 #endif
+          // Arrays of numbers: a comma and the next plain run are taken here directly.
+          if constexpr (kFormat) {
+            if (end - p >= 2 && p[0] == u',' && ClassOf(classes, p[1]) == kPlain) {
+              out.Put(u',', u'\n');
+              after_colon = false;
+              ++p;
+              continue;
+            }
+          }
+          break;
+        }
         continue;
       case kBreak:
       case kSpace:

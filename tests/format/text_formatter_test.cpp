@@ -103,6 +103,10 @@ INSTANTIATE_TEST_SUITE_P(
         LayoutRow{"EscapeAcrossRemovedLineFeed", u"{\"a\": \"x\\\n\"y\"}",
                   u"{\n    \"a\": \"x\\\"y\"\n}", u"{\"a\": \"x\\\"y\"}"},
         LayoutRow{"BackslashOutsideString", u"{\\ :1}", u"{\n\\: 1\n}", u"{\\: 1}"},
+        // Plain values after commas, the last one at the very end of the text.
+        LayoutRow{"PlainValuesAfterCommas", u"{\"a\": [1,-2.5e3,true,null],\"b\":7,8",
+                  u"{\n    \"a\": [\n1,\n-2.5e3,\ntrue,\nnull\n    ],\n    \"b\": 7,\n8",
+                  u"{\"a\": [1,-2.5e3,true,null],\"b\": 7,8"},
         LayoutRow{"UnterminatedString", u"{\"a: [1, 2", u"{\n    \"a: [1, 2", u"{\"a: [1, 2"},
         LayoutRow{"NonAsciiIsPlain", u"{\"\u00e9\": \u4e2d \U0001F600}",
                   u"{\n    \"\u00e9\": \u4e2d\U0001F600\n}", u"{\"\u00e9\": \u4e2d\U0001F600}"}),
