@@ -89,6 +89,10 @@ inline __m128i Lanes(char16_t c) {
 // backslash, and for FormatJson the brackets and the comma.
 template <bool kFormat>
 inline unsigned PlainStops(__m128i w) {
+  // Most plain runs are numbers: a block of "-", ".", "/" and digits only (one range
+  // test) holds no stop.
+  const __m128i beyond_number = _mm_subs_epu16(_mm_sub_epi16(w, Lanes(u'-')), Lanes(u'9' - u'-'));
+  if (_mm_movemask_epi8(_mm_cmpeq_epi16(beyond_number, _mm_setzero_si128())) == 0xFFFF) return 0;
   __m128i hits =
       _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(w, Lanes(u'\n')), _mm_cmpeq_epi16(w, Lanes(u'\t'))),
                    _mm_or_si128(_mm_cmpeq_epi16(w, Lanes(u' ')), _mm_cmpeq_epi16(w, Lanes(u'"'))));
