@@ -97,12 +97,18 @@ class TJsonTextReader : public TJsonReader {
   void ParseComment();
   void ParseUnicodeEscape(std::size_t escape, std::u16string& out, std::size_t& consumed);
   void SkipBlanks();
-  // SkipBlanks, called only when a blank comes next (most tokens follow one another).
+  // SkipBlanks, called only when a blank comes next (most tokens follow one another); a
+  // single space (after a colon or a comma) is stepped over here.
   void SkipBlanksIfAny() {
     if (FCharPos == FCharsUsed) return;
     const char16_t c = FChars[FCharPos];
-    if (c == u' ' || c == u'\n' || c == u'\t') SkipBlanks();
+    if (c == u' ' && FCharsUsed - FCharPos >= 2 && !IsBlank(FChars[FCharPos + 1])) {
+      ++FCharPos;
+    } else if (IsBlank(c)) {
+      SkipBlanks();
+    }
   }
+  static bool IsBlank(char16_t c) { return c == u' ' || c == u'\n' || c == u'\t'; }
   bool SkipWhitespace(char16_t c);
   void OnLineBreak(std::size_t index_after);
   void CloseContainer(TJsonContainerType type);
