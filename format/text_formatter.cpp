@@ -174,6 +174,8 @@ class Output {
     data_[length_++] = c2;
   }
   void Append(const char16_t* text, std::size_t count) {
+    // Nothing to copy: before the first write the result has no storage to copy into.
+    if (count == 0) return;
     Reserve(count);
     std::memcpy(data_ + length_, text, count * sizeof(char16_t));
     length_ += count;

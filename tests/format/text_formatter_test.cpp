@@ -107,6 +107,9 @@ INSTANTIATE_TEST_SUITE_P(
         LayoutRow{"PlainValuesAfterCommas", u"{\"a\": [1,-2.5e3,true,null],\"b\":7,8",
                   u"{\n    \"a\": [\n1,\n-2.5e3,\ntrue,\nnull\n    ],\n    \"b\": 7,\n8",
                   u"{\"a\": [1,-2.5e3,true,null],\"b\": 7,8"},
+        // Empty runs between removed characters before anything is written.
+        LayoutRow{"LineFeedAndTabBeforeFirstBrace", u"\n\t{\"a\":1}", u"{\n    \"a\": 1\n}",
+                  u"{\"a\": 1}"},
         LayoutRow{"UnterminatedString", u"{\"a: [1, 2", u"{\n    \"a: [1, 2", u"{\"a: [1, 2"},
         LayoutRow{"NonAsciiIsPlain", u"{\"\u00e9\": \u4e2d \U0001F600}",
                   u"{\n    \"\u00e9\": \u4e2d\U0001F600\n}", u"{\"\u00e9\": \u4e2d\U0001F600}"}),
