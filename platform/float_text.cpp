@@ -1,6 +1,5 @@
 #include "platform/float_text.h"
 
-#include <array>
 #include <bit>
 #include <charconv>
 #include <cmath>
@@ -52,10 +51,6 @@ std::uint64_t EightDigits(std::uint32_t value) noexcept {
   if constexpr (std::endian::native == std::endian::big) text = __builtin_bswap64(text);
   return text;
 }
-
-}  // namespace
-
-namespace {
 
 // The 15 digits of FifteenDigitsFast as two words of digit chars in reading order when
 // stored little-endian: `high` holds a '0' and then d1..d7, `low` d8..d15.
