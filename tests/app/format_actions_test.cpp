@@ -2,8 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include "support/initial_text.h"
+
 namespace quillmere::app {
 namespace {
+
+using quillmere::testing::kInitialCompact;
+using quillmere::testing::kInitialIndented;
 
 const char* const kInitialText =
     "{\n"
@@ -22,28 +27,8 @@ TEST(FormatActions, ValidJsonGetsTheConvertersLayout) {
   const QString initial = QString::fromUtf8(kInitialText);
   const std::optional<QString> formatted = FormatAction(initial);
   ASSERT_TRUE(formatted.has_value());
-  EXPECT_EQ(formatted->toStdString(),
-            "{\n"
-            "    \"foo\": \"bar\",\n"
-            "    \"bar\": {\n"
-            "        \"key\": \"value\"\n"
-            "    },\n"
-            "    \"array\": [\n"
-            "        10,\n"
-            "        20,\n"
-            "        {\n"
-            "            \"key1\": \"value1\",\n"
-            "            \"subarray\": [\n"
-            "                100,\n"
-            "                200\n"
-            "            ],\n"
-            "            \"key2\": \"value2\"\n"
-            "        }\n"
-            "    ]\n"
-            "}");
-  const std::string compact =
-      "{\"foo\":\"bar\",\"bar\":{\"key\":\"value\"},\"array\":[10,20,{\"key1\":\"value1\","
-      "\"subarray\":[100,200],\"key2\":\"value2\"}]}";
+  EXPECT_EQ(formatted->toStdString(), kInitialIndented);
+  const std::string compact = kInitialCompact;
   EXPECT_EQ(MinifyAction(initial).toStdString(), compact);
   // Format followed by Minify gives the compact form of the same document.
   EXPECT_EQ(MinifyAction(*formatted).toStdString(), compact);

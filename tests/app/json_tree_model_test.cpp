@@ -9,6 +9,7 @@
 #include "model/json.h"
 #include "model/json_array.h"
 #include "model/json_object.h"
+#include "support/initial_text.h"
 
 namespace quillmere::app {
 namespace {
@@ -16,6 +17,7 @@ namespace {
 using json::TJsonArray;
 using json::TJsonObject;
 using json::TJsonString;
+using quillmere::testing::kInitialTree;
 
 // Documents are built by appending cells, so duplicate names stay duplicates as a
 // parser would leave them.
@@ -63,20 +65,7 @@ TEST_F(JsonTreeModelTest, ShowsTheInitialDocument) {
   AddString(*element, u"key2", u"value2");
   Show(&root);
 
-  EXPECT_EQ(DumpTree(model).toStdString(),
-            "$\t$\n"
-            "  foo\t$.foo\n"
-            "  bar : {}\t$.bar\n"
-            "    key\t$.bar.key\n"
-            "  array : []\t$.array\n"
-            "    Array[0]\t$.array[0]\n"
-            "    Array[1]\t$.array[1]\n"
-            "    Array[2] : {}\t$.array[2]\n"
-            "      key1\t$.array[2].key1\n"
-            "      subarray : []\t$.array[2].subarray\n"
-            "        Array[0]\t$.array[2].subarray[0]\n"
-            "        Array[1]\t$.array[2].subarray[1]\n"
-            "      key2\t$.array[2].key2\n");
+  EXPECT_EQ(DumpTree(model).toStdString(), kInitialTree);
 }
 
 // [1, {"a": null}, [2]] as the wrapped top-level array.

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "support/corpus.h"
+#include "support/initial_text.h"
 
 namespace quillmere::testing {
 namespace {
@@ -66,21 +67,6 @@ TEST_P(CliCase, OutputErrorAndStatus) {
 
 // ---- The viewer: the tree, the path box, Format and Minify ----
 
-const std::string kInitialTree =
-    "$\t$\n"
-    "  foo\t$.foo\n"
-    "  bar : {}\t$.bar\n"
-    "    key\t$.bar.key\n"
-    "  array : []\t$.array\n"
-    "    Array[0]\t$.array[0]\n"
-    "    Array[1]\t$.array[1]\n"
-    "    Array[2] : {}\t$.array[2]\n"
-    "      key1\t$.array[2].key1\n"
-    "      subarray : []\t$.array[2].subarray\n"
-    "        Array[0]\t$.array[2].subarray[0]\n"
-    "        Array[1]\t$.array[2].subarray[1]\n"
-    "      key2\t$.array[2].key2\n";
-
 const std::string kWrapped = "[1, {\"a\": null}, [2]]";
 
 // The document model's indented text of the initial text (TAB per level, LF after every
@@ -90,29 +76,6 @@ const std::string kInitialModelText =
     "\t\"array\": [\n\t\t10,\n\t\t20,\n\t\t{\n\t\t\t\"key1\": \"value1\",\n"
     "\t\t\t\"subarray\": [\n\t\t\t\t100,\n\t\t\t\t200\n\t\t\t],\n"
     "\t\t\t\"key2\": \"value2\"\n\t\t}\n\t]\n}\n";
-
-// The converter's layouts of the initial text.
-const std::string kInitialIndented =
-    "{\n"
-    "    \"foo\": \"bar\",\n"
-    "    \"bar\": {\n"
-    "        \"key\": \"value\"\n"
-    "    },\n"
-    "    \"array\": [\n"
-    "        10,\n"
-    "        20,\n"
-    "        {\n"
-    "            \"key1\": \"value1\",\n"
-    "            \"subarray\": [\n"
-    "                100,\n"
-    "                200\n"
-    "            ],\n"
-    "            \"key2\": \"value2\"\n"
-    "        }\n"
-    "    ]\n"
-    "}";
-const std::string kInitialCompact =
-    R"({"foo":"bar","bar":{"key":"value"},"array":[10,20,{"key1":"value1","subarray":[100,200],"key2":"value2"}]})";
 
 INSTANTIATE_TEST_SUITE_P(
     Viewer, CliCase,

@@ -20,9 +20,11 @@
 #include "app/widgets/application.h"
 #include "app/widgets/background_task.h"
 #include "app/widgets/memo.h"
+#include "support/initial_text.h"
 
 using quillmere::app::TApplication;
 using quillmere::app::TForm1;
+using quillmere::testing::kInitialTree;
 
 namespace {
 
@@ -202,20 +204,7 @@ class TstMainWindow : public QObject {
   void parseShowsTheDocumentAsATree() {
     QTest::mouseClick(form->Button2, Qt::LeftButton);
     QVERIFY(errors.isEmpty());
-    QCOMPARE(quillmere::app::DumpTree(*form->TreeModel()),
-             QStringLiteral("$\t$\n"
-                            "  foo\t$.foo\n"
-                            "  bar : {}\t$.bar\n"
-                            "    key\t$.bar.key\n"
-                            "  array : []\t$.array\n"
-                            "    Array[0]\t$.array[0]\n"
-                            "    Array[1]\t$.array[1]\n"
-                            "    Array[2] : {}\t$.array[2]\n"
-                            "      key1\t$.array[2].key1\n"
-                            "      subarray : []\t$.array[2].subarray\n"
-                            "        Array[0]\t$.array[2].subarray[0]\n"
-                            "        Array[1]\t$.array[2].subarray[1]\n"
-                            "      key2\t$.array[2].key2\n"));
+    QCOMPARE(quillmere::app::DumpTree(*form->TreeModel()), QString::fromUtf8(kInitialTree));
     QVERIFY(form->Document().JsonRoot() != nullptr);
     QVERIFY(!form->Document().WrappedArray());
     // Only the root is visible until the user expands.

@@ -24,30 +24,16 @@
 #include "app/widgets/application.h"
 #include "app/widgets/main_window.h"
 #include "app/widgets/memo.h"
+#include "support/initial_text.h"
 
 using quillmere::app::TApplication;
 using quillmere::app::TForm1;
 using quillmere::app::TJsonTreeModel;
 using quillmere::app::TViewerActions;
+using quillmere::testing::kInitialTree;
 using TFileRequest = TViewerActions::TFileRequest;
 
 namespace {
-
-// The input pane's initial text as the tree dump shows it parsed.
-const char* const kInitialTree =
-    "$\t$\n"
-    "  foo\t$.foo\n"
-    "  bar : {}\t$.bar\n"
-    "    key\t$.bar.key\n"
-    "  array : []\t$.array\n"
-    "    Array[0]\t$.array[0]\n"
-    "    Array[1]\t$.array[1]\n"
-    "    Array[2] : {}\t$.array[2]\n"
-    "      key1\t$.array[2].key1\n"
-    "      subarray : []\t$.array[2].subarray\n"
-    "        Array[0]\t$.array[2].subarray[0]\n"
-    "        Array[1]\t$.array[2].subarray[1]\n"
-    "      key2\t$.array[2].key2\n";
 
 void WriteFile(const QString& name, const QByteArray& bytes) {
   QFile file(name);
