@@ -10,6 +10,7 @@
 
 #include "convert/json_exceptions.h"
 #include "platform/decimal_quotient.h"
+#include "platform/powers_of_ten.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -207,9 +208,6 @@ inline bool IsDigitChar(char16_t c) {
 }
 
 #if defined(__SSE2__)
-constexpr std::uint64_t kPowersOfTen[] = {1,      10,      100,      1000,     10000,
-                                          100000, 1000000, 10000000, 100000000};
-
 // Up to eight digits at p (at least eight characters readable) in one step: the lanes
 // less '0' that are at most 9 are digits; the leading ones are narrowed to bytes, moved to
 // the top of a 64-bit word (zeros before them do not change the value), and combined in

@@ -14,6 +14,7 @@
 #include "convert/json_exceptions.h"
 #include "convert/json_text_reader.h"
 #include "platform/float_text.h"
+#include "platform/powers_of_ten.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -223,20 +224,11 @@ void TJsonTextWriter::WriteInteger(std::uint64_t magnitude, bool negative) {
     }
     return pairs;
   }();
-  static constexpr auto kPowers = [] {
-    std::array<std::uint64_t, 20> powers{};
-    std::uint64_t power = 1;
-    for (std::uint64_t& entry : powers) {
-      entry = power;
-      power *= 10;
-    }
-    return powers;
-  }();
   // The number of digits: floor(log10) estimated from the bit width (log10(2) ~ 1233 /
   // 4096) is t or t - 1, told apart by one comparison; zero has one digit.
   const std::uint64_t nonzero = magnitude | 1;
   const auto t = static_cast<std::size_t>((std::bit_width(nonzero) * 1233) >> 12);
-  const std::size_t count = t + (nonzero >= kPowers[t] ? 1 : 0);
+  const std::size_t count = t + (nonzero >= kPowersOfTen[t] ? 1 : 0);
   const std::size_t length = count + (negative ? 1 : 0);
   if (length > kBufferSize - FBufferPos) FlushBuffer();
   char16_t* const out = FBuffer.get() + FBufferPos;

@@ -19,6 +19,7 @@
 #include "model/json_base.h"
 #include "model/json_object.h"
 #include "platform/decimal_quotient.h"
+#include "platform/powers_of_ten.h"
 #include "platform/utf.h"
 
 namespace quillmere::json {
@@ -287,25 +288,6 @@ constexpr bool IsLetter(char32_t c) noexcept {
 // double up to 10^18.
 constexpr std::uint64_t kTwoTo53 = std::uint64_t{1} << 53;
 constexpr std::uint64_t kNoExactInteger = ~std::uint64_t{0};
-constexpr std::uint64_t kPow10Integer[19] = {1ull,
-                                             10ull,
-                                             100ull,
-                                             1000ull,
-                                             10000ull,
-                                             100000ull,
-                                             1000000ull,
-                                             10000000ull,
-                                             100000000ull,
-                                             1000000000ull,
-                                             10000000000ull,
-                                             100000000000ull,
-                                             1000000000000ull,
-                                             10000000000000ull,
-                                             100000000000000ull,
-                                             1000000000000000ull,
-                                             10000000000000000ull,
-                                             100000000000000000ull,
-                                             1000000000000000000ull};
 constexpr double kPow10Double[19] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8, 1e9,
                                      1e10, 1e11, 1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18};
 constexpr long double kPow10Long[19] = {1e0L,  1e1L,  1e2L,  1e3L,  1e4L,  1e5L,  1e6L,
@@ -680,7 +662,7 @@ void TJsonUnitReader<Unit>::ScanNumber(const Unit* P) {
         std::uint32_t chunk;
         const int count = LeadingDigits(P, 18 - k, chunk);
         if (count == 0) break;
-        d = d * kPow10Integer[count] + chunk;
+        d = d * kPowersOfTen[count] + chunk;
         k += count;
         P += count;
         if (count < 8) break;
@@ -697,7 +679,7 @@ void TJsonUnitReader<Unit>::ScanNumber(const Unit* P) {
     // extended precision gives, in all but near-halfway cases; otherwise that sum.
     std::uint64_t all_digits = 0;
     const bool whole = exact_integer != kNoExactInteger &&
-                       !__builtin_mul_overflow(exact_integer, kPow10Integer[k], &all_digits) &&
+                       !__builtin_mul_overflow(exact_integer, kPowersOfTen[k], &all_digits) &&
                        !__builtin_add_overflow(all_digits, d, &all_digits);
     if (whole && all_digits < kTwoTo53) {
       f = static_cast<double>(all_digits) / kPow10Double[k];

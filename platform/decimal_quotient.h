@@ -7,6 +7,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "platform/powers_of_ten.h"
+
 namespace quillmere {
 
 namespace detail {
@@ -19,14 +21,13 @@ struct TReciprocalOfTen {
 // 10^-k for k = 0..19.
 inline constexpr auto kReciprocalsOfTen = [] {
   __extension__ typedef unsigned __int128 Wide;
-  std::array<TReciprocalOfTen, 20> table{};
-  Wide power = 1;
+  std::array<TReciprocalOfTen, kPowersOfTen.size()> table{};
   for (std::size_t k = 0; k < table.size(); ++k) {
+    const Wide power = kPowersOfTen[k];
     int scale = 0;
     while ((Wide{1} << scale) < power) ++scale;
     const Wide numerator = Wide{1} << (63 + scale);
     table[k] = {static_cast<std::uint64_t>((numerator + power / 2) / power), scale};
-    power *= 10;
   }
   return table;
 }();

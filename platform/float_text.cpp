@@ -10,6 +10,8 @@
 #include <emmintrin.h>
 #endif
 
+#include "platform/powers_of_ten.h"
+
 namespace quillmere {
 
 namespace detail {
@@ -66,24 +68,6 @@ bool FifteenDigitWords(double value, TDigitWords& words, int& exponent) noexcept
   __extension__ typedef unsigned __int128 Wide;
   static constexpr double kPowers[] = {1e-3, 1e-2, 1e-1, 1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,
                                        1e7,  1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15, 1e16};
-  static constexpr std::uint64_t kIntegerPowers[] = {1ULL,
-                                                     10ULL,
-                                                     100ULL,
-                                                     1000ULL,
-                                                     10000ULL,
-                                                     100000ULL,
-                                                     1000000ULL,
-                                                     10000000ULL,
-                                                     100000000ULL,
-                                                     1000000000ULL,
-                                                     10000000000ULL,
-                                                     100000000000ULL,
-                                                     1000000000000ULL,
-                                                     10000000000000ULL,
-                                                     100000000000000ULL,
-                                                     1000000000000000ULL,
-                                                     10000000000000000ULL,
-                                                     100000000000000000ULL};
   if (!(value >= 1e-3 && value < 1e15)) return false;
   // value = mantissa x 2^-shift exactly; a value from 1e-3 on is a normal number.
   const auto bits = std::bit_cast<std::uint64_t>(value);
@@ -100,7 +84,7 @@ bool FifteenDigitWords(double value, TDigitWords& words, int& exponent) noexcept
   if (p > 14) return false;
 
   const int k = 14 - p;  // 0..17
-  const Wide scaled = static_cast<Wide>(mantissa) * kIntegerPowers[k];
+  const Wide scaled = static_cast<Wide>(mantissa) * kPowersOfTen[k];
   std::uint64_t q = static_cast<std::uint64_t>(scaled >> shift);
   if (shift != 0) {
     // Rounding goes either way at random in real data: decided without a branch.
