@@ -11,6 +11,7 @@
 #include "model/json_convert.h"
 #include "model/json_errors.h"
 #include "model/json_object.h"
+#include "platform/block_pool.h"
 
 namespace quillmere::json {
 
@@ -22,6 +23,16 @@ void* TJsonBaseObject::operator new(std::size_t size) {
 
 void TJsonBaseObject::operator delete(void* block) noexcept {
   std::free(block);
+}
+
+void TJsonBaseObject::operator delete(TJsonBaseObject* object, std::destroying_delete_t) noexcept {
+  const bool pooled = object->FPooledBlock;
+  object->~TJsonBaseObject();
+  if (pooled) {
+    pool::Free(object);
+  } else {
+    std::free(object);
+  }
 }
 
 // The reader builds each container once its closing bracket is read, so the entries are
@@ -36,7 +47,9 @@ std::unique_ptr<TJsonBaseObject> TJsonBaseObject::MakeFilled(bool IsObject,
   const std::size_t cell_bytes = sizeof(TJsonDataValue) * n;
   const std::size_t head = IsObject ? sizeof(TJsonObject) : sizeof(TJsonArray);
   const std::size_t storage = IsObject ? sizeof(Name) * n + cell_bytes : cell_bytes;
-  void* block = std::malloc(head + storage);
+  void* block = pool::TryAllocate(head + storage);
+  const bool pooled = block != nullptr;
+  if (!pooled) block = std::malloc(head + storage);
   if (block == nullptr) throw std::bad_alloc();
   char* const tail = static_cast<char*>(block) + head;
   std::unique_ptr<TJsonBaseObject> result;
@@ -57,6 +70,7 @@ std::unique_ptr<TJsonBaseObject> TJsonBaseObject::MakeFilled(bool IsObject,
     std::memcpy(static_cast<void*>(result->FItems), Cells, cell_bytes);
     result->FEmbeddedStorage = true;
   }
+  result->FPooledBlock = pooled;
   result->FCapacity = Count;
   result->FCount = Count;
   return result;
@@ -121,6 +135,7 @@ void TJsonBaseObject::SetCapacity(std::int32_t value) {
 // own parent. Climbing back reads that pointer from the cell just past the parent's count.
 // Entries are released from the end, so the count is the walk's position in each container.
 void TJsonBaseObject::ReleaseEntriesFrom(std::int32_t keep) noexcept {
+  pool::TFreeBatch batch;
   TJsonBaseObject* current = this;
   TJsonBaseObject* parent = nullptr;
   std::int32_t stop = keep;
@@ -137,13 +152,13 @@ void TJsonBaseObject::ReleaseEntriesFrom(std::int32_t keep) noexcept {
     while (count > stop) {
       --count;
       if (names != nullptr) {
-        TJsonString::Release(names[count]);
+        TJsonString::Release(names[count], batch);
         if (keeps_storage) names[count] = nullptr;
       }
       TJsonDataValue& cell = items[count];
       const TJsonDataType kind = cell.FTyp;
       if (kind == jdtString) {
-        TJsonString::Release(cell.StringUnits());
+        TJsonString::Release(cell.StringUnits(), batch);
       } else if (kind == jdtArray || kind == jdtObject) {
         child = kind == jdtArray ? static_cast<TJsonBaseObject*>(cell.ArrayValue())
                                  : static_cast<TJsonBaseObject*>(cell.ObjectValue());
@@ -167,7 +182,13 @@ void TJsonBaseObject::ReleaseEntriesFrom(std::int32_t keep) noexcept {
     TJsonBaseObject* up = parent;
     parent = up->FItems[up->FCount].Payload<TJsonBaseObject*>();
     up->FItems[up->FCount].Reset();
-    delete current;
+    const bool pooled = current->FPooledBlock;
+    current->~TJsonBaseObject();
+    if (pooled) {
+      batch.Free(current);
+    } else {
+      std::free(current);
+    }
     current = up;
     stop = current == this ? keep : 0;
   }

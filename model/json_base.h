@@ -19,6 +19,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <new>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -147,9 +148,12 @@ class TJsonBaseObject {
     return capacity > 64 ? capacity / 4 : (capacity > 8 ? 16 : 4);
   }
 
-  // Containers live in malloc blocks: a block may carry the container's first storage
-  // right behind the object (see MakeFilled), and free() releases either kind of block.
+  // Containers live in malloc blocks, or in blocks of the block pool when a reader made
+  // them (see MakeFilled); a block may carry the container's first storage right behind
+  // the object. Deleting a container destroys it and gives its block back to its source.
   static void* operator new(std::size_t size);
+  static void operator delete(TJsonBaseObject* object, std::destroying_delete_t) noexcept;
+  // For a constructor that raises inside a new-expression.
   static void operator delete(void* block) noexcept;
 
   // --- For the readers ---
@@ -187,6 +191,9 @@ class TJsonBaseObject {
   // The storage lies in the container's own block (MakeFilled): it is never freed or
   // resized on its own; ApplyCapacity moves the entries to a separate block instead.
   bool FEmbeddedStorage = false;
+  // The container's own block comes from the block pool. Stays with the block: never
+  // swapped with another container's storage.
+  bool FPooledBlock = false;
 
   friend struct TJsonDataValue;
 };

@@ -245,16 +245,16 @@ inline char16_t* ConvertUnits(const char16_t* first, const char16_t* last, char1
   return out + n;
 }
 
-inline TJsonString MakeString(const unsigned char* first, const unsigned char* last) {
+// The strings of the document come from the block pool: they mostly die with it.
+constexpr TJsonStringSource kPool = TJsonStringSource::Pool;
+
+template <class Unit>
+inline TJsonString MakeString(const Unit* first, const Unit* last) {
   const auto n = static_cast<std::size_t>(last - first);
   if (n == 0) return TJsonString();
-  TJsonStringBuffer buffer(n);
+  TJsonStringBuffer buffer(n, kPool);
   char16_t* end = ConvertUnits(first, last, buffer.Data());
   return buffer.Finish(static_cast<std::size_t>(end - buffer.Data()));
-}
-
-inline TJsonString MakeString(const char16_t* first, const char16_t* last) {
-  return TJsonString(std::u16string_view(first, static_cast<std::size_t>(last - first)));
 }
 
 // The kind of a one-unit token, or jtkEof for any other unit.
@@ -405,11 +405,10 @@ TJsonString TJsonUnitReader<Unit>::MakeStringValue(const Unit* First, const Unit
     if (ascii != n) {
       if (FScratch.size() < n) FScratch.resize(std::max(n, 2 * FScratch.size()));
       const char16_t* end = ConvertUnits(First, Last, FScratch.data());
-      return TJsonString(
-          std::u16string_view(FScratch.data(), static_cast<std::size_t>(end - FScratch.data())));
+      return MakeString(FScratch.data(), end);
     }
     if (n == 0) return TJsonString();
-    TJsonStringBuffer buffer(n);
+    TJsonStringBuffer buffer(n, kPool);
     utf::WidenAscii(First, n, buffer.Data());
     return buffer.Finish(n);
   } else {
@@ -497,7 +496,7 @@ std::uint32_t TJsonUnitReader<Unit>::HexValue(const Unit* P) {
 template <class Unit>
 TJsonString TJsonUnitReader<Unit>::DecodeEscapes(const Unit* First, const Unit* Last,
                                                  const Unit* FirstEscape) {
-  TJsonStringBuffer buffer(static_cast<std::size_t>(Last - First));
+  TJsonStringBuffer buffer(static_cast<std::size_t>(Last - First), kPool);
   char16_t* out = ConvertRun(First, FirstEscape, buffer.Data());
   const Unit* p = FirstEscape;
   while (p < Last) {

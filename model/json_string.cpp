@@ -23,14 +23,27 @@ TJsonStringHeader* HeaderOf(const char16_t* units) noexcept {
       const_cast<char*>(reinterpret_cast<const char*>(units)) - sizeof(TJsonStringHeader));
 }
 
+// The length field for `length` units in a block of the given kind.
+std::int32_t LengthField(std::size_t length, bool pooled) noexcept {
+  return static_cast<std::int32_t>(static_cast<std::uint32_t>(length) |
+                                   (pooled ? detail::kPooledLength : 0u));
+}
+
+bool IsPooled(const char16_t* units) noexcept {
+  return HeaderOf(units)->Length < 0;
+}
+
 // A block for `length` units plus the terminating zero, with a count of 1. The caller
 // writes the units and the zero.
-char16_t* AllocateBlock(std::size_t length) {
+char16_t* AllocateBlock(std::size_t length, TJsonStringSource source) {
   // Text beyond the 32-bit length is treated like any allocation that cannot be served.
   if (length > kMaxLength) throw std::bad_alloc();
-  void* block = std::malloc(sizeof(TJsonStringHeader) + (length + 1) * sizeof(char16_t));
+  const std::size_t size = sizeof(TJsonStringHeader) + (length + 1) * sizeof(char16_t);
+  void* block = source == TJsonStringSource::Pool ? pool::TryAllocate(size) : nullptr;
+  const bool pooled = block != nullptr;
+  if (!pooled) block = std::malloc(size);
   if (block == nullptr) throw std::bad_alloc();
-  new (block) TJsonStringHeader(1, static_cast<std::int32_t>(length));
+  new (block) TJsonStringHeader(1, LengthField(length, pooled));
   return reinterpret_cast<char16_t*>(static_cast<char*>(block) + sizeof(TJsonStringHeader));
 }
 
@@ -38,13 +51,18 @@ char16_t* AllocateBlock(std::size_t length) {
 
 void TJsonString::FreeBlock(const char16_t* units) noexcept {
   TJsonStringHeader* header = HeaderOf(units);
+  const bool pooled = IsPooled(header);
   header->~TJsonStringHeader();
-  std::free(header);
+  if (pooled) {
+    pool::Free(header);
+  } else {
+    std::free(header);
+  }
 }
 
 TJsonString::TJsonString(std::u16string_view text) {
   if (text.empty()) return;
-  char16_t* units = AllocateBlock(text.size());
+  char16_t* units = AllocateBlock(text.size(), TJsonStringSource::Heap);
   std::memcpy(units, text.data(), text.size() * sizeof(char16_t));
   units[text.size()] = 0;
   units_ = units;
@@ -102,8 +120,9 @@ TJsonString TJsonString::FromUtf8(std::string_view utf8) {
   return buffer.Finish(ascii + rest);
 }
 
-TJsonStringBuffer::TJsonStringBuffer(std::size_t capacity) : capacity_(capacity) {
-  if (capacity > 0) units_ = AllocateBlock(capacity);
+TJsonStringBuffer::TJsonStringBuffer(std::size_t capacity, TJsonStringSource source)
+    : capacity_(capacity) {
+  if (capacity > 0) units_ = AllocateBlock(capacity, source);
 }
 
 TJsonStringBuffer::~TJsonStringBuffer() {
@@ -123,7 +142,8 @@ TJsonString TJsonStringBuffer::Finish(std::size_t length) {
   if (allocated - length > 32 && allocated - length > allocated / 4) {
     char16_t* smaller = nullptr;
     try {
-      smaller = AllocateBlock(length);
+      smaller = AllocateBlock(length,
+                              IsPooled(units) ? TJsonStringSource::Pool : TJsonStringSource::Heap);
     } catch (...) {
       TJsonString::FreeBlock(units);
       throw;
@@ -132,7 +152,7 @@ TJsonString TJsonStringBuffer::Finish(std::size_t length) {
     TJsonString::FreeBlock(units);
     units = smaller;
   }
-  HeaderOf(units)->Length = static_cast<std::int32_t>(length);
+  HeaderOf(units)->Length = LengthField(length, IsPooled(units));
   units[length] = 0;
   return TJsonString::AdoptRaw(units);
 }

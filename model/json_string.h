@@ -12,6 +12,10 @@
 // cache of TJsonObject relies on exactly that (IsLiteral). Strings made at run time are never
 // literal, whatever their text.
 //
+// Blocks come from the heap, or from the block pool (platform/block_pool.h) for the strings
+// the readers make, which mostly die with their document; the length field's top bit
+// tells which.
+//
 // Thread safety: the count is atomic, so copies of one string may live on several threads;
 // each TJsonString variable itself is used by one thread at a time.
 #pragma once
@@ -23,6 +27,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/block_pool.h"
+
 namespace quillmere::json {
 
 class TJsonString;
@@ -30,7 +36,8 @@ class TJsonStringBuffer;
 
 namespace detail {
 
-// The header in front of the units. A negative count marks a literal.
+// The header in front of the units. A negative count marks a literal; the length's top bit
+// (kPooledLength) a block of the block pool.
 struct TJsonStringHeader {
   std::atomic<std::int32_t> RefCount;
   std::int32_t Length;
@@ -39,6 +46,7 @@ struct TJsonStringHeader {
 };
 static_assert(sizeof(TJsonStringHeader) == 8);
 inline constexpr std::int32_t kLiteralRefCount = -1;
+inline constexpr std::uint32_t kPooledLength = 0x80000000u;
 
 // The text of a literal as a structural type, so it can be a template argument.
 template <std::size_t N>
@@ -153,8 +161,26 @@ class TJsonString {
     if (seen < 0) return;
     if (seen == 1 || count.fetch_sub(1, std::memory_order_acq_rel) == 1) FreeBlock(units);
   }
+  // The same, a pool block going back through `batch` (for walks that release many).
+  static void Release(const char16_t* units, pool::TFreeBatch& batch) noexcept {
+    if (units == nullptr) return;
+    detail::TJsonStringHeader* header = HeaderOf(units);
+    const std::int32_t seen = header->RefCount.load(std::memory_order_acquire);
+    if (seen < 0) return;
+    if (seen == 1 || header->RefCount.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+      if (IsPooled(header)) {
+        header->~TJsonStringHeader();
+        batch.Free(header);
+      } else {
+        FreeBlock(units);
+      }
+    }
+  }
   static std::size_t RawLength(const char16_t* units) noexcept {
-    return units == nullptr ? 0 : static_cast<std::size_t>(HeaderOf(units)->Length);
+    return units == nullptr
+               ? 0
+               : static_cast<std::size_t>(static_cast<std::uint32_t>(HeaderOf(units)->Length) &
+                                          ~detail::kPooledLength);
   }
 
  private:
@@ -163,6 +189,9 @@ class TJsonString {
     return reinterpret_cast<detail::TJsonStringHeader*>(
         const_cast<char*>(reinterpret_cast<const char*>(units)) -
         sizeof(detail::TJsonStringHeader));
+  }
+  static bool IsPooled(const detail::TJsonStringHeader* header) noexcept {
+    return header->Length < 0;
   }
   static void FreeBlock(const char16_t* units) noexcept;
 
@@ -176,13 +205,20 @@ class TJsonString {
 
 static_assert(sizeof(TJsonString) == sizeof(void*));
 
+// Where the block of a new string comes from.
+enum class TJsonStringSource : std::uint8_t {
+  Heap,
+  Pool,  // for text that dies with the document it is read into
+};
+
 // A string under construction: one allocation for at most `capacity` units that the caller
 // fills through Data(), then Finish turns it into a TJsonString of the length actually
 // written. This is the way to build a string of known (or bounded) length without a copy.
 // A buffer that is never finished frees its block.
 class TJsonStringBuffer {
  public:
-  explicit TJsonStringBuffer(std::size_t capacity);
+  explicit TJsonStringBuffer(std::size_t capacity,
+                             TJsonStringSource source = TJsonStringSource::Heap);
   TJsonStringBuffer(const TJsonStringBuffer&) = delete;
   TJsonStringBuffer& operator=(const TJsonStringBuffer&) = delete;
   ~TJsonStringBuffer();

@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "model/json_array.h"
 #include "model/json_object.h"
@@ -117,6 +118,43 @@ TEST(TJsonBaseObjectTest, WideAndDeepDocumentsAreReleasedCompletely) {
   EXPECT_EQ(copy->Count(), root->Count());
   root.reset();
   copy.reset();  // the leak checker of the sanitizer build checks that nothing stays
+}
+
+// The strings and containers a reader makes come from a pool of its thread. Parts taken
+// out of a document live on after it, wherever it is destroyed; the sanitizer build checks
+// that nothing is read after being freed and nothing stays behind.
+TEST(TJsonBaseObjectTest, ParsedPartsOutliveTheDocumentAndItsThread) {
+  std::string text = "{";
+  for (int i = 0; i < 5000; ++i) {
+    const std::string n = std::to_string(i);
+    text += "\"m" + n + "\":{\"s\":\"value " + n + " \u00e9\",\"a\":[" + n + ",\"x" + n + "\"]},";
+  }
+  text += "\"last\":[1,[2,[3]]]}";
+  std::unique_ptr<TJsonBaseObject> parsed;
+  std::thread reader([&] { parsed = TJsonBaseObject::ParseUtf8(text); });
+  reader.join();
+  ASSERT_NE(parsed, nullptr);
+  auto& document = static_cast<TJsonObject&>(*parsed);
+
+  const TJsonString value = document.GetObject(u"m42"_jl)->GetString(u"s"_jl);
+  const TJsonString name = document.GetName(7);
+  std::unique_ptr<TJsonObject> member = document.ExtractObject(u"m4999");
+  std::unique_ptr<TJsonArray> last = document.ExtractArray(u"last");
+  // A container made by the reader grows and shrinks like any other.
+  for (int i = 0; i < 100; ++i) last->Add(std::int32_t{i});
+  member->GetArray(u"a"_jl)->Clear();
+  member->SetString(u"t"_jl, value);
+  TJsonArray copy;
+  copy.Assign(last.get());
+
+  std::thread destroyer([&] { parsed.reset(); });
+  destroyer.join();
+  EXPECT_EQ(value, u"value 42 \u00e9");
+  EXPECT_EQ(name, u"m7");
+  EXPECT_EQ(member->ToJSON().View(),
+            u"{\"s\":\"value 4999 \u00e9\",\"a\":[],\"t\":\"value 42 \u00e9\"}");
+  EXPECT_EQ(last->Count(), 102);
+  EXPECT_EQ(copy.ToJSON(), last->ToJSON());
 }
 
 }  // namespace
