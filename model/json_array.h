@@ -30,7 +30,7 @@ class TJsonArrayEnumerator;
 
 class TJsonArray final : public TJsonBaseObject {
  public:
-  TJsonArray() = default;
+  TJsonArray() noexcept : TJsonBaseObject(false) {}
   ~TJsonArray() override;
 
   TJsonDataType ContainerKind() const noexcept override { return jdtArray; }

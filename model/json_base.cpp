@@ -135,15 +135,15 @@ void TJsonBaseObject::SetCapacity(std::int32_t value) {
 // own parent. Climbing back reads that pointer from the cell just past the parent's count.
 // Entries are released from the end, so the count is the walk's position in each container.
 void TJsonBaseObject::ReleaseEntriesFrom(std::int32_t keep) noexcept {
-  pool::TFreeBatch batch;
+  if (FCount <= keep) return;
+  TJsonStringReleases releases;
   TJsonBaseObject* current = this;
   TJsonBaseObject* parent = nullptr;
   std::int32_t stop = keep;
   for (;;) {
     TJsonBaseObject* child = nullptr;
-    const char16_t** const names = current->ContainerKind() == jdtObject
-                                       ? static_cast<TJsonObject*>(current)->FNames
-                                       : nullptr;
+    const char16_t** const names =
+        current->FIsObject ? static_cast<TJsonObject*>(current)->FNames : nullptr;
     TJsonDataValue* const items = current->FItems;
     std::int32_t count = current->FCount;
     // A nested container is freed once it is empty, so its released entries need not be
@@ -152,13 +152,13 @@ void TJsonBaseObject::ReleaseEntriesFrom(std::int32_t keep) noexcept {
     while (count > stop) {
       --count;
       if (names != nullptr) {
-        TJsonString::Release(names[count], batch);
+        releases.Release(names[count]);
         if (keeps_storage) names[count] = nullptr;
       }
       TJsonDataValue& cell = items[count];
       const TJsonDataType kind = cell.FTyp;
       if (kind == jdtString) {
-        TJsonString::Release(cell.StringUnits(), batch);
+        releases.Release(cell.StringUnits());
       } else if (kind == jdtArray || kind == jdtObject) {
         child = kind == jdtArray ? static_cast<TJsonBaseObject*>(cell.ArrayValue())
                                  : static_cast<TJsonBaseObject*>(cell.ObjectValue());
@@ -185,7 +185,7 @@ void TJsonBaseObject::ReleaseEntriesFrom(std::int32_t keep) noexcept {
     const bool pooled = current->FPooledBlock;
     current->~TJsonBaseObject();
     if (pooled) {
-      batch.Free(current);
+      releases.Blocks().Free(current);
     } else {
       std::free(current);
     }

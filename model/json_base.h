@@ -170,7 +170,7 @@ class TJsonBaseObject {
   void AppendFilled(const TJsonDataValue* Cells, const char16_t* const* Names, std::int32_t Count);
 
  protected:
-  TJsonBaseObject() = default;
+  explicit TJsonBaseObject(bool is_object) noexcept : FIsObject(is_object) {}
 
   // Resizes the storage to exactly FCapacity entries, keeping entries below FCount.
   virtual void ApplyCapacity() = 0;
@@ -191,6 +191,8 @@ class TJsonBaseObject {
   // The storage lies in the container's own block (MakeFilled): it is never freed or
   // resized on its own; ApplyCapacity moves the entries to a separate block instead.
   bool FEmbeddedStorage = false;
+  // ContainerKind() == jdtObject, for walks that avoid the virtual call.
+  const bool FIsObject;
   // The container's own block comes from the block pool. Stays with the block: never
   // swapped with another container's storage.
   bool FPooledBlock = false;

@@ -46,7 +46,7 @@ struct TJsonNameValuePair {
 
 class TJsonObject final : public TJsonBaseObject {
  public:
-  TJsonObject() = default;
+  TJsonObject() noexcept : TJsonBaseObject(true) {}
   ~TJsonObject() override;
 
   TJsonDataType ContainerKind() const noexcept override { return jdtObject; }

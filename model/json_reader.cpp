@@ -223,6 +223,37 @@ inline int LeadingDigits(const unsigned char* p, int limit, std::uint32_t& value
   return count;
 }
 
+#if defined(__SSE2__)
+// The leading digits of the sixteen bytes at `p`: their count (0..16) and value. The bytes
+// from p + count - 16 to p must be readable (text already scanned): the digits are loaded
+// again right-aligned, so that their value comes out of one conversion of sixteen lanes.
+inline int LeadingDigits16(const unsigned char* p, std::uint64_t& value) noexcept {
+  const __m128i zero_char = _mm_set1_epi8('0');
+  const __m128i v = _mm_sub_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), zero_char);
+  // A digit is a byte whose distance from '0' is at most 9, unsigned.
+  const __m128i digit = _mm_cmpeq_epi8(_mm_min_epu8(v, _mm_set1_epi8(9)), v);
+  const int count = std::countr_one(static_cast<unsigned>(_mm_movemask_epi8(digit)));
+  if (count == 0) return 0;
+  const __m128i w =
+      _mm_sub_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + count - 16)), zero_char);
+  const __m128i lane = _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+  const __m128i digits =
+      _mm_and_si128(w, _mm_cmpgt_epi8(lane, _mm_set1_epi8(static_cast<char>(15 - count))));
+  // Pairs, then groups of four, then of eight digits, most significant first.
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i tens = _mm_setr_epi16(10, 1, 10, 1, 10, 1, 10, 1);
+  const __m128i pairs = _mm_packs_epi32(_mm_madd_epi16(_mm_unpacklo_epi8(digits, zero), tens),
+                                        _mm_madd_epi16(_mm_unpackhi_epi8(digits, zero), tens));
+  const __m128i quads = _mm_madd_epi16(pairs, _mm_setr_epi16(100, 1, 100, 1, 100, 1, 100, 1));
+  const __m128i octets = _mm_madd_epi16(_mm_packs_epi32(quads, quads),
+                                        _mm_setr_epi16(10000, 1, 10000, 1, 10000, 1, 10000, 1));
+  const auto high = static_cast<std::uint32_t>(_mm_cvtsi128_si32(octets));
+  const auto low = static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_srli_si128(octets, 4)));
+  value = std::uint64_t{high} * 100000000u + low;
+  return count;
+}
+#endif
+
 [[maybe_unused]] inline int LeadingDigits(const char16_t*, int, std::uint32_t&) noexcept {
   return 0;
 }
@@ -656,8 +687,20 @@ void TJsonUnitReader<Unit>::ScanNumber(const Unit* P) {
     std::uint64_t d = 0;
     int k = 0;
     if constexpr (kLittleEndian && sizeof(Unit) == 1) {
+#if defined(__SSE2__)
+      // Sixteen digits in one step inside the text (the bytes before the fraction are
+      // read again by the step).
+      bool ended = false;  // the digits ended within the step
+      if (end - P >= 16 && P - FStart >= 16) {
+        k = LeadingDigits16(P, d);
+        P += k;
+        ended = k < 16;
+      }
+#else
+      constexpr bool ended = false;
+#endif
       // Up to eight digits per step while eight bytes remain to be loaded.
-      while (k < 18 && end - P >= 8) {
+      while (!ended && k < 18 && end - P >= 8) {
         std::uint32_t chunk;
         const int count = LeadingDigits(P, 18 - k, chunk);
         if (count == 0) break;

@@ -161,21 +161,6 @@ class TJsonString {
     if (seen < 0) return;
     if (seen == 1 || count.fetch_sub(1, std::memory_order_acq_rel) == 1) FreeBlock(units);
   }
-  // The same, a pool block going back through `batch` (for walks that release many).
-  static void Release(const char16_t* units, pool::TFreeBatch& batch) noexcept {
-    if (units == nullptr) return;
-    detail::TJsonStringHeader* header = HeaderOf(units);
-    const std::int32_t seen = header->RefCount.load(std::memory_order_acquire);
-    if (seen < 0) return;
-    if (seen == 1 || header->RefCount.fetch_sub(1, std::memory_order_acq_rel) == 1) {
-      if (IsPooled(header)) {
-        header->~TJsonStringHeader();
-        batch.Free(header);
-      } else {
-        FreeBlock(units);
-      }
-    }
-  }
   static std::size_t RawLength(const char16_t* units) noexcept {
     return units == nullptr
                ? 0
@@ -196,6 +181,7 @@ class TJsonString {
   static void FreeBlock(const char16_t* units) noexcept;
 
   friend class TJsonStringBuffer;
+  friend class TJsonStringReleases;
 
   struct AdoptTag {};
   constexpr TJsonString(AdoptTag, const char16_t* units) noexcept : units_(units) {}
@@ -204,6 +190,70 @@ class TJsonString {
 };
 
 static_assert(sizeof(TJsonString) == sizeof(void*));
+
+// Releases many references for less, for walks that release a whole document: the
+// references to one shared string (a member name of many objects) given back during the
+// walk are counted off it at once when its slot is needed for another string or when the
+// walk ends, instead of one atomic operation each; pool blocks go back in batches.
+// A delayed count only keeps a string alive a little longer, so this is safe whoever
+// else holds references.
+class TJsonStringReleases {
+ public:
+  TJsonStringReleases() = default;
+  TJsonStringReleases(const TJsonStringReleases&) = delete;
+  TJsonStringReleases& operator=(const TJsonStringReleases&) = delete;
+  ~TJsonStringReleases() {
+    for (TSlot& slot : slots_) Settle(slot);
+  }
+
+  void Release(const char16_t* units) noexcept {
+    if (units == nullptr) return;
+    detail::TJsonStringHeader* header = TJsonString::HeaderOf(units);
+    const std::int32_t seen = header->RefCount.load(std::memory_order_acquire);
+    if (seen < 0) return;
+    // The count includes the references held back here, so 1 means this is the last.
+    if (seen == 1) {
+      Free(header);
+      return;
+    }
+    TSlot& slot = slots_[(reinterpret_cast<std::uintptr_t>(units) >> 3) % kSlots];
+    if (slot.Units != units) {
+      Settle(slot);
+      slot.Units = units;
+    }
+    ++slot.Pending;
+  }
+
+  // The batch that pool blocks of the walk go back through.
+  pool::TFreeBatch& Blocks() noexcept { return blocks_; }
+
+ private:
+  struct TSlot {
+    const char16_t* Units = nullptr;
+    std::int32_t Pending = 0;
+  };
+  static constexpr std::size_t kSlots = 61;
+
+  void Settle(TSlot& slot) noexcept {
+    if (slot.Pending == 0) return;
+    detail::TJsonStringHeader* header = TJsonString::HeaderOf(slot.Units);
+    if (header->RefCount.fetch_sub(slot.Pending, std::memory_order_acq_rel) == slot.Pending) {
+      Free(header);
+    }
+    slot.Pending = 0;
+  }
+  void Free(detail::TJsonStringHeader* header) noexcept {
+    if (TJsonString::IsPooled(header)) {
+      header->~TJsonStringHeader();
+      blocks_.Free(header);
+    } else {
+      TJsonString::FreeBlock(reinterpret_cast<const char16_t*>(header + 1));
+    }
+  }
+
+  pool::TFreeBatch blocks_;  // declared first: settling the slots may free blocks
+  TSlot slots_[kSlots];
+};
 
 // Where the block of a new string comes from.
 enum class TJsonStringSource : std::uint8_t {

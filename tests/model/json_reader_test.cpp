@@ -5,6 +5,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -333,15 +334,20 @@ TEST(JsonReader, FractionsEqualTheExtendedPrecisionSum) {
     }
     std::string fraction_text = std::to_string(fraction);
     fraction_text.insert(0, static_cast<std::size_t>(k) - fraction_text.size(), '0');
-    const std::string text = "[" + std::to_string(integer) + "." + fraction_text + "]";
+    // Half of the numbers come after sixteen bytes of text, half at its start.
+    const std::string text = (round % 2 == 0 ? "[" : "[                ") +
+                             std::to_string(integer) + "." + fraction_text + "]";
     const auto expected = static_cast<double>(static_cast<long double>(integer) +
                                               static_cast<long double>(fraction) / powers[k]);
     auto doc = TJsonBaseObject::ParseUtf8(text);
     const double value = static_cast<TJsonArray*>(doc.get())->Cell(0).FloatValue();
     // Below 2^53 digits in all, one division gives the correctly rounded value instead.
     const long double all = static_cast<long double>(integer) * powers[k] + fraction;
-    if (all < 9007199254740992.0L) continue;
-    ASSERT_EQ(value, expected) << text;
+    if (all < 9007199254740992.0L) {
+      ASSERT_EQ(value, std::strtod(text.c_str() + text.find_first_not_of("[ "), nullptr)) << text;
+    } else {
+      ASSERT_EQ(value, expected) << text;
+    }
   }
 }
 
