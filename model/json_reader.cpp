@@ -831,6 +831,12 @@ void TJsonUnitReader<Unit>::ParseMemberName() {
     } else {
       FIdents.Intern(FLook.S, FPropName);
     }
+    // A colon right after the name is taken straight from the text.
+    if (FText < FTextEnd && *FText == ':') {
+      ++FText;
+      NextToken();
+      return;
+    }
     NextToken();
   } else {
     Require(jtkString);  // fails: names the expected token "value"
@@ -958,23 +964,30 @@ void TJsonUnitReader<Unit>::Parse(TJsonBaseObject& Data) {
 
   try {
     bool at_start = true;  // the innermost container has just been opened
+    // The comma after the last entry was taken straight from the text, and the look-ahead
+    // is the token after it.
+    bool after_comma = false;
     while (!stack.empty()) {
       const TOpenContainer top = stack.back();
       const TJsonTokenKind close = top.IsObject ? jtkRBrace : jtkRBracket;
       // Members or elements of the innermost container, until one opens a container or
       // the container ends.
       for (;;) {
-        if (FLook.Kind == close) {
-          // An empty container, or the end after a member or element.
-          NextToken();
-          close_innermost();
-          at_start = false;
-          break;
-        }
-        if (!at_start) {
-          FNameContext = top.IsObject;
-          Require(jtkComma);
-          FNameContext = false;  // when Require failed before reaching NextToken
+        if (after_comma) {
+          after_comma = false;
+        } else {
+          if (FLook.Kind == close) {
+            // An empty container, or the end after a member or element.
+            NextToken();
+            close_innermost();
+            at_start = false;
+            break;
+          }
+          if (!at_start) {
+            FNameContext = top.IsObject;
+            Require(jtkComma);
+            FNameContext = false;  // when Require failed before reaching NextToken
+          }
         }
         if (FLook.Kind == jtkEof) FailExpected(close);
         at_start = false;
@@ -1006,7 +1019,15 @@ void TJsonUnitReader<Unit>::Parse(TJsonBaseObject& Data) {
         cell.Reset();
         InitScalar(cell);
         if (top.IsObject) open.Names.push_back(FPropName.ReleaseRaw());
-        NextToken();
+        if (FText < FTextEnd && *FText == ',') {
+          // The comma right after the value: the next token is the next entry.
+          ++FText;
+          FNameContext = top.IsObject;
+          NextToken();
+          after_comma = true;
+        } else {
+          NextToken();
+        }
       }
     }
   } catch (...) {
