@@ -224,18 +224,11 @@ inline int LeadingDigits(const unsigned char* p, int limit, std::uint32_t& value
 }
 
 #if defined(__SSE2__)
-// The leading digits of the sixteen bytes at `p`: their count (0..16) and value. The bytes
-// from p + count - 16 to p must be readable (text already scanned): the digits are loaded
-// again right-aligned, so that their value comes out of one conversion of sixteen lanes.
-inline int LeadingDigits16(const unsigned char* p, std::uint64_t& value) noexcept {
-  const __m128i zero_char = _mm_set1_epi8('0');
-  const __m128i v = _mm_sub_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), zero_char);
-  // A digit is a byte whose distance from '0' is at most 9, unsigned.
-  const __m128i digit = _mm_cmpeq_epi8(_mm_min_epu8(v, _mm_set1_epi8(9)), v);
-  const int count = std::countr_one(static_cast<unsigned>(_mm_movemask_epi8(digit)));
-  if (count == 0) return 0;
-  const __m128i w =
-      _mm_sub_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + count - 16)), zero_char);
+// The value of the `count` (0..16) decimal digits that end at `last`; the sixteen bytes
+// before `last` must be readable (the digits and text already scanned before them).
+inline std::uint64_t DigitsValue16(const unsigned char* last, int count) noexcept {
+  const __m128i w = _mm_sub_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(last - 16)),
+                                 _mm_set1_epi8('0'));
   const __m128i lane = _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
   const __m128i digits =
       _mm_and_si128(w, _mm_cmpgt_epi8(lane, _mm_set1_epi8(static_cast<char>(15 - count))));
@@ -249,7 +242,33 @@ inline int LeadingDigits16(const unsigned char* p, std::uint64_t& value) noexcep
                                         _mm_setr_epi16(10000, 1, 10000, 1, 10000, 1, 10000, 1));
   const auto high = static_cast<std::uint32_t>(_mm_cvtsi128_si32(octets));
   const auto low = static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_srli_si128(octets, 4)));
-  value = std::uint64_t{high} * 100000000u + low;
+  return std::uint64_t{high} * 100000000u + low;
+}
+
+// Which of the sixteen bytes at `p` are digits, points, and an e or E (one bit per byte).
+struct TNumberMasks {
+  std::uint32_t Digits;
+  std::uint32_t Points;
+  std::uint32_t Exponents;
+};
+
+inline TNumberMasks NumberMasks(const unsigned char* p) noexcept {
+  const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  // A digit is a byte whose distance from '0' is at most 9, unsigned.
+  const __m128i from_zero = _mm_sub_epi8(v, _mm_set1_epi8('0'));
+  const __m128i digit = _mm_cmpeq_epi8(_mm_min_epu8(from_zero, _mm_set1_epi8(9)), from_zero);
+  const __m128i point = _mm_cmpeq_epi8(v, _mm_set1_epi8('.'));
+  const __m128i exponent = _mm_cmpeq_epi8(_mm_or_si128(v, _mm_set1_epi8(0x20)), _mm_set1_epi8('e'));
+  return {static_cast<std::uint32_t>(_mm_movemask_epi8(digit)),
+          static_cast<std::uint32_t>(_mm_movemask_epi8(point)),
+          static_cast<std::uint32_t>(_mm_movemask_epi8(exponent))};
+}
+
+// The leading digits of the sixteen bytes at `p`: their count (0..16) and value. The sixteen
+// bytes before `p` must be readable.
+inline int LeadingDigits16(const unsigned char* p, std::uint64_t& value) noexcept {
+  const int count = std::countr_one(NumberMasks(p).Digits);
+  value = DigitsValue16(p + count, count);
   return count;
 }
 #endif
@@ -324,6 +343,22 @@ constexpr double kPow10Double[19] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1
 constexpr long double kPow10Long[19] = {1e0L,  1e1L,  1e2L,  1e3L,  1e4L,  1e5L,  1e6L,
                                         1e7L,  1e8L,  1e9L,  1e10L, 1e11L, 1e12L, 1e13L,
                                         1e14L, 1e15L, 1e16L, 1e17L, 1e18L};
+
+// The integer part `f` (exact: `exact_integer`, or kNoExactInteger) plus the fraction of
+// `k` (0..18) digits `d`. When all digits form an integer below 2^53, one division of two
+// exact doubles gives the correctly rounded value; up to 2^64 a multiplication gives what
+// the sum in extended precision gives, in all but near-halfway cases; otherwise that sum.
+inline double WithFraction(double f, std::uint64_t exact_integer, std::uint64_t d, int k) {
+  std::uint64_t all_digits = 0;
+  const bool whole = exact_integer != kNoExactInteger &&
+                     !__builtin_mul_overflow(exact_integer, kPowersOfTen[k], &all_digits) &&
+                     !__builtin_add_overflow(all_digits, d, &all_digits);
+  if (whole && all_digits < kTwoTo53) return static_cast<double>(all_digits) / kPow10Double[k];
+  double result;
+  if (whole && k > 0 && NearestDecimalQuotient(all_digits, k, result)) return result;
+  return static_cast<double>(static_cast<long double>(f) +
+                             static_cast<long double>(d) / kPow10Long[k]);
+}
 
 }  // namespace
 
@@ -582,6 +617,55 @@ TJsonString TJsonUnitReader<Unit>::DecodeEscapes(const Unit* First, const Unit* 
   return buffer.Finish(static_cast<std::size_t>(out - buffer.Data()));
 }
 
+// Numbers of up to nine integer digits and up to sixteen fraction digits without an
+// exponent, the common forms, measured from the masks of 32 bytes read in one step: no
+// step waits for the byte found by the step before. Gives the token the general scan
+// gives, or returns false for any other form and leaves it to that scan. `P` is the
+// first unit after the sign; 32 units from it and 16 before it are text.
+template <class Unit>
+bool TJsonUnitReader<Unit>::ScanShortNumber(const Unit* P, bool negative) {
+#if defined(__SSE2__)
+  if constexpr (sizeof(Unit) == 1) {
+    const TNumberMasks low = NumberMasks(P);
+    const TNumberMasks high = NumberMasks(P + 16);
+    const std::uint32_t digits = low.Digits | high.Digits << 16;
+    const int integer_digits = std::countr_one(digits);
+    // A leading zero ends the integer part: left to the general scan.
+    if (integer_digits == 0 || integer_digits > 9 || (*P == '0' && integer_digits > 1)) {
+      return false;
+    }
+    const std::uint32_t integer =
+        static_cast<std::uint32_t>(DigitsValue16(P + integer_digits, integer_digits));
+    const std::uint32_t points = low.Points | high.Points << 16;
+    const std::uint32_t exponents = low.Exponents | high.Exponents << 16;
+    if ((points >> integer_digits & 1) == 0) {
+      if (exponents >> integer_digits & 1) return false;
+      FLook.Kind = jtkInt;
+      FLook.L = 0;
+      FLook.I =
+          negative ? static_cast<std::int32_t>(0u - integer) : static_cast<std::int32_t>(integer);
+      FText = P + integer_digits;
+      return true;
+    }
+    const int first = integer_digits + 1;
+    const int fraction_digits = std::countr_one(digits >> first);
+    const int stop = first + fraction_digits;
+    if (fraction_digits == 0 || fraction_digits > 16 || (exponents >> stop & 1) != 0) {
+      return false;
+    }
+    const double f =
+        WithFraction(integer, integer, DigitsValue16(P + stop, fraction_digits), fraction_digits);
+    FLook.Kind = jtkFloat;
+    FLook.F = negative ? -f : f;
+    FText = P + stop;
+    return true;
+  }
+#endif
+  (void)P;
+  (void)negative;
+  return false;
+}
+
 template <class Unit>
 void TJsonUnitReader<Unit>::ScanNumber(const Unit* P) {
   const Unit* const end = FTextEnd;
@@ -595,6 +679,11 @@ void TJsonUnitReader<Unit>::ScanNumber(const Unit* P) {
       return;
     }
   }
+#if defined(__SSE2__)
+  if constexpr (kLittleEndian && sizeof(Unit) == 1) {
+    if (end - P >= 32 && P - FStart >= 16 && ScanShortNumber(P, negative)) return;
+  }
+#endif
   const Unit* const digits = P;
   // The value of an integer part of up to seven digits, found while measuring it.
   constexpr std::uint32_t kNoShortValue = ~std::uint32_t{0};
@@ -716,19 +805,7 @@ void TJsonUnitReader<Unit>::ScanNumber(const Unit* P) {
       ++P;
     }
     while (P < end && IsDigit(*P)) ++P;
-    // When all digits taken form an integer below 2^53, one division of two exact doubles
-    // gives the correctly rounded value; up to 2^64 a multiplication gives what the sum in
-    // extended precision gives, in all but near-halfway cases; otherwise that sum.
-    std::uint64_t all_digits = 0;
-    const bool whole = exact_integer != kNoExactInteger &&
-                       !__builtin_mul_overflow(exact_integer, kPowersOfTen[k], &all_digits) &&
-                       !__builtin_add_overflow(all_digits, d, &all_digits);
-    if (whole && all_digits < kTwoTo53) {
-      f = static_cast<double>(all_digits) / kPow10Double[k];
-    } else if (!(whole && k > 0 && NearestDecimalQuotient(all_digits, k, f))) {
-      f = static_cast<double>(static_cast<long double>(f) +
-                              static_cast<long double>(d) / kPow10Long[k]);
-    }
+    f = WithFraction(f, exact_integer, d, k);
   }
   if (P < end && (*P == 'e' || *P == 'E')) {
     ++P;

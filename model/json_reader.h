@@ -185,6 +185,7 @@ class TJsonUnitReader : public TJsonReader {
   // `Name`: the string is in the place of a member name and is interned at once.
   void ScanString(const Unit* P, bool Name);
   void ScanNumber(const Unit* P);
+  bool ScanShortNumber(const Unit* P, bool negative);
   void ScanWord(const Unit* P);
   // The token text of the current number or keyword, for its use as a member name.
   TJsonString TokenText() const;

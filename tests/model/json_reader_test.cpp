@@ -109,6 +109,11 @@ constexpr TextRow kErrors[] = {
     {"[1 2]", "!Expected \",\" but found value (1, 5)"},
     {"[.5]", "!Expected value but found invalid symbol (1, 3)"},
     {"[01]", "!Expected \",\" but found value (1, 4)"},
+    // Inside longer text (the UTF-8 reader measures such numbers in one step).
+    {"[                01]                                ",
+     "!Expected \",\" but found value (1, 20)"},
+    {"[                1.5e]                              ",
+     "!Expected value but found invalid symbol (1, 22)"},
     {"[1e]", "!Expected value but found invalid symbol (1, 4)"},
     {"[1e+]", "!Expected value but found invalid symbol (1, 5)"},
     {"[-]", "!Expected value but found invalid symbol (1, 4)"},
@@ -226,26 +231,32 @@ TEST_P(BothReaders, ChoosesNumberKinds) {
       {"-65.613616999999977", jdtFloat, -65.613616999999977},
       {"0.30000000000000004", jdtFloat, 0.30000000000000004},
   };
+  // Alone, and with text on both sides (the UTF-8 reader measures numbers from the 32
+  // bytes at their start when 16 bytes of text come before them).
+  const std::string padding(32, ' ');
   for (const NumberRow& row : rows) {
-    auto doc = ParseWith(GetParam(), std::string("[") + row.text + "]");
-    auto* arr = static_cast<TJsonArray*>(doc.get());
-    ASSERT_EQ(arr->Count(), 1) << row.text;
-    EXPECT_EQ(arr->GetType(0), row.kind) << row.text;
-    const TJsonDataValue& cell = arr->Cell(0);
-    switch (row.kind) {
-      case jdtInt:
-        EXPECT_EQ(cell.IntValue(), static_cast<std::int32_t>(row.value)) << row.text;
-        break;
-      case jdtLong:
-        EXPECT_EQ(std::to_string(cell.LongValue()), row.text) << row.text;
-        break;
-      case jdtULong:
-        EXPECT_EQ(std::to_string(cell.ULongValue()), row.text) << row.text;
-        break;
-      default:
-        EXPECT_EQ(cell.FloatValue(), row.value) << row.text;
-        EXPECT_EQ(std::signbit(cell.FloatValue()), std::signbit(row.value)) << row.text;
-        break;
+    for (const std::string& text : {std::string("[") + row.text + "]",
+                                    "[" + padding + row.text + "," + padding + "1]" + padding}) {
+      auto doc = ParseWith(GetParam(), text);
+      auto* arr = static_cast<TJsonArray*>(doc.get());
+      ASSERT_GE(arr->Count(), 1) << row.text;
+      EXPECT_EQ(arr->GetType(0), row.kind) << row.text;
+      const TJsonDataValue& cell = arr->Cell(0);
+      switch (row.kind) {
+        case jdtInt:
+          EXPECT_EQ(cell.IntValue(), static_cast<std::int32_t>(row.value)) << row.text;
+          break;
+        case jdtLong:
+          EXPECT_EQ(std::to_string(cell.LongValue()), row.text) << row.text;
+          break;
+        case jdtULong:
+          EXPECT_EQ(std::to_string(cell.ULongValue()), row.text) << row.text;
+          break;
+        default:
+          EXPECT_EQ(cell.FloatValue(), row.value) << row.text;
+          EXPECT_EQ(std::signbit(cell.FloatValue()), std::signbit(row.value)) << row.text;
+          break;
+      }
     }
   }
 }
@@ -262,7 +273,8 @@ TEST(JsonReader, BothReadersAgreeOnRandomNumbers) {
     return out;
   };
   for (int round = 0; round < 3000; ++round) {
-    std::string text = "[";
+    // Numbers at the start and the end of the text, and inside it.
+    std::string text = random() % 2 ? "[" : "[                ";
     const int count = 1 + static_cast<int>(random() % 6);
     for (int i = 0; i < count; ++i) {
       if (i > 0) text += random() % 2 ? "," : ", ";
@@ -275,7 +287,7 @@ TEST(JsonReader, BothReadersAgreeOnRandomNumbers) {
         text += digits(1 + static_cast<int>(random() % 3), false);
       }
     }
-    text += "]";
+    text += random() % 2 ? "]" : "]                                ";
     const std::u16string units = utf::Utf8ToUtf16(text);
     std::unique_ptr<TJsonBaseObject> a, b;
     try {
@@ -335,8 +347,9 @@ TEST(JsonReader, FractionsEqualTheExtendedPrecisionSum) {
     std::string fraction_text = std::to_string(fraction);
     fraction_text.insert(0, static_cast<std::size_t>(k) - fraction_text.size(), '0');
     // Half of the numbers come after sixteen bytes of text, half at its start.
-    const std::string text = (round % 2 == 0 ? "[" : "[                ") +
-                             std::to_string(integer) + "." + fraction_text + "]";
+    std::string text = (round % 2 == 0 ? "[" : "[                ") + std::to_string(integer) +
+                       "." + fraction_text + "]";
+    if (round % 4 == 1) text += std::string(32, ' ');
     const auto expected = static_cast<double>(static_cast<long double>(integer) +
                                               static_cast<long double>(fraction) / powers[k]);
     auto doc = TJsonBaseObject::ParseUtf8(text);
