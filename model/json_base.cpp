@@ -129,13 +129,53 @@ void TJsonBaseObject::SetCapacity(std::int32_t value) {
   }
 }
 
+// Destroys a container whose entries were released and gives its block back.
+void TJsonBaseObject::DestroyEmpty(TJsonBaseObject* container,
+                                   TJsonStringReleases& releases) noexcept {
+  const bool pooled = container->FPooledBlock;
+  // Not the virtual destructor: the kind is known, and the call is direct.
+  if (container->FIsObject) {
+    static_cast<TJsonObject*>(container)->TJsonObject::~TJsonObject();
+  } else {
+    static_cast<TJsonArray*>(container)->TJsonArray::~TJsonArray();
+  }
+  if (pooled) {
+    releases.Blocks().Free(container);
+  } else {
+    std::free(container);
+  }
+}
+
+// Most containers hold no containers (the points of a shape, the fields of a record):
+// those are released and destroyed right where the walk meets them, without the descent
+// and the climb back. Returns false, having changed nothing, for any other container.
+bool TJsonBaseObject::ReleaseIfFlat(TJsonBaseObject* container,
+                                    TJsonStringReleases& releases) noexcept {
+  const TJsonDataValue* const items = container->FItems;
+  const std::int32_t count = container->FCount;
+  for (std::int32_t i = count; i > 0; --i) {
+    const TJsonDataType kind = items[i - 1].FTyp;
+    if ((kind == jdtArray || kind == jdtObject) && items[i - 1].Payload<void*>() != nullptr) {
+      return false;
+    }
+  }
+  const char16_t** const names =
+      container->FIsObject ? static_cast<TJsonObject*>(container)->FNames : nullptr;
+  for (std::int32_t i = count; i > 0; --i) {
+    if (names != nullptr) releases.Release(names[i - 1]);
+    if (items[i - 1].FTyp == jdtString) releases.Release(items[i - 1].StringUnits());
+  }
+  container->FCount = 0;
+  DestroyEmpty(container, releases);
+  return true;
+}
+
 // Destruction without recursion and without memory: the walk descends into the last
 // container entry of the current container, and the cell that held that child (now beyond
 // the count, so nobody reads it as a value) keeps the pointer to the current container's
 // own parent. Climbing back reads that pointer from the cell just past the parent's count.
 // Entries are released from the end, so the count is the walk's position in each container.
-void TJsonBaseObject::ReleaseEntriesFrom(std::int32_t keep) noexcept {
-  if (FCount <= keep) return;
+void TJsonBaseObject::ReleaseEntriesWalk(std::int32_t keep) noexcept {
   TJsonStringReleases releases;
   TJsonBaseObject* current = this;
   TJsonBaseObject* parent = nullptr;
@@ -162,6 +202,7 @@ void TJsonBaseObject::ReleaseEntriesFrom(std::int32_t keep) noexcept {
       } else if (kind == jdtArray || kind == jdtObject) {
         child = kind == jdtArray ? static_cast<TJsonBaseObject*>(cell.ArrayValue())
                                  : static_cast<TJsonBaseObject*>(cell.ObjectValue());
+        if (child != nullptr && ReleaseIfFlat(child, releases)) child = nullptr;
         if (child != nullptr) {
           cell.SetPayload(parent);
           cell.FTyp = jdtNone;
@@ -182,13 +223,7 @@ void TJsonBaseObject::ReleaseEntriesFrom(std::int32_t keep) noexcept {
     TJsonBaseObject* up = parent;
     parent = up->FItems[up->FCount].Payload<TJsonBaseObject*>();
     up->FItems[up->FCount].Reset();
-    const bool pooled = current->FPooledBlock;
-    current->~TJsonBaseObject();
-    if (pooled) {
-      releases.Blocks().Free(current);
-    } else {
-      std::free(current);
-    }
+    DestroyEmpty(current, releases);
     current = up;
     stop = current == this ? keep : 0;
   }

@@ -179,7 +179,12 @@ class TJsonBaseObject {
   void GrowStorage();
   // Releases entries FCount-1 down to `keep` (and everything they own), then FCount is
   // `keep`. Needs no memory and no recursion.
-  void ReleaseEntriesFrom(std::int32_t keep) noexcept;
+  void ReleaseEntriesFrom(std::int32_t keep) noexcept {
+    if (FCount > keep) ReleaseEntriesWalk(keep);
+  }
+  void ReleaseEntriesWalk(std::int32_t keep) noexcept;
+  static bool ReleaseIfFlat(TJsonBaseObject* container, TJsonStringReleases& releases) noexcept;
+  static void DestroyEmpty(TJsonBaseObject* container, TJsonStringReleases& releases) noexcept;
   // Fills this empty container (FCount 0, FCapacity >= source.FCount, same class) with a
   // deep copy of `source`, walking nested containers with an explicit stack. On an error
   // the entries copied so far stay (as valid entries) for the caller to release.

@@ -1054,8 +1054,17 @@ void TJsonUnitReader<Unit>::Parse(TJsonBaseObject& Data) {
           after_comma = false;
         } else {
           if (FLook.Kind == close) {
-            // An empty container, or the end after a member or element.
-            NextToken();
+            // An empty container, or the end after a member or element. A comma right
+            // after a nested container is taken straight from the text, as after a value.
+            const bool nested = stack.size() > 1;
+            if (nested && FText < FTextEnd && *FText == ',') {
+              ++FText;
+              FNameContext = stack[stack.size() - 2].IsObject;
+              NextToken();
+              after_comma = true;
+            } else {
+              NextToken();
+            }
             close_innermost();
             at_start = false;
             break;

@@ -72,6 +72,7 @@ constexpr TextRow kAccepted[] = {
     {"[\"x\", 5:6]", "!Expected \",\" but found \":\" (1, 9)"},
     {"{} xyz", "{}"},
     {"[1] ]]] garbage", "[1]"},
+    {"[[1]],\"x", "[[1]]"},  // one token after the end, also after a comma
     {"[true,false,null]", "[true,false,null]"},
     {"[\"\\/\",\"\\x\",\"\\u00e9\",\"\\u12\"]", "[\"/\",\"x\",\"\xC3\xA9\",\"12\"]"},
     {"[\"\\ud83d\\ude00\"]", "[\"\xF0\x9F\x98\x80\"]"},  // a pair of escapes
@@ -107,6 +108,10 @@ constexpr TextRow kErrors[] = {
     {"{\"a\":}", "!Expected value but found \"}\" (1, 7)"},
     {"[1,]", "!Expected value but found \"]\" (1, 5)"},
     {"[1 2]", "!Expected \",\" but found value (1, 5)"},
+    {"[[1],]", "!Expected value but found \"]\" (1, 7)"},
+    {"{\"a\":{},}", "!Expected value but found \"}\" (1, 10)"},
+    {"[[1] 2]", "!Expected \",\" but found value (1, 7)"},
+    {"[[1],\"a", "!String not closed (1, 6)"},
     {"[.5]", "!Expected value but found invalid symbol (1, 3)"},
     {"[01]", "!Expected \",\" but found value (1, 4)"},
     // Inside longer text (the UTF-8 reader measures such numbers in one step).
