@@ -482,6 +482,25 @@ TJsonString TJsonUnitReader<Unit>::MakeStringValue(const Unit* First, const Unit
   }
 }
 
+namespace {
+
+// Whether the bytes between the first and the last eight of two texts of `bytes` (above
+// 16) bytes are equal.
+template <class Unit>
+bool SameMiddle(const Unit* a, const Unit* b, std::size_t bytes) noexcept {
+  const auto* x = reinterpret_cast<const unsigned char*>(a);
+  const auto* y = reinterpret_cast<const unsigned char*>(b);
+  if (bytes > 32) return std::memcmp(x + 8, y + 8, bytes - 16) == 0;
+  std::uint64_t words[4];
+  std::memcpy(&words[0], x + 8, 8);
+  std::memcpy(&words[1], x + bytes - 16, 8);
+  std::memcpy(&words[2], y + 8, 8);
+  std::memcpy(&words[3], y + bytes - 16, 8);
+  return words[0] == words[2] && words[1] == words[3];
+}
+
+}  // namespace
+
 // The interned form of a member name without escapes. Equal raw text always decodes to
 // the same name, so the raw text can key the cache.
 template <class Unit>
@@ -498,12 +517,17 @@ TJsonString TJsonUnitReader<Unit>::LookupName(const Unit* First, const Unit* Las
   }
   const std::uint64_t mixed = (head * 0x9E3779B97F4A7C15ull) ^ (tail * 0xC2B2AE3D27D4EB4Full) ^ n;
   if (FNameCache == nullptr) FNameCache = std::make_unique<TNameCacheEntry[]>(kNameCacheSize);
-  TNameCacheEntry& entry = FNameCache[(mixed >> 32) % kNameCacheSize];
-  // The first and last eight bytes compare names of up to 16 bytes completely.
-  if (entry.Length == n && entry.Head == head && entry.Tail == tail && entry.Units != nullptr &&
-      (bytes <= 16 || std::memcmp(entry.Raw, First, bytes) == 0)) {
-    ++entry.Pending;
-    return TJsonString::AdoptRaw(entry.Units);
+  // Two entries per set: the names of one kind of record rarely evict each other.
+  TNameCacheEntry* const set = &FNameCache[2 * ((mixed >> 32) % (kNameCacheSize / 2))];
+  for (int way = 0; way < 2; ++way) {
+    TNameCacheEntry& entry = set[way];
+    // The first and last eight bytes compare names of up to 16 bytes completely, and the
+    // words at 8 and 16 bytes from the end those of up to 32.
+    if (entry.Length == n && entry.Head == head && entry.Tail == tail && entry.Units != nullptr &&
+        (bytes <= 16 || SameMiddle(entry.Raw, First, bytes))) {
+      ++entry.Pending;
+      return TJsonString::AdoptRaw(entry.Units);
+    }
   }
   // Decoded into the scratch buffer and looked up first, so that a name seen before costs
   // no allocation.
@@ -512,8 +536,10 @@ TJsonString TJsonUnitReader<Unit>::LookupName(const Unit* First, const Unit* Las
   const char16_t* units_end = ConvertUnits(First, Last, FScratch.data());
   TJsonString result = FIdents.InternView({units, static_cast<std::size_t>(units_end - units)});
   if (!result.Empty()) {
-    TJsonString::AddRefs(entry.Units, entry.Pending);
-    entry = {First, n, head, tail, result.Data(), 0};
+    // The newest name goes first; the older of the two leaves.
+    TJsonString::AddRefs(set[1].Units, set[1].Pending);
+    set[1] = set[0];
+    set[0] = {First, n, head, tail, result.Data(), 0};
   }
   return result;
 }

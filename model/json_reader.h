@@ -219,7 +219,7 @@ class TJsonUnitReader : public TJsonReader {
     const char16_t* Units = nullptr;
     std::int32_t Pending = 0;
   };
-  static constexpr std::size_t kNameCacheSize = 256;
+  static constexpr std::size_t kNameCacheSize = 512;  // 256 sets of two
   TJsonString LookupName(const Unit* First, const Unit* Last);
   TJsonString MakeStringValue(const Unit* First, const Unit* Last);
   void SettleNameCache() noexcept;

@@ -482,6 +482,31 @@ TEST(JsonReader, EqualNamesShareOneString) {
   EXPECT_FALSE(first.SameStorage(arr->GetObject(2)->GetName(0)));
 }
 
+// Names that agree in their first and last bytes and differ anywhere in between stay
+// apart, whatever their length, and many names in one record keep their own text.
+TEST(JsonReader, NamesDifferingInsideStayApart) {
+  std::string text = "[";
+  std::vector<std::string> names;
+  for (std::size_t length = 1; length <= 48; ++length) {
+    for (std::size_t at = 0; at < length; ++at) {
+      std::string name(length, 'a');
+      names.push_back(name);
+      name[at] = 'b';
+      names.push_back(name);
+    }
+  }
+  for (const std::string& name : names) text += "{\"" + name + "\":0},";
+  text += "{";
+  for (std::size_t i = 0; i < 600; ++i) text += "\"n" + std::to_string(i) + "\":0,";
+  text += "\"end\":0}]";
+  auto doc = TJsonBaseObject::ParseUtf8(text);
+  auto* arr = static_cast<TJsonArray*>(doc.get());
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    ASSERT_EQ(arr->GetObject(static_cast<std::int32_t>(i))->GetName(0).ToUtf8(), names[i]);
+  }
+  EXPECT_EQ(doc->ToJSON().ToUtf8(), text);
+}
+
 // A shared name is counted once per member once the parse is over, whether it ended well
 // or by an error, and whatever the names around it (many distinct names push earlier ones
 // out of the reader's cache of recent names).
