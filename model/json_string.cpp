@@ -68,22 +68,6 @@ TJsonString::TJsonString(std::u16string_view text) {
   units_ = units;
 }
 
-TJsonString& TJsonString::operator=(const TJsonString& other) noexcept {
-  AddRef(other.units_);
-  Release(units_);
-  units_ = other.units_;
-  return *this;
-}
-
-TJsonString& TJsonString::operator=(TJsonString&& other) noexcept {
-  if (this != &other) {
-    Release(units_);
-    units_ = other.units_;
-    other.units_ = nullptr;
-  }
-  return *this;
-}
-
 std::size_t TJsonString::Length() const noexcept {
   return RawLength(units_);
 }

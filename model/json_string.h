@@ -86,8 +86,20 @@ class TJsonString {
 
   TJsonString(const TJsonString& other) noexcept : units_(other.units_) { AddRef(units_); }
   TJsonString(TJsonString&& other) noexcept : units_(other.units_) { other.units_ = nullptr; }
-  TJsonString& operator=(const TJsonString& other) noexcept;
-  TJsonString& operator=(TJsonString&& other) noexcept;
+  TJsonString& operator=(const TJsonString& other) noexcept {
+    AddRef(other.units_);
+    Release(units_);
+    units_ = other.units_;
+    return *this;
+  }
+  TJsonString& operator=(TJsonString&& other) noexcept {
+    if (this != &other) {
+      Release(units_);
+      units_ = other.units_;
+      other.units_ = nullptr;
+    }
+    return *this;
+  }
   ~TJsonString() { Release(units_); }
 
   // Decodes UTF-8 (malformed sequences become U+FFFD, as platform/utf.h says). Pure ASCII
