@@ -245,33 +245,38 @@ inline std::uint64_t DigitsValue16(const unsigned char* last, int count) noexcep
   return std::uint64_t{high} * 100000000u + low;
 }
 
-// Which of the sixteen bytes at `p` are digits, points, and an e or E (one bit per byte).
-struct TNumberMasks {
-  std::uint32_t Digits;
-  std::uint32_t Points;
-  std::uint32_t Exponents;
-};
-
-inline TNumberMasks NumberMasks(const unsigned char* p) noexcept {
-  const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+// Which of the sixteen bytes at `p` are digits (one bit per byte).
+inline std::uint32_t DigitMask(const unsigned char* p) noexcept {
   // A digit is a byte whose distance from '0' is at most 9, unsigned.
-  const __m128i from_zero = _mm_sub_epi8(v, _mm_set1_epi8('0'));
+  const __m128i from_zero =
+      _mm_sub_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), _mm_set1_epi8('0'));
   const __m128i digit = _mm_cmpeq_epi8(_mm_min_epu8(from_zero, _mm_set1_epi8(9)), from_zero);
-  const __m128i point = _mm_cmpeq_epi8(v, _mm_set1_epi8('.'));
-  const __m128i exponent = _mm_cmpeq_epi8(_mm_or_si128(v, _mm_set1_epi8(0x20)), _mm_set1_epi8('e'));
-  return {static_cast<std::uint32_t>(_mm_movemask_epi8(digit)),
-          static_cast<std::uint32_t>(_mm_movemask_epi8(point)),
-          static_cast<std::uint32_t>(_mm_movemask_epi8(exponent))};
+  return static_cast<std::uint32_t>(_mm_movemask_epi8(digit));
 }
 
 // The leading digits of the sixteen bytes at `p`: their count (0..16) and value. The sixteen
 // bytes before `p` must be readable.
 inline int LeadingDigits16(const unsigned char* p, std::uint64_t& value) noexcept {
-  const int count = std::countr_one(NumberMasks(p).Digits);
+  const int count = std::countr_one(DigitMask(p));
   value = DigitsValue16(p + count, count);
   return count;
 }
 #endif
+
+// The value of the `count` (1..8) decimal digits at `p`; eight bytes must be readable.
+inline std::uint32_t DigitsValue8(const unsigned char* p, int count) noexcept {
+  std::uint64_t v;
+  std::memcpy(&v, p, 8);
+  // The digits move to the top bytes, with '0' bytes in front of them (two shifts: none
+  // of 64 bits when all eight are digits).
+  v = v << (8 * (8 - count)) | (0x3030303030303030ull >> (8 * count - 1) >> 1);
+  v -= 0x3030303030303030ull;
+  v = v * 10 + (v >> 8);
+  v = (((v & 0x000000FF000000FFull) * 0x000F424000000064ull) +
+       (((v >> 16) & 0x000000FF000000FFull) * 0x0000271000000001ull)) >>
+      32;
+  return static_cast<std::uint32_t>(v);
+}
 
 [[maybe_unused]] inline int LeadingDigits(const char16_t*, int, std::uint32_t&) noexcept {
   return 0;
@@ -652,20 +657,17 @@ template <class Unit>
 bool TJsonUnitReader<Unit>::ScanShortNumber(const Unit* P, bool negative) {
 #if defined(__SSE2__)
   if constexpr (sizeof(Unit) == 1) {
-    const TNumberMasks low = NumberMasks(P);
-    const TNumberMasks high = NumberMasks(P + 16);
-    const std::uint32_t digits = low.Digits | high.Digits << 16;
+    const std::uint32_t digits = DigitMask(P) | DigitMask(P + 16) << 16;
     const int integer_digits = std::countr_one(digits);
     // A leading zero ends the integer part: left to the general scan.
     if (integer_digits == 0 || integer_digits > 9 || (*P == '0' && integer_digits > 1)) {
       return false;
     }
     const std::uint32_t integer =
-        static_cast<std::uint32_t>(DigitsValue16(P + integer_digits, integer_digits));
-    const std::uint32_t points = low.Points | high.Points << 16;
-    const std::uint32_t exponents = low.Exponents | high.Exponents << 16;
-    if ((points >> integer_digits & 1) == 0) {
-      if (exponents >> integer_digits & 1) return false;
+        integer_digits <= 8 ? DigitsValue8(P, integer_digits)
+                            : DigitsValue8(P, 8) * 10 + static_cast<std::uint32_t>(P[8] - '0');
+    if (P[integer_digits] != '.') {
+      if ((P[integer_digits] | 0x20) == 'e') return false;
       FLook.Kind = jtkInt;
       FLook.L = 0;
       FLook.I =
@@ -676,7 +678,7 @@ bool TJsonUnitReader<Unit>::ScanShortNumber(const Unit* P, bool negative) {
     const int first = integer_digits + 1;
     const int fraction_digits = std::countr_one(digits >> first);
     const int stop = first + fraction_digits;
-    if (fraction_digits == 0 || fraction_digits > 16 || (exponents >> stop & 1) != 0) {
+    if (fraction_digits == 0 || fraction_digits > 16 || (P[stop] | 0x20) == 'e') {
       return false;
     }
     const double f =

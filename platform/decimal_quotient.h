@@ -50,9 +50,11 @@ inline bool NearestDecimalQuotient(std::uint64_t digits, int k, double& result) 
   const int lead = std::countl_zero(digits);
   // Both factors have their leading bit set: the product has 127 or 128 bits.
   const Wide product = static_cast<Wide>(digits << lead) * reciprocal.Multiplier;
-  const int zeros = std::countl_zero(static_cast<std::uint64_t>(product >> 64));
+  const auto high = static_cast<std::uint64_t>(product >> 64);
+  const auto low = static_cast<std::uint64_t>(product);
+  const int zeros = static_cast<int>(~high >> 63);  // 0 or 1
   // digits / 10^k ~ estimate x 2^(1 - zeros - lead - Scale).
-  const auto estimate = static_cast<std::uint64_t>((product << zeros) >> 64);
+  const std::uint64_t estimate = high << zeros | (low >> 63 & static_cast<std::uint64_t>(zeros));
   const std::uint64_t below = estimate & 0x7FF;  // the 11 bits past the double's 53
   if (below - (0x400 - 6) <= 12) return false;
   // Rounded up when the bit below the 53 is set (halfway itself is excluded above): a
