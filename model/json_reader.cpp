@@ -694,6 +694,27 @@ bool TJsonUnitReader<Unit>::ScanShortNumber(const Unit* P, bool negative) {
   return false;
 }
 
+// The next token as NextToken reads it when it is a short number (ScanShortNumber) right
+// at the current unit, as in arrays of numbers; false, having changed nothing, otherwise.
+// The current unit is a digit or a minus sign.
+template <class Unit>
+bool TJsonUnitReader<Unit>::NextShortNumber() {
+#if defined(__SSE2__)
+  if constexpr (sizeof(Unit) == 1) {
+    const Unit* const p = FText;
+    if (FTextEnd - p < 33 || p - FStart < 16) return false;
+    const bool negative = *p == '-';
+    if (!ScanShortNumber(p + (negative ? 1 : 0), negative)) return false;
+    FTokenStart = p;
+    FNameContext = false;
+    FLookInterned = false;
+    if (FProgress != nullptr) ReportProgress((FText - FStart) * UnitTraits<Unit>::kSize);
+    return true;
+  }
+#endif
+  return false;
+}
+
 template <class Unit>
 void TJsonUnitReader<Unit>::ScanNumber(const Unit* P) {
   const Unit* const end = FTextEnd;
@@ -1136,8 +1157,12 @@ void TJsonUnitReader<Unit>::Parse(TJsonBaseObject& Data) {
         if (FText < FTextEnd && *FText == ',') {
           // The comma right after the value: the next token is the next entry.
           ++FText;
-          FNameContext = top.IsObject;
-          NextToken();
+          const bool number_follows =
+              !top.IsObject && FText < FTextEnd && (IsDigit(*FText) || *FText == '-');
+          if (!(number_follows && NextShortNumber())) {
+            FNameContext = top.IsObject;
+            NextToken();
+          }
           after_comma = true;
         } else {
           NextToken();

@@ -186,6 +186,7 @@ class TJsonUnitReader : public TJsonReader {
   void ScanString(const Unit* P, bool Name);
   void ScanNumber(const Unit* P);
   bool ScanShortNumber(const Unit* P, bool negative);
+  bool NextShortNumber();
   void ScanWord(const Unit* P);
   // The token text of the current number or keyword, for its use as a member name.
   TJsonString TokenText() const;
