@@ -607,6 +607,33 @@ TEST(JsonReader, ReportsPercentagesAfterValueTokens) {
   EXPECT_EQ(log.calls, (std::vector<std::string>{"0@0/6", "66@4/6", "100@6/6"}));
 }
 
+// Both readers report after the same tokens of an ASCII text, whatever shortcuts one takes
+// (arrays of numbers, commas and colons right after a token, nested containers).
+TEST(JsonReader, BothReadersReportAfterTheSameTokens) {
+  std::string text = "{\"points\":[";
+  for (int i = 0; i < 300; ++i) {
+    text += "[" + std::to_string(i * 7 % 1000) + ".25,-" + std::to_string(i) + ",1e3," +
+            std::to_string(i * 12345) + "],";
+  }
+  text += "[]],\"name\":\"x\",\"n\":[1, 2,3 ,4]}";
+  ProgressLog bytes;
+  ProgressLog units;
+  TJsonReaderProgressRec rec;
+  // A threshold of one byte: a report after every value token.
+  TJsonBaseObject::ParseUtf8(text, rec.Init(&ProgressLog::Record, &bytes, 1));
+  const std::u16string wide = utf::Utf8ToUtf16(text);
+  TJsonBaseObject::Parse(std::u16string_view(wide), rec.Init(&ProgressLog::Record, &units, 1));
+  ASSERT_GT(bytes.calls.size(), 1200u);
+  ASSERT_EQ(bytes.calls.size(), units.calls.size());
+  for (std::size_t i = 0; i < bytes.calls.size(); ++i) {
+    // "percent@position/size": the UTF-16 position and size are twice the UTF-8 ones.
+    const auto position = [](const std::string& call) {
+      return std::stol(call.substr(call.find('@') + 1));
+    };
+    ASSERT_EQ(2 * position(bytes.calls[i]), position(units.calls[i])) << i;
+  }
+}
+
 TEST(JsonReader, ReportsByThresholdAndNotAtAllWhenNegative) {
   ProgressLog log;
   TJsonReaderProgressRec rec;
