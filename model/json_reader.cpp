@@ -1056,45 +1056,46 @@ void TJsonUnitReader<Unit>::Parse(TJsonBaseObject& Data) {
   Require(is_object ? jtkLBrace : jtkLBracket);
 
   TOpenEntries open;
-  std::vector<TOpenContainer> stack;
-  stack.push_back({0, 0, is_object});
-  // Moves the entries of the innermost open container into it: into `Data` for the
-  // outermost one, else into a new container stored in the placeholder cell that the
-  // parent took when the container was opened.
-  auto close_innermost = [&] {
-    const TOpenContainer top = stack.back();
-    const std::size_t n = open.Cells.size() - top.FirstCell;
+  // The innermost open container, kept apart from the ones around it (`enclosing`,
+  // outermost first) so that the loop never reads back what it has just stored.
+  TOpenContainer top{0, 0, is_object};
+  std::vector<TOpenContainer> enclosing;
+  enclosing.reserve(16);
+  // Moves the entries of the open container `c` into it: into `Data` for the outermost
+  // one, else into a new container stored in the placeholder cell that the parent took
+  // when the container was opened.
+  auto close_container = [&](const TOpenContainer c, bool outermost) {
+    const std::size_t n = open.Cells.size() - c.FirstCell;
     if (n > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max())) {
       throw std::bad_alloc();
     }
     const auto count = static_cast<std::int32_t>(n);
-    const TJsonDataValue* cells = open.Cells.data() + top.FirstCell;
-    const char16_t* const* names = open.Names.data() + top.FirstName;
-    if (stack.size() == 1) {
+    const TJsonDataValue* cells = open.Cells.data() + c.FirstCell;
+    const char16_t* const* names = open.Names.data() + c.FirstName;
+    if (outermost) {
       Data.AppendFilled(cells, names, count);
     } else {
       std::unique_ptr<TJsonBaseObject> child =
-          TJsonBaseObject::MakeFilled(top.IsObject, cells, names, count);
-      TJsonDataValue& slot = open.Cells[top.FirstCell - 1];
-      if (top.IsObject) {
+          TJsonBaseObject::MakeFilled(c.IsObject, cells, names, count);
+      TJsonDataValue& slot = open.Cells[c.FirstCell - 1];
+      if (c.IsObject) {
         slot.InitObject(static_cast<TJsonObject*>(child.release()));
       } else {
         slot.InitArray(static_cast<TJsonArray*>(child.release()));
       }
     }
     // The entries belong to the container now.
-    open.Cells.resize(top.FirstCell);
-    open.Names.resize(top.FirstName);
-    stack.pop_back();
+    open.Cells.resize(c.FirstCell);
+    open.Names.resize(c.FirstName);
   };
 
+  bool closed = false;  // the outermost container is closed
   try {
     bool at_start = true;  // the innermost container has just been opened
     // The comma after the last entry was taken straight from the text, and the look-ahead
     // is the token after it.
     bool after_comma = false;
-    while (!stack.empty()) {
-      const TOpenContainer top = stack.back();
+    while (!closed) {
       const TJsonTokenKind close = top.IsObject ? jtkRBrace : jtkRBracket;
       // Members or elements of the innermost container, until one opens a container or
       // the container ends.
@@ -1105,16 +1106,22 @@ void TJsonUnitReader<Unit>::Parse(TJsonBaseObject& Data) {
           if (FLook.Kind == close) {
             // An empty container, or the end after a member or element. A comma right
             // after a nested container is taken straight from the text, as after a value.
-            const bool nested = stack.size() > 1;
+            const bool nested = !enclosing.empty();
             if (nested && FText < FTextEnd && *FText == ',') {
               ++FText;
-              FNameContext = stack[stack.size() - 2].IsObject;
+              FNameContext = enclosing.back().IsObject;
               NextToken();
               after_comma = true;
             } else {
               NextToken();
             }
-            close_innermost();
+            close_container(top, !nested);
+            if (nested) {
+              top = enclosing.back();
+              enclosing.pop_back();
+            } else {
+              closed = true;
+            }
             at_start = false;
             break;
           }
@@ -1135,7 +1142,7 @@ void TJsonUnitReader<Unit>::Parse(TJsonBaseObject& Data) {
         if (kind == jtkLBrace || kind == jtkLBracket) {
           // A nested container counts as appended once its opening bracket is taken: after
           // an error further in, it holds what was read of it.
-          if (stack.size() == stack.capacity()) stack.reserve(2 * stack.capacity());
+          if (enclosing.size() == enclosing.capacity()) enclosing.reserve(2 * enclosing.capacity());
           FNameContext = kind == jtkLBrace;
           NextToken();
           TJsonDataValue& slot = open.Cells.emplace_back();
@@ -1146,7 +1153,8 @@ void TJsonUnitReader<Unit>::Parse(TJsonBaseObject& Data) {
             slot.InitArray(nullptr);
           }
           if (top.IsObject) open.Names.push_back(FPropName.ReleaseRaw());
-          stack.push_back({open.Cells.size(), open.Names.size(), kind == jtkLBrace});
+          enclosing.push_back(top);
+          top = {open.Cells.size(), open.Names.size(), kind == jtkLBrace};
           at_start = true;
           break;
         }
@@ -1173,7 +1181,15 @@ void TJsonUnitReader<Unit>::Parse(TJsonBaseObject& Data) {
     SettleNameCache();
     // `Data` keeps everything read before the error: each open container takes what it
     // has, innermost first, so each one lands in its parent's entries.
-    while (!stack.empty()) close_innermost();
+    if (!closed) {
+      for (;;) {
+        const bool outermost = enclosing.empty();
+        close_container(top, outermost);
+        if (outermost) break;
+        top = enclosing.back();
+        enclosing.pop_back();
+      }
+    }
     throw;
   }
   SettleNameCache();
