@@ -649,70 +649,108 @@ TJsonString TJsonUnitReader<Unit>::DecodeEscapes(const Unit* First, const Unit* 
 }
 
 // Numbers of up to nine integer digits and up to sixteen fraction digits without an
-// exponent, the common forms, measured from the masks of 32 bytes read in one step: no
-// step waits for the byte found by the step before. Gives the token the general scan
-// gives, or returns false for any other form and leaves it to that scan. `P` is the
-// first unit after the sign; 32 units from it and 16 before it are text.
+// exponent, the common forms, measured from the digit mask of the 32 bytes at their start:
+// no step waits for the byte found by the step before. MeasureShortNumber fills `Span` and
+// returns true, or returns false for any other form and leaves it to the general scan.
+// `First` is the sign or the first digit.
 template <class Unit>
-bool TJsonUnitReader<Unit>::ScanShortNumber(const Unit* P, bool negative) {
+bool TJsonUnitReader<Unit>::MeasureShortNumber(const Unit* First, TNumberSpan& Span) const {
 #if defined(__SSE2__)
   if constexpr (sizeof(Unit) == 1) {
+    const bool negative = *First == '-';
+    const Unit* const P = First + (negative ? 1 : 0);
+    // 32 bytes from the first digit and 16 before it are text.
+    if (FTextEnd - P < 32 || P - FStart < 16) return false;
     const std::uint32_t digits = DigitMask(P) | DigitMask(P + 16) << 16;
     const int integer_digits = std::countr_one(digits);
     // A leading zero ends the integer part: left to the general scan.
     if (integer_digits == 0 || integer_digits > 9 || (*P == '0' && integer_digits > 1)) {
       return false;
     }
-    const std::uint32_t integer =
-        integer_digits <= 8 ? DigitsValue8(P, integer_digits)
-                            : DigitsValue8(P, 8) * 10 + static_cast<std::uint32_t>(P[8] - '0');
+    Span.Digits = P;
+    Span.IntegerDigits = integer_digits;
+    Span.Negative = negative;
     if (P[integer_digits] != '.') {
       if ((P[integer_digits] | 0x20) == 'e') return false;
-      FLook.Kind = jtkInt;
-      FLook.L = 0;
-      FLook.I =
-          negative ? static_cast<std::int32_t>(0u - integer) : static_cast<std::int32_t>(integer);
-      FText = P + integer_digits;
+      Span.FractionDigits = -1;
+      Span.End = P + integer_digits;
       return true;
     }
     const int first = integer_digits + 1;
     const int fraction_digits = std::countr_one(digits >> first);
     const int stop = first + fraction_digits;
-    if (fraction_digits == 0 || fraction_digits > 16 || (P[stop] | 0x20) == 'e') {
-      return false;
-    }
-    const double f =
-        WithFraction(integer, integer, DigitsValue16(P + stop, fraction_digits), fraction_digits);
-    FLook.Kind = jtkFloat;
-    FLook.F = negative ? -f : f;
-    FText = P + stop;
+    if (fraction_digits == 0 || fraction_digits > 16 || (P[stop] | 0x20) == 'e') return false;
+    Span.FractionDigits = fraction_digits;
+    Span.End = P + stop;
     return true;
   }
 #endif
-  (void)P;
-  (void)negative;
+  (void)First;
+  (void)Span;
   return false;
 }
 
-// The next token as NextToken reads it when it is a short number (ScanShortNumber) right
-// at the current unit, as in arrays of numbers; false, having changed nothing, otherwise.
-// The current unit is a digit or a minus sign.
+// The value of a measured number: an int (`IsFloat` false) or a double.
 template <class Unit>
-bool TJsonUnitReader<Unit>::NextShortNumber() {
+typename TJsonUnitReader<Unit>::TShortValue TJsonUnitReader<Unit>::ShortNumberValue(
+    const TNumberSpan& Span) noexcept {
+  TShortValue value{false, 0, 0.0};
 #if defined(__SSE2__)
   if constexpr (sizeof(Unit) == 1) {
-    const Unit* const p = FText;
-    if (FTextEnd - p < 33 || p - FStart < 16) return false;
-    const bool negative = *p == '-';
-    if (!ScanShortNumber(p + (negative ? 1 : 0), negative)) return false;
-    FTokenStart = p;
-    FNameContext = false;
-    FLookInterned = false;
-    if (FProgress != nullptr) ReportProgress((FText - FStart) * UnitTraits<Unit>::kSize);
-    return true;
+    const Unit* const P = Span.Digits;
+    const int integer_digits = Span.IntegerDigits;
+    const std::uint32_t integer =
+        integer_digits <= 8 ? DigitsValue8(P, integer_digits)
+                            : DigitsValue8(P, 8) * 10 + static_cast<std::uint32_t>(P[8] - '0');
+    if (Span.FractionDigits < 0) {
+      value.I = Span.Negative ? static_cast<std::int32_t>(0u - integer)
+                              : static_cast<std::int32_t>(integer);
+      return value;
+    }
+    const double f = WithFraction(integer, integer, DigitsValue16(Span.End, Span.FractionDigits),
+                                  Span.FractionDigits);
+    value.IsFloat = true;
+    value.F = Span.Negative ? -f : f;
   }
 #endif
-  return false;
+  (void)Span;
+  return value;
+}
+
+// The value of a measured number into the look-ahead's kind and value fields.
+template <class Unit>
+void TJsonUnitReader<Unit>::ConvertShortNumber(const TNumberSpan& Span) {
+  const TShortValue value = ShortNumberValue(Span);
+  if (value.IsFloat) {
+    FLook.Kind = jtkFloat;
+    FLook.F = value.F;
+  } else {
+    FLook.Kind = jtkInt;
+    FLook.L = 0;
+    FLook.I = value.I;
+  }
+}
+
+// The next token as NextToken reads it when it is a short number right at the current
+// unit, as in arrays of numbers; false, having changed nothing, otherwise. The current
+// unit is a digit or a minus sign.
+template <class Unit>
+bool TJsonUnitReader<Unit>::NextShortNumber() {
+  TNumberSpan span;
+  if (!MeasureShortNumber(FText, span)) return false;
+  ConvertShortNumber(span);
+  FTokenStart = FText;
+  FText = span.End;
+  FNameContext = false;
+  FLookInterned = false;
+  if (FProgress != nullptr) ReportProgress((FText - FStart) * UnitTraits<Unit>::kSize);
+  return true;
+}
+
+// Whether a number may start at `p` (a digit or a minus sign).
+template <class Unit>
+bool TJsonUnitReader<Unit>::NumberStartsAt(const Unit* p) const noexcept {
+  return p < FTextEnd && (IsDigit(*p) || *p == '-');
 }
 
 template <class Unit>
@@ -728,11 +766,14 @@ void TJsonUnitReader<Unit>::ScanNumber(const Unit* P) {
       return;
     }
   }
-#if defined(__SSE2__)
-  if constexpr (kLittleEndian && sizeof(Unit) == 1) {
-    if (end - P >= 32 && P - FStart >= 16 && ScanShortNumber(P, negative)) return;
+  if constexpr (sizeof(Unit) == 1) {
+    TNumberSpan span;
+    if (MeasureShortNumber(P - (negative ? 1 : 0), span)) {
+      ConvertShortNumber(span);
+      FText = span.End;
+      return;
+    }
   }
-#endif
   const Unit* const digits = P;
   // The value of an integer part of up to seven digits, found while measuring it.
   constexpr std::uint32_t kNoShortValue = ~std::uint32_t{0};
@@ -1089,12 +1130,77 @@ void TJsonUnitReader<Unit>::Parse(TJsonBaseObject& Data) {
     open.Names.resize(c.FirstName);
   };
 
+  // An array whose bracket was just taken, when a short number follows right after it,
+  // as in arrays of numbers: its numbers are measured in batches and then converted, so
+  // that the conversions of one batch, independent of each other, overlap. Leaves the
+  // reader exactly where the general steps would have (the array open, its numbers taken,
+  // the look-ahead after them); false, having changed nothing, for any other array.
+  // The comma after the last entry was taken straight from the text, and the look-ahead
+  // is the token after it.
+  bool after_comma = false;
+  auto read_number_array = [&]() -> bool {
+    constexpr std::size_t kBatch = 16;
+    TNumberSpan spans[kBatch];
+    if (!MeasureShortNumber(FText, spans[0])) return false;
+    TJsonDataValue& slot = open.Cells.emplace_back();
+    slot.Reset();
+    slot.InitArray(nullptr);
+    if (top.IsObject) open.Names.push_back(FPropName.ReleaseRaw());
+    enclosing.push_back(top);
+    top = {open.Cells.size(), open.Names.size(), false};
+    FNameContext = false;
+    FLookInterned = false;
+    for (;;) {
+      // Numbers separated by single commas.
+      std::size_t n = 1;
+      while (n < kBatch) {
+        const Unit* const after = spans[n - 1].End;
+        if (!(after < FTextEnd && *after == ',' && NumberStartsAt(after + 1) &&
+              MeasureShortNumber(after + 1, spans[n]))) {
+          break;
+        }
+        ++n;
+      }
+      for (std::size_t i = 0; i < n; ++i) {
+        open.MakeRoom();
+        TJsonDataValue& cell = open.Cells.emplace_back();
+        cell.Reset();
+        const TShortValue value = ShortNumberValue(spans[i]);
+        if (value.IsFloat) {
+          cell.InitFloat(value.F);
+        } else {
+          cell.InitInt(value.I);
+        }
+        if (FProgress != nullptr) {
+          ReportProgress((spans[i].End - FStart) * UnitTraits<Unit>::kSize);
+        }
+      }
+      const TNumberSpan& last = spans[n - 1];
+      FTokenStart = last.Digits - (last.Negative ? 1 : 0);
+      const Unit* const after = last.End;
+      if (after < FTextEnd && *after == ',') {
+        if (n == kBatch && NumberStartsAt(after + 1) && MeasureShortNumber(after + 1, spans[0])) {
+          continue;
+        }
+        FText = after + 1;
+        NextToken();
+        after_comma = true;
+      } else if (after < FTextEnd && *after == ']') {
+        // The closing bracket as the look-ahead: the next step closes the array.
+        FTokenStart = after;
+        FText = after + 1;
+        FLook.Kind = jtkRBracket;
+      } else {
+        FText = after;
+        NextToken();
+      }
+      return true;
+    }
+  };
+
   bool closed = false;  // the outermost container is closed
   try {
     bool at_start = true;  // the innermost container has just been opened
-    // The comma after the last entry was taken straight from the text, and the look-ahead
-    // is the token after it.
-    bool after_comma = false;
     while (!closed) {
       const TJsonTokenKind close = top.IsObject ? jtkRBrace : jtkRBracket;
       // Members or elements of the innermost container, until one opens a container or
@@ -1144,6 +1250,10 @@ void TJsonUnitReader<Unit>::Parse(TJsonBaseObject& Data) {
           // an error further in, it holds what was read of it.
           if (enclosing.size() == enclosing.capacity()) enclosing.reserve(2 * enclosing.capacity());
           FNameContext = kind == jtkLBrace;
+          if (kind == jtkLBracket && NumberStartsAt(FText) && read_number_array()) {
+            at_start = false;
+            break;
+          }
           NextToken();
           TJsonDataValue& slot = open.Cells.emplace_back();
           slot.Reset();
@@ -1165,9 +1275,7 @@ void TJsonUnitReader<Unit>::Parse(TJsonBaseObject& Data) {
         if (FText < FTextEnd && *FText == ',') {
           // The comma right after the value: the next token is the next entry.
           ++FText;
-          const bool number_follows =
-              !top.IsObject && FText < FTextEnd && (IsDigit(*FText) || *FText == '-');
-          if (!(number_follows && NextShortNumber())) {
+          if (!(!top.IsObject && NumberStartsAt(FText) && NextShortNumber())) {
             FNameContext = top.IsObject;
             NextToken();
           }

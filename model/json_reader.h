@@ -185,7 +185,23 @@ class TJsonUnitReader : public TJsonReader {
   // `Name`: the string is in the place of a member name and is interned at once.
   void ScanString(const Unit* P, bool Name);
   void ScanNumber(const Unit* P);
-  bool ScanShortNumber(const Unit* P, bool negative);
+  // A number of the short forms (see MeasureShortNumber), measured but not yet converted.
+  struct TNumberSpan {
+    const Unit* Digits;  // the first digit (after the sign)
+    const Unit* End;     // the unit after the number
+    int IntegerDigits;
+    int FractionDigits;  // -1: no fraction (an integer)
+    bool Negative;
+  };
+  struct TShortValue {
+    bool IsFloat;
+    std::int32_t I;
+    double F;
+  };
+  bool MeasureShortNumber(const Unit* First, TNumberSpan& Span) const;
+  static TShortValue ShortNumberValue(const TNumberSpan& Span) noexcept;
+  void ConvertShortNumber(const TNumberSpan& Span);
+  bool NumberStartsAt(const Unit* p) const noexcept;
   bool NextShortNumber();
   void ScanWord(const Unit* P);
   // The token text of the current number or keyword, for its use as a member name.
