@@ -278,11 +278,14 @@ TEST(JsonReader, BothReadersAgreeOnRandomNumbers) {
     return out;
   };
   for (int round = 0; round < 3000; ++round) {
-    // Numbers at the start and the end of the text, and inside it.
+    // Numbers at the start and the end of the text, and inside it; every third text an
+    // array of arrays of numbers (the UTF-8 reader takes those in batches of 16).
     std::string text = random() % 2 ? "[" : "[                ";
-    const int count = 1 + static_cast<int>(random() % 6);
+    const bool nested = round % 3 == 0;
+    const int count = 1 + static_cast<int>(random() % (nested ? 60 : 6));
+    if (nested) text += "[";
     for (int i = 0; i < count; ++i) {
-      if (i > 0) text += random() % 2 ? "," : ", ";
+      if (i > 0) text += random() % 8 == 0 ? ", " : (nested && random() % 6 == 0 ? "],[" : ",");
       if (random() % 3 == 0) text += "-";
       const int int_digits = 1 + static_cast<int>(random() % 22);
       text += int_digits == 1 && random() % 4 == 0 ? "0" : digits(int_digits, true);
@@ -292,6 +295,7 @@ TEST(JsonReader, BothReadersAgreeOnRandomNumbers) {
         text += digits(1 + static_cast<int>(random() % 3), false);
       }
     }
+    if (nested) text += "]";
     text += random() % 2 ? "]" : "]                                ";
     const std::u16string units = utf::Utf8ToUtf16(text);
     std::unique_ptr<TJsonBaseObject> a, b;
@@ -305,12 +309,21 @@ TEST(JsonReader, BothReadersAgreeOnRandomNumbers) {
     }
     ASSERT_EQ(a == nullptr, b == nullptr) << text;
     if (a == nullptr) continue;
-    auto* x = static_cast<TJsonArray*>(a.get());
-    auto* y = static_cast<TJsonArray*>(b.get());
-    ASSERT_EQ(x->Count(), y->Count()) << text;
-    for (std::int32_t i = 0; i < x->Count(); ++i) {
-      ASSERT_EQ(x->GetType(i), y->GetType(i)) << text;
-      ASSERT_EQ(std::memcmp(x->Cell(i).FValue, y->Cell(i).FValue, 8), 0) << text;
+    // Every cell alike, in arrays at any depth.
+    std::vector<std::pair<TJsonArray*, TJsonArray*>> pending{
+        {static_cast<TJsonArray*>(a.get()), static_cast<TJsonArray*>(b.get())}};
+    while (!pending.empty()) {
+      auto [x, y] = pending.back();
+      pending.pop_back();
+      ASSERT_EQ(x->Count(), y->Count()) << text;
+      for (std::int32_t i = 0; i < x->Count(); ++i) {
+        ASSERT_EQ(x->GetType(i), y->GetType(i)) << text;
+        if (x->GetType(i) == jdtArray) {
+          pending.emplace_back(x->GetArray(i), y->GetArray(i));
+        } else {
+          ASSERT_EQ(std::memcmp(x->Cell(i).FValue, y->Cell(i).FValue, 8), 0) << text;
+        }
+      }
     }
   }
   // Digits right at the end of the text, without a closing bracket.
