@@ -133,8 +133,11 @@ void TJsonBaseObject::SetCapacity(std::int32_t value) {
 void TJsonBaseObject::DestroyEmpty(TJsonBaseObject* container,
                                    TJsonStringReleases& releases) noexcept {
   const bool pooled = container->FPooledBlock;
-  // Not the virtual destructor: the kind is known, and the call is direct.
-  if (container->FIsObject) {
+  // An empty container whose storage lies in its own block owns nothing else: its block
+  // is all there is to give back. Otherwise the destructor of its class frees the
+  // storage, called directly: the kind is known.
+  if (container->FEmbeddedStorage) {
+  } else if (container->FIsObject) {
     static_cast<TJsonObject*>(container)->TJsonObject::~TJsonObject();
   } else {
     static_cast<TJsonArray*>(container)->TJsonArray::~TJsonArray();
@@ -149,21 +152,27 @@ void TJsonBaseObject::DestroyEmpty(TJsonBaseObject* container,
 // Most containers hold no containers (the points of a shape, the fields of a record):
 // those are released and destroyed right where the walk meets them, without the descent
 // and the climb back. Returns false, having changed nothing, for any other container.
+// The container kinds are the last two.
+static_assert(jdtObject == jdtArray + 1);
+
 bool TJsonBaseObject::ReleaseIfFlat(TJsonBaseObject* container,
                                     TJsonStringReleases& releases) noexcept {
   const TJsonDataValue* const items = container->FItems;
   const std::int32_t count = container->FCount;
-  for (std::int32_t i = count; i > 0; --i) {
-    const TJsonDataType kind = items[i - 1].FTyp;
-    if ((kind == jdtArray || kind == jdtObject) && items[i - 1].Payload<void*>() != nullptr) {
-      return false;
-    }
+  bool strings = false;
+  for (std::int32_t i = 0; i < count; ++i) {
+    const TJsonDataType kind = items[i].FTyp;
+    strings |= kind == jdtString;
+    if (kind >= jdtArray && items[i].Payload<void*>() != nullptr) return false;
   }
-  const char16_t** const names =
-      container->FIsObject ? static_cast<TJsonObject*>(container)->FNames : nullptr;
-  for (std::int32_t i = count; i > 0; --i) {
-    if (names != nullptr) releases.Release(names[i - 1]);
-    if (items[i - 1].FTyp == jdtString) releases.Release(items[i - 1].StringUnits());
+  if (container->FIsObject) {
+    const char16_t** const names = static_cast<TJsonObject*>(container)->FNames;
+    for (std::int32_t i = count; i > 0; --i) releases.Release(names[i - 1]);
+  }
+  if (strings) {
+    for (std::int32_t i = count; i > 0; --i) {
+      if (items[i - 1].FTyp == jdtString) releases.Release(items[i - 1].StringUnits());
+    }
   }
   container->FCount = 0;
   DestroyEmpty(container, releases);

@@ -365,6 +365,20 @@ inline double WithFraction(double f, std::uint64_t exact_integer, std::uint64_t 
                              static_cast<long double>(d) / kPow10Long[k]);
 }
 
+// The same for an integer part below 10^9 and a fraction of 1 to 16 digits; the integer
+// part becomes a double only in the rare case that needs the sum.
+inline double ShortWithFraction(std::uint32_t integer, std::uint64_t d, int k) {
+  std::uint64_t all_digits = 0;
+  if (!__builtin_mul_overflow(std::uint64_t{integer}, kPowersOfTen[k], &all_digits) &&
+      !__builtin_add_overflow(all_digits, d, &all_digits)) {
+    if (all_digits < kTwoTo53) return static_cast<double>(all_digits) / kPow10Double[k];
+    double result;
+    if (NearestDecimalQuotient(all_digits, k, result)) return result;
+  }
+  return static_cast<double>(static_cast<long double>(integer) +
+                             static_cast<long double>(d) / kPow10Long[k]);
+}
+
 }  // namespace
 
 // =======================================================================================
@@ -707,8 +721,8 @@ typename TJsonUnitReader<Unit>::TShortValue TJsonUnitReader<Unit>::ShortNumberVa
                               : static_cast<std::int32_t>(integer);
       return value;
     }
-    const double f = WithFraction(integer, integer, DigitsValue16(Span.End, Span.FractionDigits),
-                                  Span.FractionDigits);
+    const double f = ShortWithFraction(integer, DigitsValue16(Span.End, Span.FractionDigits),
+                                       Span.FractionDigits);
     value.IsFloat = true;
     value.F = Span.Negative ? -f : f;
   }
