@@ -224,14 +224,19 @@ inline int LeadingDigits(const unsigned char* p, int limit, std::uint32_t& value
 }
 
 #if defined(__SSE2__)
+// Sixteen zero bytes, then sixteen bytes of all ones.
+alignas(32) constexpr unsigned char kTailMask[32] = {
+    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,
+    0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+
 // The value of the `count` (0..16) decimal digits that end at `last`; the sixteen bytes
 // before `last` must be readable (the digits and text already scanned before them).
 inline std::uint64_t DigitsValue16(const unsigned char* last, int count) noexcept {
   const __m128i w = _mm_sub_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(last - 16)),
                                  _mm_set1_epi8('0'));
-  const __m128i lane = _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
-  const __m128i digits =
-      _mm_and_si128(w, _mm_cmpgt_epi8(lane, _mm_set1_epi8(static_cast<char>(15 - count))));
+  // Sixteen bytes of kTailMask from `count`: zero bytes, then `count` bytes of all ones.
+  const __m128i keep = _mm_loadu_si128(reinterpret_cast<const __m128i*>(kTailMask + count));
+  const __m128i digits = _mm_and_si128(w, keep);
   // Pairs, then groups of four, then of eight digits, most significant first.
   const __m128i zero = _mm_setzero_si128();
   const __m128i tens = _mm_setr_epi16(10, 1, 10, 1, 10, 1, 10, 1);
