@@ -536,6 +536,11 @@ TJsonString TJsonUnitReader<Unit>::LookupName(const Unit* First, const Unit* Las
   if (bytes >= 8) {
     std::memcpy(&head, First, 8);
     std::memcpy(&tail, reinterpret_cast<const unsigned char*>(First) + bytes - 8, 8);
+  } else if (kLittleEndian && bytes > 0 && (FTextEnd - First) * sizeof(Unit) >= 8) {
+    // A short name followed by at least the rest of eight bytes of text: one load, the
+    // bytes after the name masked off (no copy of a variable length to read back).
+    std::memcpy(&head, First, 8);
+    head &= ~std::uint64_t{0} >> (64 - 8 * bytes);
   } else if (bytes > 0) {
     std::memcpy(&head, First, bytes);
   }
@@ -553,8 +558,17 @@ TJsonString TJsonUnitReader<Unit>::LookupName(const Unit* First, const Unit* Las
       return TJsonString::AdoptRaw(entry.Units);
     }
   }
-  // Decoded into the scratch buffer and looked up first, so that a name seen before costs
-  // no allocation.
+  return LookupNameMiss(First, Last, set, head, tail);
+}
+
+// A name that missed the cache: decoded into the scratch buffer and looked up in the
+// table first, so that a name seen before costs no allocation; then cached. Kept out of
+// LookupName, whose hits then need few registers.
+template <class Unit>
+TJsonString TJsonUnitReader<Unit>::LookupNameMiss(const Unit* First, const Unit* Last,
+                                                  TNameCacheEntry* set, std::uint64_t head,
+                                                  std::uint64_t tail) {
+  const auto n = static_cast<std::size_t>(Last - First);
   if (FScratch.size() < n) FScratch.resize(std::max(n, 2 * FScratch.size()));
   const char16_t* units = FScratch.data();
   const char16_t* units_end = ConvertUnits(First, Last, FScratch.data());

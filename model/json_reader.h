@@ -238,6 +238,9 @@ class TJsonUnitReader : public TJsonReader {
   };
   static constexpr std::size_t kNameCacheSize = 512;  // 256 sets of two
   TJsonString LookupName(const Unit* First, const Unit* Last);
+  [[gnu::noinline]] TJsonString LookupNameMiss(const Unit* First, const Unit* Last,
+                                               TNameCacheEntry* set, std::uint64_t head,
+                                               std::uint64_t tail);
   TJsonString MakeStringValue(const Unit* First, const Unit* Last);
   void SettleNameCache() noexcept;
   std::unique_ptr<TNameCacheEntry[]> FNameCache;
