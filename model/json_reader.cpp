@@ -403,18 +403,20 @@ bool TJsonUnitReader<Unit>::NextToken() {
   const Unit* p = FText;
   const Unit* const end = FTextEnd;
   for (;;) {
-    while (p < end && UnitTraits<Unit>::IsSpace(*p)) {
-      ++p;
-      p = SkipSpaceRun(p, end);
-    }
     if (p == end) {
       FText = end;
       FLook.Kind = jtkEof;
       return false;
     }
-    if (*p == '\n') {
+    // A run of spaces goes in steps of many (indentation after a line feed); a single one
+    // (after a colon or a comma) costs no step.
+    if (UnitTraits<Unit>::IsSpace(*p)) {
+      ++p;
+      if (p < end && *p == ' ') p = SkipSpaceRun(p, end);
+    } else if (*p == '\n') {
       ++FLineNum;
       FLineStart = ++p;
+      if (p < end && *p == ' ') p = SkipSpaceRun(p, end);
     } else if (*p == '\r') {
       ++FLineNum;
       ++p;
