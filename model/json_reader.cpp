@@ -624,12 +624,16 @@ std::uint32_t TJsonUnitReader<Unit>::HexValue(const Unit* P) {
 }
 
 // Escapes only ever shorten the text and UTF-8 never widens into more UTF-16 units than it
-// has bytes, so one block as long as the raw text holds the result.
+// has bytes, so a scratch buffer as long as the raw text holds the result.
 template <class Unit>
 TJsonString TJsonUnitReader<Unit>::DecodeEscapes(const Unit* First, const Unit* Last,
                                                  const Unit* FirstEscape) {
-  TJsonStringBuffer buffer(static_cast<std::size_t>(Last - First), kPool);
-  char16_t* out = ConvertRun(First, FirstEscape, buffer.Data());
+  // The string's own block then gets the exact size: a pool block is never shrunk in
+  // place, and escaped text can take six times the bytes of its decoded length.
+  const auto n = static_cast<std::size_t>(Last - First);
+  if (FScratch.size() < n) FScratch.resize(std::max(n, 2 * FScratch.size()));
+  char16_t* const start = FScratch.data();
+  char16_t* out = ConvertRun(First, FirstEscape, start);
   const Unit* p = FirstEscape;
   while (p < Last) {
     if (*p != '\\') {
@@ -680,7 +684,7 @@ TJsonString TJsonUnitReader<Unit>::DecodeEscapes(const Unit* First, const Unit* 
         break;
     }
   }
-  return buffer.Finish(static_cast<std::size_t>(out - buffer.Data()));
+  return MakeString(static_cast<const char16_t*>(start), static_cast<const char16_t*>(out));
 }
 
 // Numbers of up to nine integer digits and up to sixteen fraction digits without an
