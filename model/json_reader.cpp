@@ -756,10 +756,14 @@ typename TJsonUnitReader<Unit>::TShortValue TJsonUnitReader<Unit>::ShortNumberVa
   return value;
 }
 
-// The value of a measured number into the look-ahead's kind and value fields.
+// A short number at `First` (sign or first digit) measured and converted into the
+// look-ahead, FText after it; false, having changed nothing, for other forms. One copy
+// of the inline steps for the token paths.
 template <class Unit>
-void TJsonUnitReader<Unit>::ConvertShortNumber(const TNumberSpan& Span) {
-  const TShortValue value = ShortNumberValue(Span);
+bool TJsonUnitReader<Unit>::ScanShortNumber(const Unit* First) {
+  TNumberSpan span;
+  if (!MeasureShortNumber(First, span)) return false;
+  const TShortValue value = ShortNumberValue(span);
   if (value.IsFloat) {
     FLook.Kind = jtkFloat;
     FLook.F = value.F;
@@ -768,6 +772,8 @@ void TJsonUnitReader<Unit>::ConvertShortNumber(const TNumberSpan& Span) {
     FLook.L = 0;
     FLook.I = value.I;
   }
+  FText = span.End;
+  return true;
 }
 
 // The next token as NextToken reads it when it is a short number right at the current
@@ -775,11 +781,9 @@ void TJsonUnitReader<Unit>::ConvertShortNumber(const TNumberSpan& Span) {
 // unit is a digit or a minus sign.
 template <class Unit>
 bool TJsonUnitReader<Unit>::NextShortNumber() {
-  TNumberSpan span;
-  if (!MeasureShortNumber(FText, span)) return false;
-  ConvertShortNumber(span);
-  FTokenStart = FText;
-  FText = span.End;
+  const Unit* const start = FText;
+  if (!ScanShortNumber(start)) return false;
+  FTokenStart = start;
   FNameContext = false;
   FLookInterned = false;
   if (FProgress != nullptr) ReportProgress((FText - FStart) * UnitTraits<Unit>::kSize);
@@ -806,12 +810,7 @@ void TJsonUnitReader<Unit>::ScanNumber(const Unit* P) {
     }
   }
   if constexpr (sizeof(Unit) == 1) {
-    TNumberSpan span;
-    if (MeasureShortNumber(P - (negative ? 1 : 0), span)) {
-      ConvertShortNumber(span);
-      FText = span.End;
-      return;
-    }
+    if (ScanShortNumber(P - (negative ? 1 : 0))) return;
   }
   const Unit* const digits = P;
   // The value of an integer part of up to seven digits, found while measuring it.

@@ -198,9 +198,11 @@ class TJsonUnitReader : public TJsonReader {
     std::int32_t I;
     double F;
   };
-  bool MeasureShortNumber(const Unit* First, TNumberSpan& Span) const;
-  static TShortValue ShortNumberValue(const TNumberSpan& Span) noexcept;
-  void ConvertShortNumber(const TNumberSpan& Span);
+  // Inline wherever used: a call costs as much as a good part of their work.
+  [[gnu::always_inline]] inline bool MeasureShortNumber(const Unit* First, TNumberSpan& Span) const;
+  [[gnu::always_inline]] static inline TShortValue ShortNumberValue(
+      const TNumberSpan& Span) noexcept;
+  [[gnu::noinline]] bool ScanShortNumber(const Unit* First);
   bool NumberStartsAt(const Unit* p) const noexcept;
   bool NextShortNumber();
   void ScanWord(const Unit* P);
