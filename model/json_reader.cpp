@@ -1224,6 +1224,21 @@ void TJsonUnitReader<Unit>::Parse(TJsonBaseObject& Data) {
         NextToken();
         after_comma = true;
       } else if (after < FTextEnd && *after == ']') {
+        const Unit* const next = after + 1;
+        if (!enclosing.back().IsObject && FTextEnd - next >= 2 && next[0] == ',' &&
+            next[1] == '[' && NumberStartsAt(next + 2) && MeasureShortNumber(next + 2, spans[0])) {
+          // The next element of the enclosing array is another such array (a list of
+          // points): this one closes and the next one opens here, as the general steps
+          // would do it, without going back to them.
+          close_container(top, false);
+          top = enclosing.back();
+          enclosing.pop_back();
+          open.MakeRoom();
+          open.Cells.emplace_back().InitArray(nullptr);
+          enclosing.push_back(top);  // within the capacity: one was just taken off
+          top = {open.Cells.size(), open.Names.size(), false};
+          continue;
+        }
         // The closing bracket as the look-ahead: the next step closes the array.
         FTokenStart = after;
         FText = after + 1;

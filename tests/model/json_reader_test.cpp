@@ -73,6 +73,9 @@ constexpr TextRow kAccepted[] = {
     {"{} xyz", "{}"},
     {"[1] ]]] garbage", "[1]"},
     {"[[1]],\"x", "[[1]]"},  // one token after the end, also after a comma
+    // Lists of number pairs inside longer text (read in batches by the UTF-8 reader).
+    {"[                [1.5,2],[3,-4],[5,x],[6,7]]                                ",
+     "[[1.5,2],[3,-4],[5,\"x\"],[6,7]]"},
     {"[true,false,null]", "[true,false,null]"},
     {"[\"\\/\",\"\\x\",\"\\u00e9\",\"\\u12\"]", "[\"/\",\"x\",\"\xC3\xA9\",\"12\"]"},
     {"[\"\\ud83d\\ude00\"]", "[\"\xF0\x9F\x98\x80\"]"},  // a pair of escapes
@@ -112,6 +115,10 @@ constexpr TextRow kErrors[] = {
     {"{\"a\":{},}", "!Expected value but found \"}\" (1, 10)"},
     {"[[1] 2]", "!Expected \",\" but found value (1, 7)"},
     {"[[1],\"a", "!String not closed (1, 6)"},
+    {"[                [1,2],[3,4],[5,6],{]                                     ",
+     "!Expected value but found \"]\" (1, 38)"},
+    {"[                [1,2],[3,4],[5,6],[7,8]                                     ",
+     "!Unexpected end of file where \",\" was expected (1, 78)"},
     {"[.5]", "!Expected value but found invalid symbol (1, 3)"},
     {"[01]", "!Expected \",\" but found value (1, 4)"},
     // Inside longer text (the UTF-8 reader measures such numbers in one step).
