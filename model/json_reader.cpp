@@ -1176,6 +1176,21 @@ void TJsonUnitReader<Unit>::Parse(TJsonBaseObject& Data) {
   // The comma after the last entry was taken straight from the text, and the look-ahead
   // is the token after it.
   bool after_comma = false;
+  // The token after an entry of the innermost container (an object when `in_object`). A
+  // comma right after the entry is taken straight from the text: the look-ahead is then
+  // the token after it, and a short number in an array is read at once.
+  auto next_entry = [&](bool in_object) {
+    if (FText < FTextEnd && *FText == ',') {
+      ++FText;
+      if (!(!in_object && NumberStartsAt(FText) && NextShortNumber())) {
+        FNameContext = in_object;
+        NextToken();
+      }
+      after_comma = true;
+    } else {
+      NextToken();
+    }
+  };
   auto read_number_array = [&]() -> bool {
     constexpr std::size_t kBatch = 16;
     TNumberSpan spans[kBatch];
@@ -1307,6 +1322,30 @@ void TJsonUnitReader<Unit>::Parse(TJsonBaseObject& Data) {
             at_start = false;
             break;
           }
+          if (FText < FTextEnd && *FText == (kind == jtkLBrace ? '}' : ']')) {
+            // An empty container, closed right after its bracket: made at once, leaving
+            // the reader where the general steps would (the closing bracket scanned).
+            FTokenStart = FText;
+            ++FText;
+            FNameContext = false;
+            FLookInterned = false;
+            TJsonDataValue& slot = open.Cells.emplace_back();
+            if (kind == jtkLBrace) {
+              slot.InitObject(nullptr);
+            } else {
+              slot.InitArray(nullptr);
+            }
+            if (top.IsObject) open.Names.push_back(FPropName.ReleaseRaw());
+            std::unique_ptr<TJsonBaseObject> empty =
+                TJsonBaseObject::MakeFilled(kind == jtkLBrace, nullptr, nullptr, 0);
+            if (kind == jtkLBrace) {
+              slot.InitObject(static_cast<TJsonObject*>(empty.release()));
+            } else {
+              slot.InitArray(static_cast<TJsonArray*>(empty.release()));
+            }
+            next_entry(top.IsObject);
+            continue;
+          }
           NextToken();
           TJsonDataValue& slot = open.Cells.emplace_back();
           slot.Reset();
@@ -1325,17 +1364,7 @@ void TJsonUnitReader<Unit>::Parse(TJsonBaseObject& Data) {
         cell.Reset();
         InitScalar(cell);
         if (top.IsObject) open.Names.push_back(FPropName.ReleaseRaw());
-        if (FText < FTextEnd && *FText == ',') {
-          // The comma right after the value: the next token is the next entry.
-          ++FText;
-          if (!(!top.IsObject && NumberStartsAt(FText) && NextShortNumber())) {
-            FNameContext = top.IsObject;
-            NextToken();
-          }
-          after_comma = true;
-        } else {
-          NextToken();
-        }
+        next_entry(top.IsObject);
       }
     }
   } catch (...) {
