@@ -159,7 +159,25 @@ inline const unsigned char* SkipPlainString(const unsigned char* p,
   return p;
 }
 
-inline const char16_t* SkipPlainString(const char16_t* p, const char16_t*) noexcept {
+inline const char16_t* SkipPlainString(const char16_t* p, const char16_t* end) noexcept {
+#if defined(__SSE2__)
+  const __m128i quote = _mm_set1_epi16('"');
+  const __m128i backslash = _mm_set1_epi16('\\');
+  const __m128i lf = _mm_set1_epi16('\n');
+  const __m128i cr = _mm_set1_epi16('\r');
+  while (end - p >= 8) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i stops =
+        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(v, quote), _mm_cmpeq_epi16(v, backslash)),
+                     _mm_or_si128(_mm_cmpeq_epi16(v, lf), _mm_cmpeq_epi16(v, cr)));
+    // Two mask bits per unit.
+    const auto mask = static_cast<unsigned>(_mm_movemask_epi8(stops));
+    if (mask != 0) return p + std::countr_zero(mask) / 2;
+    p += 8;
+  }
+#else
+  (void)end;
+#endif
   return p;
 }
 
@@ -187,6 +205,16 @@ inline const unsigned char* SkipSpaceRun(const unsigned char* p,
 }
 
 inline const char16_t* SkipSpaceRun(const char16_t* p, const char16_t* end) noexcept {
+#if defined(__SSE2__)
+  const __m128i space = _mm_set1_epi16(' ');
+  while (end - p >= 8) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const auto other =
+        ~static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi16(v, space))) & 0xFFFFu;
+    if (other != 0) return p + std::countr_zero(other) / 2;
+    p += 8;
+  }
+#endif
   while (end - p >= 4) {
     std::uint64_t word;
     std::memcpy(&word, p, 8);
