@@ -181,8 +181,8 @@ inline const char16_t* SkipPlainString(const char16_t* p, const char16_t* end) n
   return p;
 }
 
-// Skips runs of spaces eight bytes (or four UTF-16 units) at a time: indented text is
-// mostly runs of spaces between short tokens.
+// Skips runs of spaces sixteen bytes (eight UTF-16 units) a step with SSE2, else eight
+// bytes: indented text is mostly runs of spaces between short tokens.
 inline const unsigned char* SkipSpaceRun(const unsigned char* p,
                                          const unsigned char* end) noexcept {
 #if defined(__SSE2__)
@@ -227,6 +227,21 @@ inline const char16_t* SkipSpaceRun(const char16_t* p, const char16_t* end) noex
 // Decimal digits eight at a time (little-endian hosts).
 constexpr bool kLittleEndian = std::endian::native == std::endian::little;
 
+// The value of the `count` (1..8) decimal digits at `p`; eight bytes must be readable.
+inline std::uint32_t DigitsValue8(const unsigned char* p, int count) noexcept {
+  std::uint64_t v;
+  std::memcpy(&v, p, 8);
+  // The digits move to the top bytes, with '0' bytes in front of them (two shifts: none
+  // of 64 bits when all eight are digits).
+  v = v << (8 * (8 - count)) | (0x3030303030303030ull >> (8 * count - 1) >> 1);
+  v -= 0x3030303030303030ull;
+  v = v * 10 + (v >> 8);
+  v = (((v & 0x000000FF000000FFull) * 0x000F424000000064ull) +
+       (((v >> 16) & 0x000000FF000000FFull) * 0x0000271000000001ull)) >>
+      32;
+  return static_cast<std::uint32_t>(v);
+}
+
 // The leading digits of the eight bytes at `p`, at most `limit` (1..8) of them: their count
 // (0 when the first byte is no digit) and their value. Bytes after the first non-digit are
 // never interpreted (borrows and carries only run towards later bytes).
@@ -238,16 +253,7 @@ inline int LeadingDigits(const unsigned char* p, int limit, std::uint32_t& value
   int count = non_digit == 0 ? 8 : std::countr_zero(non_digit) / 8;
   if (count > limit) count = limit;
   if (count == 0) return 0;
-  // The digits move to the top bytes, with '0' bytes in front of them, so that the
-  // eight-digit conversion gives their value.
-  std::uint64_t w = v;
-  if (count < 8) w = (v << (8 * (8 - count))) | (0x3030303030303030ull >> (8 * count));
-  w -= 0x3030303030303030ull;
-  w = w * 10 + (w >> 8);
-  w = (((w & 0x000000FF000000FFull) * 0x000F424000000064ull) +
-       (((w >> 16) & 0x000000FF000000FFull) * 0x0000271000000001ull)) >>
-      32;
-  value = static_cast<std::uint32_t>(w);
+  value = DigitsValue8(p, count);
   return count;
 }
 
@@ -295,21 +301,6 @@ inline int LeadingDigits16(const unsigned char* p, std::uint64_t& value) noexcep
   return count;
 }
 #endif
-
-// The value of the `count` (1..8) decimal digits at `p`; eight bytes must be readable.
-inline std::uint32_t DigitsValue8(const unsigned char* p, int count) noexcept {
-  std::uint64_t v;
-  std::memcpy(&v, p, 8);
-  // The digits move to the top bytes, with '0' bytes in front of them (two shifts: none
-  // of 64 bits when all eight are digits).
-  v = v << (8 * (8 - count)) | (0x3030303030303030ull >> (8 * count - 1) >> 1);
-  v -= 0x3030303030303030ull;
-  v = v * 10 + (v >> 8);
-  v = (((v & 0x000000FF000000FFull) * 0x000F424000000064ull) +
-       (((v >> 16) & 0x000000FF000000FFull) * 0x0000271000000001ull)) >>
-      32;
-  return static_cast<std::uint32_t>(v);
-}
 
 [[maybe_unused]] inline int LeadingDigits(const char16_t*, int, std::uint32_t&) noexcept {
   return 0;
@@ -382,31 +373,17 @@ constexpr long double kPow10Long[19] = {1e0L,  1e1L,  1e2L,  1e3L,  1e4L,  1e5L,
                                         1e7L,  1e8L,  1e9L,  1e10L, 1e11L, 1e12L, 1e13L,
                                         1e14L, 1e15L, 1e16L, 1e17L, 1e18L};
 
-// The integer part `f` (exact: `exact_integer`, or kNoExactInteger) plus the fraction of
-// `k` (0..18) digits `d`. When all digits form an integer below 2^53, one division of two
-// exact doubles gives the correctly rounded value; up to 2^64 a multiplication gives what
-// the sum in extended precision gives, in all but near-halfway cases; otherwise that sum.
-inline double WithFraction(double f, std::uint64_t exact_integer, std::uint64_t d, int k) {
+// An exact integer part (below 2^53) plus the fraction of `k` (0..18) digits `d`: the sum
+// in extended precision, rounded to double. When all digits form an integer below 2^53,
+// one division of two exact doubles gives the correctly rounded value; up to 2^64 a
+// multiplication gives what the sum gives, in all but near-halfway cases.
+inline double WithFraction(std::uint64_t integer, std::uint64_t d, int k) {
   std::uint64_t all_digits = 0;
-  const bool whole = exact_integer != kNoExactInteger &&
-                     !__builtin_mul_overflow(exact_integer, kPowersOfTen[k], &all_digits) &&
-                     !__builtin_add_overflow(all_digits, d, &all_digits);
-  if (whole && all_digits < kTwoTo53) return static_cast<double>(all_digits) / kPow10Double[k];
-  double result;
-  if (whole && k > 0 && NearestDecimalQuotient(all_digits, k, result)) return result;
-  return static_cast<double>(static_cast<long double>(f) +
-                             static_cast<long double>(d) / kPow10Long[k]);
-}
-
-// The same for an integer part below 10^9 and a fraction of 1 to 16 digits; the integer
-// part becomes a double only in the rare case that needs the sum.
-inline double ShortWithFraction(std::uint32_t integer, std::uint64_t d, int k) {
-  std::uint64_t all_digits = 0;
-  if (!__builtin_mul_overflow(std::uint64_t{integer}, kPowersOfTen[k], &all_digits) &&
+  if (!__builtin_mul_overflow(integer, kPowersOfTen[k], &all_digits) &&
       !__builtin_add_overflow(all_digits, d, &all_digits)) {
     if (all_digits < kTwoTo53) return static_cast<double>(all_digits) / kPow10Double[k];
     double result;
-    if (NearestDecimalQuotient(all_digits, k, result)) return result;
+    if (k > 0 && NearestDecimalQuotient(all_digits, k, result)) return result;
   }
   return static_cast<double>(static_cast<long double>(integer) +
                              static_cast<long double>(d) / kPow10Long[k]);
@@ -774,8 +751,8 @@ typename TJsonUnitReader<Unit>::TShortValue TJsonUnitReader<Unit>::ShortNumberVa
                               : static_cast<std::int32_t>(integer);
       return value;
     }
-    const double f = ShortWithFraction(integer, DigitsValue16(Span.End, Span.FractionDigits),
-                                       Span.FractionDigits);
+    const double f =
+        WithFraction(integer, DigitsValue16(Span.End, Span.FractionDigits), Span.FractionDigits);
     value.IsFloat = true;
     value.F = Span.Negative ? -f : f;
   }
@@ -961,7 +938,11 @@ void TJsonUnitReader<Unit>::ScanNumber(const Unit* P) {
       ++P;
     }
     while (P < end && IsDigit(*P)) ++P;
-    f = WithFraction(f, exact_integer, d, k);
+    // The integer part's double is exact when it is (below 2^53), else the plain sum.
+    f = exact_integer != kNoExactInteger
+            ? WithFraction(exact_integer, d, k)
+            : static_cast<double>(static_cast<long double>(f) +
+                                  static_cast<long double>(d) / kPow10Long[k]);
   }
   if (P < end && (*P == 'e' || *P == 'E')) {
     ++P;
@@ -1195,19 +1176,39 @@ void TJsonUnitReader<Unit>::Parse(TJsonBaseObject& Data) {
     open.Cells.resize(c.FirstCell);
     open.Names.resize(c.FirstName);
   };
+  // The small steps below are inlined where used: as calls they would keep `top` in memory.
+  // Closes the innermost container; false when that was the outermost one.
+  auto close_innermost = [&]() __attribute__((always_inline))->bool {
+    const bool outermost = enclosing.empty();
+    close_container(top, outermost);
+    if (outermost) return false;
+    top = enclosing.back();
+    enclosing.pop_back();
+    return true;
+  };
+  // Opens a container in the innermost one: the placeholder cell (a null container until
+  // the closing bracket) and, in an object, the member name. A nested container counts as
+  // appended once its opening bracket is taken: after an error further in, it holds what
+  // was read of it. Room for the cell and for one more enclosing container is made first.
+  auto open_container = [&](bool object) __attribute__((always_inline)) {
+    TJsonDataValue& slot = open.Cells.emplace_back();
+    if (object) {
+      slot.InitObject(nullptr);
+    } else {
+      slot.InitArray(nullptr);
+    }
+    if (top.IsObject) open.Names.push_back(FPropName.ReleaseRaw());
+    enclosing.push_back(top);
+    top = {open.Cells.size(), open.Names.size(), object};
+  };
 
-  // An array whose bracket was just taken, when a short number follows right after it,
-  // as in arrays of numbers: its numbers are measured in batches and then converted, so
-  // that the conversions of one batch, independent of each other, overlap. Leaves the
-  // reader exactly where the general steps would have (the array open, its numbers taken,
-  // the look-ahead after them); false, having changed nothing, for any other array.
   // The comma after the last entry was taken straight from the text, and the look-ahead
   // is the token after it.
   bool after_comma = false;
   // The token after an entry of the innermost container (an object when `in_object`). A
   // comma right after the entry is taken straight from the text: the look-ahead is then
   // the token after it, and a short number in an array is read at once.
-  auto next_entry = [&](bool in_object) {
+  auto next_entry = [&](bool in_object) __attribute__((always_inline)) {
     if (FText < FTextEnd && *FText == ',') {
       ++FText;
       if (!(!in_object && NumberStartsAt(FText) && NextShortNumber())) {
@@ -1219,16 +1220,16 @@ void TJsonUnitReader<Unit>::Parse(TJsonBaseObject& Data) {
       NextToken();
     }
   };
+  // An array whose bracket was just taken, when a short number follows right after it,
+  // as in arrays of numbers: its numbers are measured in batches and then converted, so
+  // that the conversions of one batch, independent of each other, overlap. Leaves the
+  // reader exactly where the general steps would have (the array open, its numbers taken,
+  // the look-ahead after them); false, having changed nothing, for any other array.
   auto read_number_array = [&]() -> bool {
     constexpr std::size_t kBatch = 16;
     TNumberSpan spans[kBatch];
     if (!MeasureShortNumber(FText, spans[0])) return false;
-    TJsonDataValue& slot = open.Cells.emplace_back();
-    slot.Reset();
-    slot.InitArray(nullptr);
-    if (top.IsObject) open.Names.push_back(FPropName.ReleaseRaw());
-    enclosing.push_back(top);
-    top = {open.Cells.size(), open.Names.size(), false};
+    open_container(false);
     FNameContext = false;
     FLookInterned = false;
     for (;;) {
@@ -1256,17 +1257,12 @@ void TJsonUnitReader<Unit>::Parse(TJsonBaseObject& Data) {
           ReportProgress((spans[i].End - FStart) * UnitTraits<Unit>::kSize);
         }
       }
-      const TNumberSpan& last = spans[n - 1];
-      FTokenStart = last.Digits - (last.Negative ? 1 : 0);
-      const Unit* const after = last.End;
-      if (after < FTextEnd && *after == ',') {
-        if (n == kBatch && NumberStartsAt(after + 1) && MeasureShortNumber(after + 1, spans[0])) {
-          continue;
-        }
-        FText = after + 1;
-        NextToken();
-        after_comma = true;
-      } else if (after < FTextEnd && *after == ']') {
+      const Unit* const after = spans[n - 1].End;
+      if (n == kBatch && after < FTextEnd && *after == ',' && NumberStartsAt(after + 1) &&
+          MeasureShortNumber(after + 1, spans[0])) {
+        continue;
+      }
+      if (after < FTextEnd && *after == ']') {
         const Unit* const next = after + 1;
         if (!enclosing.back().IsObject && FTextEnd - next >= 2 && next[0] == ',' &&
             next[1] == '[' && NumberStartsAt(next + 2) && MeasureShortNumber(next + 2, spans[0])) {
@@ -1288,7 +1284,7 @@ void TJsonUnitReader<Unit>::Parse(TJsonBaseObject& Data) {
         FLook.Kind = jtkRBracket;
       } else {
         FText = after;
-        NextToken();
+        next_entry(false);
       }
       return true;
     }
@@ -1306,23 +1302,14 @@ void TJsonUnitReader<Unit>::Parse(TJsonBaseObject& Data) {
           after_comma = false;
         } else {
           if (FLook.Kind == close) {
-            // An empty container, or the end after a member or element. A comma right
-            // after a nested container is taken straight from the text, as after a value.
-            const bool nested = !enclosing.empty();
-            if (nested && FText < FTextEnd && *FText == ',') {
-              ++FText;
-              FNameContext = enclosing.back().IsObject;
-              NextToken();
-              after_comma = true;
-            } else {
-              NextToken();
-            }
-            close_container(top, !nested);
-            if (nested) {
-              top = enclosing.back();
-              enclosing.pop_back();
+            // An empty container, or the end after a member or element. After a nested
+            // one the token that follows is taken as after any entry of its parent; after
+            // the outermost one only the next token is read.
+            if (close_innermost()) {
+              next_entry(top.IsObject);
             } else {
               closed = true;
+              NextToken();
             }
             at_start = false;
             break;
@@ -1342,8 +1329,6 @@ void TJsonUnitReader<Unit>::Parse(TJsonBaseObject& Data) {
         }
         open.MakeRoom();
         if (kind == jtkLBrace || kind == jtkLBracket) {
-          // A nested container counts as appended once its opening bracket is taken: after
-          // an error further in, it holds what was read of it.
           if (enclosing.size() == enclosing.capacity()) enclosing.reserve(2 * enclosing.capacity());
           FNameContext = kind == jtkLBrace;
           if (kind == jtkLBracket && NumberStartsAt(FText) && read_number_array()) {
@@ -1375,16 +1360,7 @@ void TJsonUnitReader<Unit>::Parse(TJsonBaseObject& Data) {
             continue;
           }
           NextToken();
-          TJsonDataValue& slot = open.Cells.emplace_back();
-          slot.Reset();
-          if (kind == jtkLBrace) {
-            slot.InitObject(nullptr);
-          } else {
-            slot.InitArray(nullptr);
-          }
-          if (top.IsObject) open.Names.push_back(FPropName.ReleaseRaw());
-          enclosing.push_back(top);
-          top = {open.Cells.size(), open.Names.size(), kind == jtkLBrace};
+          open_container(kind == jtkLBrace);
           at_start = true;
           break;
         }
@@ -1400,12 +1376,7 @@ void TJsonUnitReader<Unit>::Parse(TJsonBaseObject& Data) {
     // `Data` keeps everything read before the error: each open container takes what it
     // has, innermost first, so each one lands in its parent's entries.
     if (!closed) {
-      for (;;) {
-        const bool outermost = enclosing.empty();
-        close_container(top, outermost);
-        if (outermost) break;
-        top = enclosing.back();
-        enclosing.pop_back();
+      while (close_innermost()) {
       }
     }
     throw;
