@@ -1,7 +1,12 @@
 #include "app/core/large_text.h"
 
 #include <algorithm>
+#include <bit>
 #include <limits>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace quillmere::app {
 
@@ -23,27 +28,64 @@ bool IsLargePaneText(const QString& text) {
   return text.count(u'\n') >= kLargeTextLines;
 }
 
-TLineIndex::TLineIndex(QStringView text) : FTextSize(text.size()) {
-  const bool wide = text.size() > static_cast<qsizetype>(std::numeric_limits<std::uint32_t>::max());
-  qsizetype start = 0;
-  FCount = 0;
-  for (;;) {
-    if (wide) {
-      FStarts64.push_back(start);
-    } else {
-      FStarts32.push_back(static_cast<std::uint32_t>(start));
-    }
-    ++FCount;
-    // QStringView::indexOf searches with vector instructions; the leading-TAB count reads
-    // only the indentation.
-    const qsizetype lf = text.indexOf(u'\n', start);
-    const qsizetype end = lf < 0 ? text.size() : lf;
-    const qsizetype length = end - start;
-    const qsizetype tabs = LeadingTabs(text, start, length);
-    FMaxColumns = std::max(FMaxColumns, length + tabs * (kAnyTabColumns - 1));
-    if (lf < 0) break;
-    start = lf + 1;
+TLineIndex::TLineIndex(QStringView text) {
+  Extend(text);
+  Finish(text);
+}
+
+void TLineIndex::PushStart(qsizetype start) {
+  if (FStarts64.empty()) {
+    FStarts32.push_back(static_cast<std::uint32_t>(start));
+  } else {
+    FStarts64.push_back(start);
   }
+  FLastStart = start;
+}
+
+void TLineIndex::MeasureLine(QStringView text, qsizetype end) {
+  const qsizetype length = end - FLastStart;
+  // Only indentation needs a look at the line itself.
+  const qsizetype tabs =
+      length > 0 && text[FLastStart] == u'\t' ? LeadingTabs(text, FLastStart, length) : 0;
+  FMaxColumns = std::max(FMaxColumns, length + tabs * (kAnyTabColumns - 1));
+}
+
+void TLineIndex::Extend(QStringView text) {
+  if (FStarts32.empty() && FStarts64.empty()) PushStart(0);
+  // Positions past 4 Gi need the wide starts from then on.
+  constexpr qsizetype kNarrowLimit = std::numeric_limits<std::uint32_t>::max();
+  if (text.size() > kNarrowLimit && FStarts64.empty()) {
+    FStarts64.assign(FStarts32.begin(), FStarts32.end());
+    FStarts32 = {};
+  }
+  const char16_t* const data = text.utf16();
+  const qsizetype n = text.size();
+  qsizetype i = FTextSize;
+  const auto line_feed_at = [&](qsizetype lf) {
+    MeasureLine(text, lf);
+    PushStart(lf + 1);
+    ++FCount;
+  };
+#if defined(__SSE2__)
+  // Sixteen units a step: most steps find no line feed.
+  const __m128i lf = _mm_set1_epi16(u'\n');
+  for (; i + 16 <= n; i += 16) {
+    const auto* at = reinterpret_cast<const __m128i*>(data + i);
+    const __m128i low = _mm_cmpeq_epi16(_mm_loadu_si128(at), lf);
+    const __m128i high = _mm_cmpeq_epi16(_mm_loadu_si128(at + 1), lf);
+    auto mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_packs_epi16(low, high)));
+    for (; mask != 0; mask &= mask - 1) line_feed_at(i + std::countr_zero(mask));
+  }
+#endif
+  for (; i < n; ++i) {
+    if (data[i] == u'\n') line_feed_at(i);
+  }
+  FTextSize = n;
+}
+
+void TLineIndex::Finish(QStringView text) {
+  Extend(text);
+  MeasureLine(text, text.size());
   FStarts32.shrink_to_fit();
   FStarts64.shrink_to_fit();
 }

@@ -34,6 +34,13 @@ class TLineIndex {
   TLineIndex() = default;
   explicit TLineIndex(QStringView text);
 
+  // Builds the index piece by piece, for a text that grows at its end while it is indexed
+  // (a file being decoded): each Extend indexes what `text` holds past the part indexed
+  // before, and Finish ends the index at text.size(). `text` is the same text every time,
+  // grown; the index equals TLineIndex(text) after Finish.
+  void Extend(QStringView text);
+  void Finish(QStringView text);
+
   qsizetype LineCount() const { return FCount; }
   // First position of `line`; `line` must be in [0, LineCount()).
   qsizetype LineStart(qsizetype line) const;
@@ -46,12 +53,17 @@ class TLineIndex {
   qsizetype MaxColumns() const { return FMaxColumns; }
 
  private:
+  void PushStart(qsizetype start);
+  // Counts the line that starts at FLastStart and ends at `end` into FMaxColumns.
+  void MeasureLine(QStringView text, qsizetype end);
+
   // Texts below 4 Gi characters (all but the most extreme) keep 4-byte line starts.
   std::vector<std::uint32_t> FStarts32;
   std::vector<qsizetype> FStarts64;
   qsizetype FCount = 1;
   qsizetype FTextSize = 0;
   qsizetype FMaxColumns = 0;
+  qsizetype FLastStart = 0;  // start of the last line found so far
 };
 
 // Display column of `position` (in [LineStart(line), LineStart(line) + LineLength(line)])

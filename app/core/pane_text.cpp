@@ -1,11 +1,39 @@
 #include "app/core/pane_text.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace quillmere::app {
+
+bool NeedsNormalizing(QStringView text) {
+  const char16_t* const data = text.utf16();
+  const qsizetype n = text.size();
+  qsizetype i = 0;
+#if defined(__SSE2__)
+  // One pass for both characters, sixteen units a step.
+  const __m128i cr = _mm_set1_epi16(u'\r');
+  const __m128i zero = _mm_setzero_si128();
+  for (; i + 16 <= n; i += 16) {
+    const auto* at = reinterpret_cast<const __m128i*>(data + i);
+    const __m128i low = _mm_loadu_si128(at);
+    const __m128i high = _mm_loadu_si128(at + 1);
+    const __m128i found =
+        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(low, cr), _mm_cmpeq_epi16(low, zero)),
+                     _mm_or_si128(_mm_cmpeq_epi16(high, cr), _mm_cmpeq_epi16(high, zero)));
+    if (_mm_movemask_epi8(found) != 0) return true;
+  }
+#endif
+  for (; i < n; ++i) {
+    if (data[i] == u'\r' || data[i] == u'\0') return true;
+  }
+  return false;
+}
 
 QString NormalizePaneText(const QString& text) {
   // Most texts need no change: share them instead of copying (a large text would otherwise
   // be held twice while it is written into a pane).
-  if (!text.contains(u'\r') && !text.contains(QChar(u'\0'))) return text;
+  if (!NeedsNormalizing(text)) return text;
   QString out;
   out.reserve(text.size());
   const qsizetype n = text.size();

@@ -7,10 +7,14 @@
 #pragma once
 
 #include <QString>
+#include <QStringView>
 
 namespace quillmere::app {
 
 // The text a pane holds after `text` was written into it.
 QString NormalizePaneText(const QString& text);
+
+// True when `text` holds a CR or a NUL, the characters NormalizePaneText changes.
+bool NeedsNormalizing(QStringView text);
 
 }  // namespace quillmere::app

@@ -405,7 +405,7 @@ void TForm1::ImportInBackground(const QString& file_name) {
   BusyPanel->Describe(tr("Importing"), true);
   FTask->Start<TPreparedPaneText>(
       [file_name](TWorkControl& control) {
-        return PreparePaneText(ReadImportedFile(file_name, &control));
+        return ReadImportedPaneText(file_name, &control);
       },
       [this, file_name](const std::function<TPreparedPaneText()>& take) {
         const bool parse = FParseAfterImport;

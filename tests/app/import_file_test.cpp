@@ -6,6 +6,7 @@
 #include <QTemporaryDir>
 
 #include "app/core/background_work.h"
+#include "app/core/large_text.h"
 #include "cancel_at_step.h"
 #include "platform/exception.h"
 
@@ -47,46 +48,76 @@ TEST(ReadImportedFile, ReadsTheWholeFile) {
   EXPECT_EQ(ReadImportedFile(file.fileName()), u"[1,\r\n2]");
 }
 
-// Decoding in blocks cuts only before a byte that starts a sequence, so it decodes every
-// text exactly as one piece does, malformed sequences included, whatever the block size.
-TEST(DecodeImportedBytes, InBlocksEqualsOnePiece) {
+QString WriteTemporary(const QTemporaryDir& dir, const QByteArray& bytes) {
+  QFile file(dir.filePath(QStringLiteral("import.json")));
+  EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write(bytes);
+  return file.fileName();
+}
+
+// Reading in blocks cuts only before a sequence that may be unfinished, so it decodes every
+// text exactly as one piece does, malformed sequences included, whatever the block size;
+// the pane's text and line index come out as PreparePaneText makes them.
+TEST(ReadImportedFile, InBlocksEqualsOnePiece) {
   const QByteArray texts[] = {
       "\xEF\xBB\xBF{\"a\": \"\xC3\xA9\"}",
+      "\xEF\xBB",
       "\xF0\x9F\x98\x80\xE6\x97\xA5x\xE6\x97\xA5\xC3\xA9",
       // Truncated and stray sequences, an overlong form, a surrogate, bytes never valid.
       "a\xE6\x97"
       "b\x80\x80\xC0\xAF\xED\xA0\x80\xF8\xFF\xF0\x9F\x98",
       // Continuation bytes only.
       "\x80\x81\x82\x83\x84\x85\x86\x87\x88\x89",
+      // Lines, indentation and a long line for the index; line ends the pane rewrites.
+      "{\n\t\t\"\xE6\x97\xA5\": [1,\n\t2]\n}\n\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\tx\n",
+      "[1,\r\n2]\n\n",
+      "[1,\n2]\0",
   };
+  QTemporaryDir dir;
   for (const QByteArray& bytes : texts) {
+    const QString file_name = WriteTemporary(dir, bytes);
     const QString whole = DecodeImportedBytes(bytes);
-    for (qsizetype block = 1; block <= bytes.size(); ++block) {
+    const TPreparedPaneText expected = PreparePaneText(whole);
+    const TLineIndex index(expected.Text);
+    for (qsizetype block = 1; block <= bytes.size() + 1; ++block) {
+      const std::string where =
+          bytes.toHex().toStdString() + " in blocks of " + std::to_string(block);
       TWorkControl control;
-      EXPECT_EQ(DecodeImportedBytes(bytes, &control, block), whole)
-          << bytes.toHex().toStdString() << " in blocks of " << block;
+      EXPECT_EQ(ReadImportedFile(file_name, &control, block), whole) << where;
+      const TPreparedPaneText prepared = ReadImportedPaneText(file_name, &control, block);
+      EXPECT_EQ(prepared.Text, expected.Text) << where;
+      EXPECT_EQ(prepared.Large, expected.Large) << where;
     }
   }
 }
 
 TEST(ReadImportedFile, WithAControlReadsTheSameAndStopsWhenCancelled) {
   QTemporaryDir dir;
-  QFile file(dir.filePath(QStringLiteral("large.json")));
-  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-  QByteArray line = "\t{\"name\": \"\xE6\x97\xA5\xC3\xA9\xF0\x9F\x98\x80\"},\n";
-  // Three read blocks and three decode blocks and a bit.
-  const QByteArray bytes = line.repeated((25 << 20) / line.size());
-  file.write("\xEF\xBB\xBF[\n" + bytes + "]");
-  file.close();
+  QByteArray record = "\t\"\xE6\x97\xA5\xC3\xA9\xF0\x9F\x98\x80\",\n";
+  // Three read blocks and a bit, in more lines than a small text has.
+  const QByteArray bytes = record.repeated((3 << 20) / record.size() + 1);
+  const QString file_name = WriteTemporary(dir, "\xEF\xBB\xBF[\n" + bytes + "]");
 
-  const QString expected = ReadImportedFile(file.fileName());
+  const QString expected = ReadImportedFile(file_name);
   int cancelled = 0;
   const QString text = RunCancellingAtEveryStop(
-      [&](TWorkControl& control) { return ReadImportedFile(file.fileName(), &control); },
-      cancelled);
+      [&](TWorkControl& control) { return ReadImportedFile(file_name, &control); }, cancelled);
   EXPECT_EQ(text, expected);
-  // A stopping point before each read (the last one reads nothing) and each decoded block.
-  EXPECT_EQ(cancelled, 5 + 2);
+  // A stopping point before each read; the last one reads nothing.
+  EXPECT_EQ(cancelled, 5);
+
+  // A large text comes with its index, the one built from the whole text.
+  const TPreparedPaneText prepared = ReadImportedPaneText(file_name);
+  ASSERT_TRUE(prepared.Large);
+  EXPECT_EQ(prepared.Text, expected);
+  const TLineIndex index(expected);
+  ASSERT_EQ(prepared.Index.LineCount(), index.LineCount());
+  for (qsizetype line = 0; line < index.LineCount(); line += 997) {
+    EXPECT_EQ(prepared.Index.LineStart(line), index.LineStart(line));
+  }
+  EXPECT_EQ(prepared.Index.LineStart(index.LineCount() - 1),
+            index.LineStart(index.LineCount() - 1));
+  EXPECT_EQ(prepared.Index.MaxColumns(), index.MaxColumns());
 }
 
 }  // namespace

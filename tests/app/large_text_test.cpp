@@ -56,6 +56,30 @@ TEST(TLineIndex, JoiningTheLinesGivesTheTextBack) {
   EXPECT_EQ(lines.join(u'\n'), text);
 }
 
+// An index built piece by piece, as a file is decoded, equals the one built at once,
+// wherever the pieces end: inside indentation, at a line feed, inside a sixteen-unit step.
+TEST(TLineIndex, BuiltInPiecesEqualsBuiltAtOnce) {
+  const QString texts[] = {
+      Q(u""),
+      Q(u"\n\n\n"),
+      Q(u"{\n\t\"a\":\t1,\n\t\t\t\t\t\t\"b\": [\n\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t2\n\t]\n}"),
+      QString(40, QChar(u'\t')) + Q(u"x\n") + QString(37, QChar(u'y')) + Q(u"\n\n\t"),
+  };
+  for (const QString& text : texts) {
+    const TLineIndex whole(text);
+    for (qsizetype piece = 1; piece <= text.size() + 1; ++piece) {
+      TLineIndex index;
+      for (qsizetype end = piece; end < text.size(); end += piece) index.Extend(text.first(end));
+      index.Finish(text);
+      ASSERT_EQ(index.LineCount(), whole.LineCount()) << piece;
+      for (qsizetype line = 0; line < whole.LineCount(); ++line) {
+        EXPECT_EQ(index.LineStart(line), whole.LineStart(line)) << piece;
+      }
+      EXPECT_EQ(index.MaxColumns(), whole.MaxColumns()) << text.toStdString() << " " << piece;
+    }
+  }
+}
+
 // Line 0: two indentation TABs, then "a", an inner TAB and "b".
 const char16_t* const kTabbed = u"\t\ta\tb\nxyz";
 
