@@ -26,11 +26,11 @@ QByteArray ReadFileBytes(const QString& file_name);
 // block is a stopping point that reports progress and may raise ECancelled (safe to run
 // off the user-interface thread; nothing is shared but the control).
 QString ReadImportedFile(const QString& file_name, TWorkControl* control = nullptr,
-                         qsizetype block = 1 << 20);
+                         qsizetype block = 1 << 18);
 
 // ReadImportedFile prepared for the input pane: equal to PreparePaneText of its text, with
 // the line index built block by block while the text is decoded, in one pass.
 TPreparedPaneText ReadImportedPaneText(const QString& file_name, TWorkControl* control = nullptr,
-                                       qsizetype block = 1 << 20);
+                                       qsizetype block = 1 << 18);
 
 }  // namespace quillmere::app

@@ -44,9 +44,10 @@ void TLineIndex::PushStart(qsizetype start) {
 
 void TLineIndex::MeasureLine(QStringView text, qsizetype end) {
   const qsizetype length = end - FLastStart;
-  // Only indentation needs a look at the line itself.
-  const qsizetype tabs =
-      length > 0 && text[FLastStart] == u'\t' ? LeadingTabs(text, FLastStart, length) : 0;
+  // A line is at most four times as wide as it is long: only a line that could be the
+  // widest needs a look at its indentation.
+  if (length * kAnyTabColumns <= FMaxColumns) return;
+  const qsizetype tabs = LeadingTabs(text, FLastStart, length);
   FMaxColumns = std::max(FMaxColumns, length + tabs * (kAnyTabColumns - 1));
 }
 
@@ -58,12 +59,18 @@ void TLineIndex::Extend(QStringView text) {
     FStarts64.assign(FStarts32.begin(), FStarts32.end());
     FStarts32 = {};
   }
+  const bool narrow = FStarts64.empty();
   const char16_t* const data = text.utf16();
   const qsizetype n = text.size();
   qsizetype i = FTextSize;
   const auto line_feed_at = [&](qsizetype lf) {
     MeasureLine(text, lf);
-    PushStart(lf + 1);
+    if (narrow) {
+      FStarts32.push_back(static_cast<std::uint32_t>(lf + 1));
+    } else {
+      FStarts64.push_back(lf + 1);
+    }
+    FLastStart = lf + 1;
     ++FCount;
   };
 #if defined(__SSE2__)

@@ -94,14 +94,15 @@ TEST(ReadImportedFile, InBlocksEqualsOnePiece) {
 TEST(ReadImportedFile, WithAControlReadsTheSameAndStopsWhenCancelled) {
   QTemporaryDir dir;
   QByteArray record = "\t\"\xE6\x97\xA5\xC3\xA9\xF0\x9F\x98\x80\",\n";
-  // Three read blocks and a bit, in more lines than a small text has.
+  // Three read blocks of a megabyte and a bit, in more lines than a small text has.
   const QByteArray bytes = record.repeated((3 << 20) / record.size() + 1);
   const QString file_name = WriteTemporary(dir, "\xEF\xBB\xBF[\n" + bytes + "]");
 
   const QString expected = ReadImportedFile(file_name);
   int cancelled = 0;
   const QString text = RunCancellingAtEveryStop(
-      [&](TWorkControl& control) { return ReadImportedFile(file_name, &control); }, cancelled);
+      [&](TWorkControl& control) { return ReadImportedFile(file_name, &control, 1 << 20); },
+      cancelled);
   EXPECT_EQ(text, expected);
   // A stopping point before each read; the last one reads nothing.
   EXPECT_EQ(cancelled, 5);
