@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <limits>
 #include <memory>
 
 #include <QByteArray>
@@ -103,6 +104,29 @@ void ReadInput(const std::string& file, TMemoryStream& into) {
   }
   TFileStream input(file, TFileStream::fmOpenRead);
   ReadAll(input, input.Size(), into);
+}
+
+std::unique_ptr<json::TJsonBaseObject> ParseInputDocument(const std::string& file) {
+  if (file != "-") {
+    // Opened as a stream first for its errors (and its refusal of folders).
+    const TFileStream check(file, TFileStream::fmOpenRead);
+    const TMappedFile mapped(file);
+    std::string_view bytes(mapped.Data(), mapped.Size());
+    // Byte-order marks of UTF-16 and UTF-32 are left to the stream reader, which decodes
+    // the one and refuses the other; so is a text too long for the parser's lengths.
+    const bool utf16 = bytes.starts_with("\xFF\xFE") || bytes.starts_with("\xFE\xFF") ||
+                       bytes.starts_with(std::string_view("\0\0\xFE\xFF", 4));
+    if (bytes.starts_with("\xEF\xBB\xBF")) bytes.remove_prefix(3);
+    if (mapped.Data() != nullptr && !utf16 &&
+        bytes.size() <= static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max())) {
+      return json::TJsonBaseObject::ParseUtf8Bytes(
+          reinterpret_cast<const std::uint8_t*>(bytes.data()),
+          static_cast<std::int32_t>(bytes.size()));
+    }
+  }
+  TMemoryStream bytes;
+  ReadInput(file, bytes);
+  return json::TJsonBaseObject::ParseFromStream(bytes);
 }
 
 QString ReadInputText(const std::string& file) {

@@ -14,6 +14,7 @@
 
 #include <QString>
 
+#include "model/json_base.h"
 #include "platform/stream.h"
 
 namespace quillmere::cli {
@@ -28,6 +29,12 @@ void ReadInput(const std::string& file, TMemoryStream& into);
 // the viewer imports a file. The bytes are released before this returns. Errors as
 // ReadInput.
 QString ReadInputText(const std::string& file);
+
+// The document model of the bytes of `file` ("-" for standard input), as
+// TJsonBaseObject::ParseFromStream reads them (byte-order marks decide the encoding); null
+// for blank input. A regular file in UTF-8 is parsed where the system maps it, without a
+// copy. The bytes are released before this returns. Errors as ReadInput and the parser's.
+std::unique_ptr<json::TJsonBaseObject> ParseInputDocument(const std::string& file);
 
 // Standard output as a write-only stream, gathered into blocks of 1 MiB before they go to
 // the file descriptor (a block that size or larger goes straight through). Flush writes

@@ -43,9 +43,7 @@ void RunParse(const TCommandLine& line, TStandardOutput& out) {
     const QString text = ReadInputText(line.File);
     document = json::TJsonBaseObject::Parse(U16View(text));
   } else {
-    TMemoryStream bytes;
-    ReadInput(line.File, bytes);
-    document = json::TJsonBaseObject::ParseFromStream(bytes);
+    document = ParseInputDocument(line.File);
   }
   if (!document) return;  // blank input
   if (line.Compact) {
