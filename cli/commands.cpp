@@ -18,6 +18,7 @@
 #include "convert/converters.h"
 #include "format/text_formatter.h"
 #include "model/json.h"
+#include "model/json_writer.h"
 #include "platform/out_of_memory.h"
 #include "platform/utf.h"
 
@@ -33,10 +34,9 @@ std::u16string ArgumentText(const std::string& argument) {
 }
 
 // parse: the document model read from the bytes (or, with --utf16, from the decoded
-// text) and written back. The input is released before the output is written. The
-// indented text goes out in blocks; the compact text is made in one piece by the model's
-// UTF-8 writer, straight from the cells, which is the fastest way and holds one result
-// beside the document (the input is gone by then).
+// text) and written back. The input is released before the output is written. Both texts
+// go out in blocks; the compact one comes from the model's UTF-8 writer, straight from the
+// cells, the bytes ToUtf8JSON(true) gives.
 void RunParse(const TCommandLine& line, TStandardOutput& out) {
   std::unique_ptr<json::TJsonBaseObject> document;
   if (line.Utf16) {
@@ -47,8 +47,8 @@ void RunParse(const TCommandLine& line, TStandardOutput& out) {
   }
   if (!document) return;  // blank input
   if (line.Compact) {
-    const std::string text = document->ToUtf8JSON(true);
-    out.Write(text.data(), text.size());
+    json::WriteCompactUtf8(
+        *document, [&out](std::string_view piece) { out.Write(piece.data(), piece.size()); });
   } else {
     document->SaveToStream(out, false);
   }

@@ -412,6 +412,12 @@ void WriteMemberName(std::u16string_view name, TJsonOutputWriter& writer) {
 // unit).
 class TUtf8CompactWriter {
  public:
+  TUtf8CompactWriter() = default;
+  // Hands the text to `Sink` in pieces instead of keeping it: one buffer of kPiece bytes
+  // is passed on whenever it has no room for the next token (which keeps every UTF-8
+  // sequence whole within a piece), and at Flush.
+  explicit TUtf8CompactWriter(const TUtf8Sink& Sink) : FSink(&Sink) { FText.resize(kPiece); }
+
   void WriteValue(std::u16string_view Value) { AppendUnits<false>(Value.data(), Value.size()); }
   // The float text is ASCII: formatted straight into the output.
   void WriteFloatValue(double Value) {
@@ -440,10 +446,21 @@ class TUtf8CompactWriter {
     FText.resize(FLen);
     return std::move(FText);
   }
+  void Flush() {
+    if (FLen != 0) (*FSink)({FText.data(), FLen});
+    FLen = 0;
+  }
 
  private:
   void Reserve(std::size_t n) {
-    if (FText.size() - FLen < n) FText.resize(std::max({2 * FText.size(), FLen + n, kFirst}));
+    if (FText.size() - FLen < n) MakeRoom(n);
+  }
+  void MakeRoom(std::size_t n) {
+    if (FSink != nullptr) {
+      Flush();
+      if (FText.size() >= n) return;
+    }
+    FText.resize(std::max({2 * FText.size(), FLen + n, kFirst}));
   }
   void AppendByte(char c) {
     Reserve(1);
@@ -511,6 +528,8 @@ class TUtf8CompactWriter {
   }
 
   static constexpr std::size_t kFirst = 4096;
+  static constexpr std::size_t kPiece = std::size_t{1} << 20;
+  const TUtf8Sink* FSink = nullptr;
   std::string FText;
   std::size_t FLen = 0;
 };
@@ -647,14 +666,28 @@ TJsonString TJsonBaseObject::ToJSON(bool Compact) const {
   return writer.FinishToString();
 }
 
+namespace {
+
+void WriteCompactUtf8To(const TJsonBaseObject& Root, TUtf8CompactWriter& Writer) {
+  if (Root.Count() == 0) {
+    Writer.WriteValue(Root.ContainerKind() == jdtObject ? u"{}" : u"[]");
+  } else {
+    WriteNonEmpty(&Root, Writer);
+  }
+}
+
+}  // namespace
+
 std::string WriteCompactUtf8(const TJsonBaseObject& Root) {
   TUtf8CompactWriter writer;
-  if (Root.Count() == 0) {
-    writer.WriteValue(Root.ContainerKind() == jdtObject ? u"{}" : u"[]");
-  } else {
-    WriteNonEmpty(&Root, writer);
-  }
+  WriteCompactUtf8To(Root, writer);
   return writer.Take();
+}
+
+void WriteCompactUtf8(const TJsonBaseObject& Root, const TUtf8Sink& Sink) {
+  TUtf8CompactWriter writer(Sink);
+  WriteCompactUtf8To(Root, writer);
+  writer.Flush();
 }
 
 TJsonString TJsonBaseObject::ToString() const {

@@ -19,6 +19,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -178,6 +179,11 @@ void WriteTo(const TJsonDataValue& Cell, TJsonOutputWriter& Writer);
 // The compact text of `Root` in UTF-8, the bytes ToUtf8JSON(true) returns, written
 // straight from the cells without UTF-16 text in between.
 std::string WriteCompactUtf8(const TJsonBaseObject& Root);
+
+// The same bytes handed to `Sink` in pieces of about a megabyte, in order, each ending on a
+// whole UTF-8 sequence; the whole text is never held. An error of `Sink` passes through.
+using TUtf8Sink = std::function<void(std::string_view)>;
+void WriteCompactUtf8(const TJsonBaseObject& Root, const TUtf8Sink& Sink);
 
 // Hands `S` escaped to `Append` (one call; `S` itself when nothing needs escaping).
 template <class AppendMethod>

@@ -277,6 +277,32 @@ TEST(JsonWriter, CompactUtf8EqualsTheCompactTextEncoded) {
   EXPECT_EQ(large->ToUtf8JSON(true), utf::Utf16ToUtf8(large->ToJSON(true).View()));
 }
 
+// In pieces: the same bytes, every piece whole UTF-8 and at most a megabyte unless one
+// token alone is longer; a string of several megabytes in the middle.
+TEST(JsonWriter, CompactUtf8InPiecesEqualsTheWholeText) {
+  auto large = LargeDocument();
+  const std::u16string huge = std::u16string(3 << 20, u'\u00e9') + u"\U0001F600\"";
+  large->Add(TJsonString(huge));
+  for (int i = 0; i < 1000; ++i) large->Add(TJsonString(u"\u65e5"));
+  std::string joined;
+  int pieces = 0;
+  WriteCompactUtf8(*large, [&](std::string_view piece) {
+    ASSERT_FALSE(piece.empty());
+    EXPECT_EQ(utf::Utf16ToUtf8(utf::Utf8ToUtf16(piece)), piece) << "piece " << pieces;
+    joined += piece;
+    ++pieces;
+  });
+  EXPECT_GT(pieces, 2);
+  EXPECT_EQ(joined, large->ToUtf8JSON(true));
+  // A small document: one piece.
+  pieces = 0;
+  WriteCompactUtf8(TJsonArray(), [&](std::string_view piece) {
+    EXPECT_EQ(piece, "[]");
+    ++pieces;
+  });
+  EXPECT_EQ(pieces, 1);
+}
+
 TEST(JsonWriter, StreamErrorsPassThroughAtEveryStep) {
   auto doc = LargeDocument();
   // Writes: the mark, then two blocks.
