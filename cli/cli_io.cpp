@@ -14,7 +14,10 @@
 
 #include "app/core/import_file.h"
 #include "app/core/qt_text.h"
+#include "convert/converters.h"
+#include "convert/text_io.h"
 #include "platform/encoding.h"
+#include "platform/utf.h"
 
 namespace quillmere::cli {
 
@@ -104,6 +107,32 @@ void ReadInput(const std::string& file, TMemoryStream& into) {
   }
   TFileStream input(file, TFileStream::fmOpenRead);
   ReadAll(input, input.Size(), into);
+}
+
+namespace {
+
+// A leading byte-order mark is skipped, as the viewer's Import does.
+std::string ReformatBytes(std::string_view bytes, bool indented) {
+  if (bytes.starts_with("\xEF\xBB\xBF")) bytes.remove_prefix(3);
+  convert::TUtf8Reader source(bytes);
+  const std::size_t length = utf::Utf16LengthOfUtf8(bytes);
+  return convert::TConverters::JsonReformatUtf8(source, length, indented);
+}
+
+}  // namespace
+
+std::string ReformatInput(const std::string& file, bool indented) {
+  if (file != "-") {
+    // Opened as a stream first for its errors (and its refusal of folders).
+    const TFileStream check(file, TFileStream::fmOpenRead);
+    const TMappedFile mapped(file);
+    if (mapped.Data() != nullptr) return ReformatBytes({mapped.Data(), mapped.Size()}, indented);
+  }
+  TMemoryStream bytes;
+  ReadInput(file, bytes);
+  return ReformatBytes(
+      {reinterpret_cast<const char*>(bytes.Memory()), static_cast<std::size_t>(bytes.Size())},
+      indented);
 }
 
 std::unique_ptr<json::TJsonBaseObject> ParseInputDocument(const std::string& file) {

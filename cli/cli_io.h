@@ -36,6 +36,12 @@ QString ReadInputText(const std::string& file);
 // copy. The bytes are released before this returns. Errors as ReadInput and the parser's.
 std::unique_ptr<json::TJsonBaseObject> ParseInputDocument(const std::string& file);
 
+// TConverters::JsonReformat of ReadInputText's text, in UTF-8: the bytes decoded chunk by
+// chunk as the reformatter reads them (a regular file where the system maps it), so that
+// neither the input nor the result is ever held as UTF-16 text. Errors as ReadInput and
+// JsonReformat's.
+std::string ReformatInput(const std::string& file, bool indented);
+
 // Standard output as a write-only stream, gathered into blocks of 1 MiB before they go to
 // the file descriptor (a block that size or larger goes straight through). Flush writes
 // what is gathered; the destructor drops it, so a result cut short by an error is never

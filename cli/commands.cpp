@@ -176,10 +176,11 @@ void RunCommand(const TCommandLine& line, TStandardOutput& out) {
       return RunTree(line, out);
     case TCommand::Query:
       return RunQuery(line, out);
-    case TCommand::Reformat:
-      return WriteConverted(line, out, [indent = line.Indent](std::u16string_view text) {
-        return convert::TConverters::JsonReformat(text, indent);
-      });
+    case TCommand::Reformat: {
+      const std::string text = ReformatInput(line.File, line.Indent);
+      out.Write(text.data(), text.size());
+      return out.FinishTextForTerminal();
+    }
     case TCommand::Format:
     case TCommand::Minify:
       return RunFormatAction(line, out);

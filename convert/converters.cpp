@@ -4,25 +4,53 @@
 
 #include "convert/json_text_reader.h"
 #include "convert/json_text_writer.h"
+#include "convert/text_io.h"
 #include "platform/out_of_memory.h"
 
 namespace quillmere::convert {
 
+namespace {
+
+// Indentation makes the text longer, up to about four times for documents of many small
+// arrays; an estimate spares most regrowth copies (reserved memory that stays unused is
+// never touched).
+std::size_t ReformatEstimate(std::size_t Length, bool Indented) {
+  return std::min((Indented ? 4 * Length : Length) + 64, TextOutputLimit(Length));
+}
+
+void WriteReformatted(TJsonTextReader& Reader, TJsonTextWriter& Writer, bool Indented) {
+  if (Indented) Writer.SetFormatting(TJsonFormatting::Indented);
+  Writer.WriteAllTokens(Reader);
+}
+
+}  // namespace
+
+// In both, the reader is declared first so that the writer is released before it, also
+// when an error passes through, and the result is taken before the writer is released, so
+// containers that the input left open stay open.
+
 std::u16string TConverters::JsonReformat(std::u16string_view AJson, bool Indented) {
-  // Declared in this order so that the writer is released before the reader, also when
-  // an error passes through.
   TJsonStringReader reader(AJson);
   TJsonStringWriter writer(TextOutputLimit(AJson.size()));
-  if (Indented) writer.SetFormatting(TJsonFormatting::Indented);
-  // Indentation makes the text longer, up to about four times for documents of many small
-  // arrays; an estimate spares most regrowth copies (reserved memory that stays unused is
-  // never touched).
-  writer.Reserve(
-      std::min((Indented ? 4 * AJson.size() : AJson.size()) + 64, TextOutputLimit(AJson.size())));
-  writer.WriteAllTokens(reader);
-  // The result is taken before the writer is released, so containers that the input left
-  // open stay open. Nothing else reads the writer's text, so it is moved out.
+  writer.Reserve(ReformatEstimate(AJson.size(), Indented));
+  WriteReformatted(reader, writer, Indented);
+  // Nothing else reads the writer's text, so it is moved out.
   return writer.ExtractString();
+}
+
+std::string TConverters::JsonReformatUtf8(TTextReader& ASource, std::size_t ALength,
+                                          bool Indented) {
+  TJsonTextReader reader(ASource);
+  std::string text;
+  text.reserve(ReformatEstimate(ALength, Indented));
+  TUtf8StringWriter sink(text, TextOutputLimit(ALength));
+  TJsonTextWriter writer(sink);
+  WriteReformatted(reader, writer, Indented);
+  writer.Flush();
+  sink.Finish();
+  // Out of `text` before the writer is released: its closers go into the emptied string.
+  std::string result = std::move(text);
+  return result;
 }
 
 }  // namespace quillmere::convert

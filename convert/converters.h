@@ -2,6 +2,7 @@
 // code generation, and BSON with its hexadecimal text form.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <initializer_list>
 #include <span>
@@ -10,6 +11,8 @@
 #include <vector>
 
 namespace quillmere::convert {
+
+class TTextReader;
 
 enum class TConverterOption : std::uint8_t { ExtendedMode, Indented };
 
@@ -45,6 +48,11 @@ class TConverters {
   // result would exceed TextOutputLimit of the input's length (the indentation of very
   // deeply nested text). Safe to call from several threads at once.
   static std::u16string JsonReformat(std::u16string_view AJson, bool Indented);
+  // The same text in UTF-8 (utf::Utf16ToUtf8 of JsonReformat's result), for text read in
+  // chunks from `ASource`, which holds `ALength` characters in all (they bound the result
+  // as the length of AJson does): neither the input nor the result is ever held as UTF-16
+  // text. The source is closed when this returns. Errors as JsonReformat.
+  static std::string JsonReformatUtf8(TTextReader& ASource, std::size_t ALength, bool Indented);
 
   // Source text that rebuilds the JSON: one call of the writer named `AWriterName` per
   // token, each after a line feed ("\nW.StartObject;\nW.PropertyName('a');..."). See

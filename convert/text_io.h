@@ -34,6 +34,24 @@ class TStringReader : public TTextReader {
   std::u16string_view FText;
 };
 
+// A source over UTF-8 bytes, decoded chunk by chunk as they are read: the text read is
+// exactly what utf::DecodeUtf8 makes of all the bytes at once (malformed sequences
+// included), however the reads are sized. The bytes are not copied: they must stay valid
+// and unchanged for as long as the reader reads them.
+class TUtf8Reader : public TTextReader {
+ public:
+  explicit TUtf8Reader(std::string_view bytes) : FBytes(bytes) {}
+  std::size_t Read(char16_t* buffer, std::size_t count) override;
+  void Close() override;
+
+ private:
+  std::size_t Decode(std::size_t bytes, char16_t* out);
+
+  std::string_view FBytes;
+  std::u16string FPending;  // units decoded ahead when a read had too little room
+  std::size_t FPendingUsed = 0;
+};
+
 // A sink of UTF-16 text.
 class TTextWriter {
  public:
@@ -57,6 +75,29 @@ class TStringWriter : public TTextWriter {
  private:
   std::u16string& FBuilder;
   std::size_t FLimit;
+};
+
+// A sink appending the UTF-8 form of the text (as TEncoding::UTF8 gives it for the whole
+// text) to a string it does not own, which must outlive it. A surrogate pair split between
+// two writes is encoded whole: a high surrogate at the end of a write waits for the next
+// one, or for Finish. Writing past `limit` characters (UTF-16 units) raises EOutOfMemory
+// and leaves the string as it was.
+class TUtf8StringWriter : public TTextWriter {
+ public:
+  explicit TUtf8StringWriter(std::string& builder,
+                             std::size_t limit = std::numeric_limits<std::size_t>::max())
+      : FBuilder(builder), FLimit(limit) {}
+  void Write(std::u16string_view text) override;
+  // Encodes a high surrogate still waiting for its pair.
+  void Finish();
+
+ private:
+  void Append(std::u16string_view text);
+
+  std::string& FBuilder;
+  std::size_t FLimit;
+  std::size_t FUnits = 0;
+  char16_t FHigh = 0;  // a high surrogate waiting, or 0
 };
 
 }  // namespace quillmere::convert

@@ -94,6 +94,34 @@ void AppendUtf8ToUtf16(std::string_view utf8, std::u16string& out) {
   out.resize(old + DecodeUtf8(utf8, out.data() + old));
 }
 
+std::size_t CompleteUtf8Prefix(std::string_view utf8) noexcept {
+  // A maximal invalid subsequence never reaches past a byte that starts a sequence, and no
+  // sequence is longer than four bytes, so only a lead byte among the last four can start
+  // one that goes on.
+  const std::size_t n = utf8.size();
+  for (std::size_t k = 1; k <= 4 && k <= n; ++k) {
+    const auto byte = static_cast<unsigned char>(utf8[n - k]);
+    if (byte < 0x80) return n - k + 1;
+    if (!IsContinuation(byte)) return n - k;
+  }
+  return n;
+}
+
+std::size_t Utf16LengthOfUtf8(std::string_view utf8) {
+  // Decoded a block at a time into a buffer that stays in the cache.
+  constexpr std::size_t kBlock = 16384;
+  char16_t units[kBlock];
+  std::size_t length = 0;
+  while (!utf8.empty()) {
+    // At least kBlock - 4 bytes when the text goes on.
+    const std::size_t take =
+        utf8.size() > kBlock ? CompleteUtf8Prefix(utf8.substr(0, kBlock)) : utf8.size();
+    length += DecodeUtf8(utf8.substr(0, take), units);
+    utf8.remove_prefix(take);
+  }
+  return length;
+}
+
 std::u16string Utf8ToUtf16(std::string_view utf8) {
   std::u16string out;
   AppendUtf8ToUtf16(utf8, out);

@@ -29,6 +29,14 @@ std::size_t DecodeUtf8(std::string_view utf8, char16_t* out) noexcept;
 // Appends the UTF-16 form of `utf8` to `out`.
 void AppendUtf8ToUtf16(std::string_view utf8, std::u16string& out);
 
+// For UTF-8 that arrives in pieces: the length of the part of `utf8` that decodes the same
+// whatever bytes follow it, all but a sequence that may still be unfinished at its end (at
+// most its last four bytes). Decoding the pieces cut there, one after another, gives
+// exactly what decoding the whole text does.
+std::size_t CompleteUtf8Prefix(std::string_view utf8) noexcept;
+// The number of units DecodeUtf8 writes for `utf8`, found without room for them.
+std::size_t Utf16LengthOfUtf8(std::string_view utf8);
+
 // Length of the leading ASCII run of [p, end), 16 bytes a step where SSE2 is there.
 inline std::size_t AsciiPrefix(const unsigned char* p, const unsigned char* end) noexcept {
   const unsigned char* q = p;

@@ -19,24 +19,6 @@ namespace {
 
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
-bool IsContinuationByte(char byte) {
-  return (static_cast<unsigned char>(byte) & 0xC0) == 0x80;
-}
-
-// The length of the part of `bytes` that decodes the same whatever bytes follow: all but a
-// sequence that may still be unfinished at the end. A maximal invalid subsequence never
-// reaches past a byte that starts a sequence, and no sequence is longer than four bytes,
-// so only a lead byte among the last four can start one that goes on.
-std::size_t DecidedLength(std::string_view bytes) {
-  const std::size_t n = bytes.size();
-  for (std::size_t k = 1; k <= std::min<std::size_t>(4, n); ++k) {
-    const auto byte = static_cast<unsigned char>(bytes[n - k]);
-    if (byte < 0x80) return n - k + 1;
-    if (!IsContinuationByte(bytes[n - k])) return n - k;
-  }
-  return n;
-}
-
 [[noreturn]] void RaiseFileError(const char* what, const QString& file_name, const QFile& file) {
   throw EInOutError(QStringLiteral("Cannot %1 file \"%2\". %3")
                         .arg(QLatin1String(what), file_name, file.errorString())
@@ -85,7 +67,7 @@ QString ReadAndDecode(const QString& file_name, TWorkControl* control, qsizetype
       at_start = false;
       if (pending.starts_with(kByteOrderMark)) pending.remove_prefix(kByteOrderMark.size());
     }
-    const std::size_t length = end ? pending.size() : DecidedLength(pending);
+    const std::size_t length = end ? pending.size() : utf::CompleteUtf8Prefix(pending);
     const auto needed = units + static_cast<qsizetype>(length);
     if (needed > text.size()) text.resize(std::max(needed, text.size() * 2));
     units += static_cast<qsizetype>(utf::DecodeUtf8(

@@ -8,6 +8,8 @@
 #include "convert/json_exceptions.h"
 #include "convert/json_text_reader.h"
 #include "convert/json_text_writer.h"
+#include "convert/text_io.h"
+#include "platform/encoding.h"
 #include "platform/out_of_memory.h"
 #include "platform/utf.h"
 #include "support/corpus.h"
@@ -185,6 +187,43 @@ TEST(JsonReformatTest, DeepIndentedNesting) {
   for (std::size_t level = 1; level <= kDepth; ++level) indentation += 2 * 4 * level;
   indentation -= 4 * kDepth;  // the innermost closer sits one level up from the value
   EXPECT_EQ(result.size(), input.size() + 2 * kDepth + indentation);
+}
+
+// From UTF-8 bytes read in chunks the result is JsonReformat's, encoded as UTF-8, and an
+// error is the same error: every conformance file in both layouts, text with pairs and
+// malformed bytes, and nesting deep enough for the bound on the result.
+TEST(JsonReformatTest, Utf8FromChunksEqualsTheTextResult) {
+  const auto check = [](const std::string& bytes, const std::string& name) {
+    const std::u16string text = utf::Utf8ToUtf16(bytes);
+    for (const bool indented : {false, true}) {
+      std::string expected;
+      std::string expected_error;
+      try {
+        const std::u16string result = TConverters::JsonReformat(text, indented);
+        expected.resize(3 * result.size());
+        expected.resize(
+            TEncoding::UTF8()->GetBytes(result, reinterpret_cast<std::uint8_t*>(expected.data())));
+      } catch (const Exception& e) {
+        expected_error = e.what();
+      }
+      std::string got;
+      std::string got_error;
+      try {
+        TUtf8Reader source(bytes);
+        got = TConverters::JsonReformatUtf8(source, text.size(), indented);
+      } catch (const Exception& e) {
+        got_error = e.what();
+      }
+      EXPECT_EQ(got, expected) << name << (indented ? " indented" : "");
+      EXPECT_EQ(got_error, expected_error) << name << (indented ? " indented" : "");
+    }
+  };
+  for (const auto& path : testing::CorpusFiles("conformance/test_parsing")) {
+    check(testing::ReadFileBytes(path), path.filename().string());
+  }
+  check("{\"\xF0\x9F\x98\x80\": [\"\xE6\x97\xA5\xC3\", 'b\x80', \"\\ud83d\"]}", "pairs");
+  check("[1, {\"a\": [2", "open containers");
+  check(std::string(6000, '[') + std::string(6000, ']'), "deep");
 }
 
 // Every conformance file reformats or raises one of the library's errors; whatever

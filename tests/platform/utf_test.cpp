@@ -55,6 +55,39 @@ TEST(Utf8ToUtf16, DecodesTableInsideAsciiRuns) {
   }
 }
 
+// UTF-8 fed a few bytes at a time, each time decoded up to CompleteUtf8Prefix: the pieces
+// decode as the whole text does, whatever the piece size, and at most four bytes wait.
+TEST(CompleteUtf8Prefix, PiecesDecodeAsTheWholeText) {
+  for (const auto& row : kDecodeRows) {
+    const std::string text = "a" + row.utf8 + row.utf8 + "\xF0\x9F\x98\x80" + row.utf8;
+    const std::u16string whole = Utf8ToUtf16(text);
+    for (std::size_t piece = 1; piece <= text.size(); ++piece) {
+      std::u16string joined;
+      std::string held;
+      for (std::size_t at = 0; at < text.size(); at += piece) {
+        held += text.substr(at, piece);
+        const std::size_t complete = CompleteUtf8Prefix(held);
+        joined += Utf8ToUtf16(held.substr(0, complete));
+        held.erase(0, complete);
+        EXPECT_LE(held.size(), 4u) << row.name;
+      }
+      joined += Utf8ToUtf16(held);
+      EXPECT_EQ(joined, whole) << row.name << " in pieces of " << piece;
+    }
+  }
+}
+
+// The length is counted in blocks of 16 KiB: every row placed across a block's end.
+TEST(Utf16LengthOfUtf8, CountsWhatDecodingWrites) {
+  for (const auto& row : kDecodeRows) {
+    for (std::size_t before = 16380; before <= 16385; ++before) {
+      const std::string text = std::string(before, 'a') + row.utf8 + row.utf8 + "z";
+      EXPECT_EQ(Utf16LengthOfUtf8(text), Utf8ToUtf16(text).size()) << row.name << " " << before;
+    }
+    EXPECT_EQ(Utf16LengthOfUtf8(row.utf8), row.utf16.size()) << row.name;
+  }
+}
+
 TEST(Utf16ToUtf8, RoundTripsWellFormedText) {
   for (const auto& row : kDecodeRows) {
     const std::u16string decoded = Utf8ToUtf16(row.utf8);
