@@ -56,27 +56,10 @@
 
 #include "platform/datetime.h"
 #include "platform/exception.h"
+#include "platform/object.h"
 #include "platform/variant.h"
 
 namespace quillmere {
-
-class TClassInfo;
-
-// The root of application objects that publish properties.
-class TObject {
- public:
-  virtual ~TObject() = default;
-  // The published properties of this object's class; null when the class publishes none.
-  virtual const TClassInfo* ClassInfo() const noexcept { return nullptr; }
-  // The registered class name, else a readable form of the C++ type name
-  // ("ns::TFoo"; the compiler's own type name where it is not a plain class name).
-  virtual std::u16string ClassName() const;
-
- protected:
-  TObject() = default;
-  TObject(const TObject&) = default;
-  TObject& operator=(const TObject&) = default;
-};
 
 // A property used with accessors of another kind, or set text naming no element.
 class EPropertyError : public Exception {

@@ -1,4 +1,5 @@
 #include "platform/reflection.h"
+#include "platform/string_list.h"
 
 #include <gtest/gtest.h>
 
@@ -188,6 +189,11 @@ TEST(ReflectionTest, ClassInfoAndClassName) {
   TPlain plain;
   EXPECT_EQ(plain.ClassInfo(), nullptr);
   EXPECT_EQ(plain.ClassName(), u"quillmere::(anonymous namespace)::TPlain");
+  // The logger's objects share the one root: a string list is a TObject here too.
+  const TStringList list;
+  const TObject& object = list;
+  EXPECT_EQ(object.ClassInfo(), nullptr);
+  EXPECT_EQ(object.ClassName(), u"quillmere::TStringList");
 }
 
 }  // namespace
