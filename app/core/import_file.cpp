@@ -1,9 +1,13 @@
 #include "app/core/import_file.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <algorithm>
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
 #include <string_view>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -18,6 +22,8 @@ namespace quillmere::app {
 namespace {
 
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+// Above this size a file's text is checked and indexed on a thread of its own.
+constexpr qint64 kFollowOnThreadBytes = 4 << 20;
 
 [[noreturn]] void RaiseFileError(const char* what, const QString& file_name, const QFile& file) {
   throw EInOutError(QStringLiteral("Cannot %1 file \"%2\". %3")
@@ -34,18 +40,25 @@ void FitText(QString& text, qsizetype units) {
   if (units < room / 4 * 3) text.squeeze();
 }
 
-// Reads the file in blocks and decodes each into the text as it arrives; `decoded(text,
-// units)` follows every block, the first `units` of `text` decoded so far. Only the bytes
-// of one block and a sequence cut at its end are held, besides the text.
-template <class Decoded>
+// Reads the file in blocks and decodes each into the text as it arrives. After every block
+// `sink.Decoded(text, units)` is told that the first `units` of `text` are final, and
+// `sink.Release()` is called before the text moves or goes (a file that grew, the final
+// fit, an error), after which the sink must not read it. Only the bytes of one block and a
+// sequence cut at its end are held, besides the text.
+template <class Sink>
 QString ReadAndDecode(const QString& file_name, TWorkControl* control, qsizetype block,
-                      Decoded&& decoded) {
+                      Sink& sink) {
   QFile file(file_name);
   if (!file.open(QIODevice::ReadOnly)) RaiseFileError("open", file_name, file);
   // The size is a hint: a file that grows or shrinks meanwhile is read to its end all the
   // same. UTF-8 never takes fewer bytes than UTF-16 units.
   const qint64 size = file.size();
   QString text(static_cast<qsizetype>(std::max<qint64>(size, 0)), Qt::Uninitialized);
+  // Declared after the text, so released before the text goes, also on an error.
+  struct TRelease {
+    Sink& Released;
+    ~TRelease() { Released.Release(); }
+  } const release{sink};
   const auto step = static_cast<std::size_t>(std::max<qsizetype>(block, 1));
   std::vector<char> buffer(step + 4);
   std::size_t held = 0;  // bytes at the front of `buffer` not decoded yet
@@ -69,18 +82,102 @@ QString ReadAndDecode(const QString& file_name, TWorkControl* control, qsizetype
     }
     const std::size_t length = end ? pending.size() : utf::CompleteUtf8Prefix(pending);
     const auto needed = units + static_cast<qsizetype>(length);
-    if (needed > text.size()) text.resize(std::max(needed, text.size() * 2));
+    if (needed > text.size()) {
+      sink.Release();
+      text.resize(std::max(needed, text.size() * 2));
+    }
     units += static_cast<qsizetype>(utf::DecodeUtf8(
         pending.substr(0, length), reinterpret_cast<char16_t*>(text.data()) + units));
-    decoded(std::as_const(text), units);
+    sink.Decoded(std::as_const(text), units);
     if (end) break;
     held = pending.size() - length;
     std::memmove(buffer.data(), pending.data() + length, held);
   }
   if (file.error() != QFileDevice::NoError) RaiseFileError("read", file_name, file);
+  sink.Release();
   FitText(text, units);
   return text;
 }
+
+struct TNoSink {
+  void Decoded(const QString&, qsizetype) {}
+  void Release() {}
+};
+
+// Checks a text being decoded for the characters the pane's line rules change, and indexes
+// its lines, block by block. For a large file this runs on a thread of its own that follows
+// the decoding thread: it reads only the part published as final (the decoder writes past
+// it), so the two cores share the work. After Release, or without the thread, each block
+// is followed where it is published.
+class TTextFollower {
+ public:
+  explicit TTextFollower(bool threaded) {
+    if (threaded) FThread = std::thread([this] { Run(); });
+  }
+  ~TTextFollower() { Release(); }
+  TTextFollower(const TTextFollower&) = delete;
+  TTextFollower& operator=(const TTextFollower&) = delete;
+
+  void Decoded(const QString& text, qsizetype units) {
+    if (!FThread.joinable()) return Follow({text.constData(), units});
+    {
+      const std::lock_guard lock(FMutex);
+      FData = text.constData();
+      FPublished = units;
+    }
+    FWake.notify_one();
+  }
+  // The thread follows what was published and ends.
+  void Release() {
+    if (!FThread.joinable()) return;
+    {
+      const std::lock_guard lock(FMutex);
+      FEnd = true;
+    }
+    FWake.notify_one();
+    FThread.join();
+  }
+
+  // Whether the text holds no CR and no NUL, and its index when so (both after Release).
+  bool Plain() const { return FPlain; }
+  TLineIndex& Index() { return FIndex; }
+
+ private:
+  // `text` is all of the text that is final so far.
+  void Follow(QStringView text) {
+    if (!FPlain) return;
+    FPlain = !NeedsNormalizing(text.sliced(FChecked));
+    FChecked = text.size();
+    if (FPlain) FIndex.Extend(text);
+  }
+
+  void Run() {
+    qsizetype done = 0;
+    for (;;) {
+      const QChar* data = nullptr;
+      qsizetype published = 0;
+      {
+        std::unique_lock lock(FMutex);
+        FWake.wait(lock, [&] { return FPublished != done || FEnd; });
+        data = FData;
+        published = FPublished;
+      }
+      if (published == done) return;  // ended, and everything published is followed
+      Follow({data, published});
+      done = published;
+    }
+  }
+
+  bool FPlain = true;
+  qsizetype FChecked = 0;
+  TLineIndex FIndex;
+  std::mutex FMutex;
+  std::condition_variable FWake;
+  const QChar* FData = nullptr;  // the text, while published
+  qsizetype FPublished = 0;
+  bool FEnd = false;
+  std::thread FThread;
+};
 
 }  // namespace
 
@@ -104,30 +201,23 @@ QByteArray ReadFileBytes(const QString& file_name) {
 }
 
 QString ReadImportedFile(const QString& file_name, TWorkControl* control, qsizetype block) {
-  return ReadAndDecode(file_name, control, block, [](const QString&, qsizetype) {});
+  TNoSink sink;
+  return ReadAndDecode(file_name, control, block, sink);
 }
 
 TPreparedPaneText ReadImportedPaneText(const QString& file_name, TWorkControl* control,
                                        qsizetype block) {
-  // Each block is indexed while it is still in the cache. A text with a CR or a NUL
-  // changes under the pane's line rules: it is prepared the general way at the end.
-  TLineIndex index;
-  qsizetype checked = 0;
-  bool plain = true;
-  QString text =
-      ReadAndDecode(file_name, control, block, [&](const QString& decoded, qsizetype units) {
-        if (!plain) return;
-        const QStringView view(decoded.constData(), units);
-        plain = !NeedsNormalizing(view.sliced(checked));
-        checked = units;
-        if (plain) index.Extend(view);
-      });
-  if (!plain) return PreparePaneText(text);
+  // Each block is checked and indexed while it is still in a cache, on the other core for
+  // a large file. A text with a CR or a NUL changes under the pane's line rules: it is
+  // prepared the general way at the end.
+  TTextFollower follower(QFileInfo(file_name).size() > kFollowOnThreadBytes);
+  QString text = ReadAndDecode(file_name, control, block, follower);
+  if (!follower.Plain()) return PreparePaneText(text);
   TPreparedPaneText prepared;
   prepared.Large = IsLargePaneText(text);
   if (prepared.Large) {
-    index.Finish(text);
-    prepared.Index = std::move(index);
+    follower.Index().Finish(text);
+    prepared.Index = std::move(follower.Index());
   }
   prepared.Text = std::move(text);
   return prepared;

@@ -91,13 +91,32 @@ TEST(ReadImportedFile, InBlocksEqualsOnePiece) {
   }
 }
 
-TEST(ReadImportedFile, WithAControlReadsTheSameAndStopsWhenCancelled) {
-  QTemporaryDir dir;
-  QByteArray record = "\t\"\xE6\x97\xA5\xC3\xA9\xF0\x9F\x98\x80\",\n";
-  // Three read blocks of a megabyte and a bit, in more lines than a small text has.
-  const QByteArray bytes = record.repeated((3 << 20) / record.size() + 1);
-  const QString file_name = WriteTemporary(dir, "\xEF\xBB\xBF[\n" + bytes + "]");
+void ExpectSameIndex(const TLineIndex& index, const TLineIndex& expected) {
+  ASSERT_EQ(index.LineCount(), expected.LineCount());
+  for (qsizetype line = 0; line < expected.LineCount(); line += 997) {
+    EXPECT_EQ(index.LineStart(line), expected.LineStart(line));
+  }
+  EXPECT_EQ(index.LineStart(expected.LineCount() - 1),
+            expected.LineStart(expected.LineCount() - 1));
+  EXPECT_EQ(index.MaxColumns(), expected.MaxColumns());
+}
 
+// A file large enough for the text to be checked and indexed on a thread of its own.
+class LargeImport : public ::testing::Test {
+ protected:
+  QString Write(const QByteArray& middle) {
+    const QByteArray record = "\t\"\xE6\x97\xA5\xC3\xA9\xF0\x9F\x98\x80\",\n";
+    // Five read blocks of a megabyte and a bit, in more lines than a small text has.
+    const QByteArray half = record.repeated((5 << 19) / record.size() + 1);
+    return WriteTemporary(FDir, "\xEF\xBB\xBF[\n" + half + middle + half + "\t\t\t\t\t\t\t0]");
+  }
+
+ private:
+  QTemporaryDir FDir;
+};
+
+TEST_F(LargeImport, WithAControlReadsTheSameAndStopsWhenCancelled) {
+  const QString file_name = Write("");
   const QString expected = ReadImportedFile(file_name);
   int cancelled = 0;
   const QString text = RunCancellingAtEveryStop(
@@ -105,20 +124,28 @@ TEST(ReadImportedFile, WithAControlReadsTheSameAndStopsWhenCancelled) {
       cancelled);
   EXPECT_EQ(text, expected);
   // A stopping point before each read; the last one reads nothing.
-  EXPECT_EQ(cancelled, 5);
+  EXPECT_EQ(cancelled, 7);
 
-  // A large text comes with its index, the one built from the whole text.
-  const TPreparedPaneText prepared = ReadImportedPaneText(file_name);
+  // A large text comes with its index, the one built from the whole text, also when the
+  // Import was cancelled at any block before.
+  const TPreparedPaneText prepared = RunCancellingAtEveryStop(
+      [&](TWorkControl& control) { return ReadImportedPaneText(file_name, &control, 1 << 18); },
+      cancelled);
   ASSERT_TRUE(prepared.Large);
   EXPECT_EQ(prepared.Text, expected);
-  const TLineIndex index(expected);
-  ASSERT_EQ(prepared.Index.LineCount(), index.LineCount());
-  for (qsizetype line = 0; line < index.LineCount(); line += 997) {
-    EXPECT_EQ(prepared.Index.LineStart(line), index.LineStart(line));
-  }
-  EXPECT_EQ(prepared.Index.LineStart(index.LineCount() - 1),
-            index.LineStart(index.LineCount() - 1));
-  EXPECT_EQ(prepared.Index.MaxColumns(), index.MaxColumns());
+  ExpectSameIndex(prepared.Index, TLineIndex(expected));
+}
+
+// A CR in the middle of a large text: the pane's line rules apply, as PreparePaneText
+// applies them.
+TEST_F(LargeImport, TextThePaneRewritesIsPreparedTheGeneralWay) {
+  const QString file_name = Write("\t1,\r\n");
+  const TPreparedPaneText expected = PreparePaneText(ReadImportedFile(file_name));
+  const TPreparedPaneText prepared = ReadImportedPaneText(file_name);
+  ASSERT_TRUE(prepared.Large);
+  EXPECT_FALSE(prepared.Text.contains(u'\r'));
+  EXPECT_EQ(prepared.Text, expected.Text);
+  ExpectSameIndex(prepared.Index, expected.Index);
 }
 
 }  // namespace
