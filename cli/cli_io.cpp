@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <limits>
 #include <memory>
+#include <optional>
 
 #include <QByteArray>
 
@@ -16,6 +17,7 @@
 #include "app/core/qt_text.h"
 #include "convert/converters.h"
 #include "convert/text_io.h"
+#include "platform/block_pool.h"
 #include "platform/encoding.h"
 #include "platform/utf.h"
 
@@ -24,6 +26,8 @@ namespace quillmere::cli {
 namespace {
 
 constexpr std::size_t kReadChunk = std::size_t{1} << 20;
+// Above this size a parse is fed chunks written ahead (platform/block_pool.h).
+constexpr std::size_t kSuppliedParseBytes = std::size_t{4} << 20;
 constexpr std::size_t kOutputBlock = std::size_t{1} << 20;
 // A UTF-16 unit takes at most three UTF-8 bytes (a surrogate pair four for two units).
 constexpr std::size_t kMaxBytesPerUnit = 3;
@@ -148,6 +152,11 @@ std::unique_ptr<json::TJsonBaseObject> ParseInputDocument(const std::string& fil
     if (bytes.starts_with("\xEF\xBB\xBF")) bytes.remove_prefix(3);
     if (mapped.Data() != nullptr && !utf16 &&
         bytes.size() <= static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max())) {
+      // A large document's blocks come from chunks written ahead on another core.
+      std::optional<pool::TChunkSupply> supply;
+      if (bytes.size() > kSuppliedParseBytes) {
+        supply.emplace(std::min<std::size_t>(16 << 20, bytes.size() / 8));
+      }
       return json::TJsonBaseObject::ParseUtf8Bytes(
           reinterpret_cast<const std::uint8_t*>(bytes.data()),
           static_cast<std::int32_t>(bytes.size()));

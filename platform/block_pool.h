@@ -19,6 +19,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <new>
+#include <thread>
 
 namespace quillmere::pool {
 
@@ -98,6 +99,27 @@ inline void Free(void* block) noexcept {
   detail::PoisonBlock(header);
   detail::ReleaseBlocks(detail::ChunkOf(header), 1);
 }
+
+// Chunks made ready ahead for a thread that is about to carve many blocks (a large parse).
+// The first write to fresh memory costs a page fault per page on most systems, a good part
+// of the time a large parse takes. While a TChunkSupply lives, a thread of its own takes
+// chunks from the heap and writes each once, keeping up to `ahead` bytes of them ready;
+// whichever thread next needs a chunk takes a ready one before asking the heap, so the
+// faults are taken on another core. Ready chunks that are left when the last supply ends
+// return to the heap. Blocks carved from a supplied chunk are like any other.
+class TChunkSupply {
+ public:
+  explicit TChunkSupply(std::size_t ahead);
+  ~TChunkSupply();
+  TChunkSupply(const TChunkSupply&) = delete;
+  TChunkSupply& operator=(const TChunkSupply&) = delete;
+
+ private:
+  void Run(std::size_t ahead) noexcept;
+
+  bool FStop = false;  // under the lock of the ready chunks
+  std::thread FThread;
+};
 
 // Gives back many blocks for less: blocks of the same chunk given back in a row are
 // counted off their chunk together. Everything is given back when the batch ends.

@@ -1,15 +1,25 @@
 #include "app/core/viewer_document.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <limits>
+#include <optional>
 #include <string_view>
 
 #include "app/core/background_work.h"
 #include "app/core/qt_text.h"
 #include "model/json.h"
+#include "platform/block_pool.h"
 #include "platform/out_of_memory.h"
 
 namespace quillmere::app {
+
+namespace {
+
+// Above this many characters a parse is fed chunks written ahead (platform/block_pool.h).
+constexpr qsizetype kSuppliedParseChars = 4 << 20;
+
+}  // namespace
 
 using json::TJsonArray;
 using json::TJsonBaseObject;
@@ -34,7 +44,13 @@ TParsedText TViewerDocument::ParseText(const QString& text, TWorkControl* contro
   json::TJsonReaderProgressRec record;
   json::TJsonReaderProgressRec* progress =
       control != nullptr ? control->ParserProgress(record) : nullptr;
+  // A large document's blocks come from chunks written ahead on another core.
+  std::optional<pool::TChunkSupply> supply;
+  if (text.size() > kSuppliedParseChars) {
+    supply.emplace(std::min<std::size_t>(16 << 20, static_cast<std::size_t>(text.size()) / 8));
+  }
   std::unique_ptr<TJsonBaseObject> parsed = TJsonBaseObject::Parse(U16View(text), progress);
+  supply.reset();
   TParsedText result;
   result.SourceChars = text.size();
   if (!parsed) return result;

@@ -109,5 +109,36 @@ TEST(BlockPool, BlocksCrossThreads) {
   other.join();
 }
 
+// Chunks written ahead by supplies: carving threads take them while supplies live, two
+// supplies may overlap and end in either order, blocks outlive the supply their chunk
+// came from, and the ready chunks left over return to the heap (the sanitizer run would
+// report one that does not).
+TEST(BlockPool, SuppliedChunksAreCarvedLikeOthers) {
+  std::vector<TBlock> early;
+  std::vector<TBlock> late;
+  {
+    TChunkSupply first(256 << 10);
+    std::thread carver([&] { early = TakeBlocks(40000, 6); });
+    {
+      TChunkSupply second(1 << 20);
+      late = TakeBlocks(40000, 7);
+      carver.join();
+    }
+    std::vector<TBlock> more = TakeBlocks(20000, 8);
+    ExpectIntact(more);
+    for (const TBlock& block : more) Free(block.Data);
+  }
+  ExpectIntact(early);
+  ExpectIntact(late);
+  std::thread other([&] {
+    TFreeBatch batch;
+    for (const TBlock& block : early) batch.Free(block.Data);
+  });
+  for (const TBlock& block : late) Free(block.Data);
+  other.join();
+  // A supply that nobody takes from.
+  { const TChunkSupply idle(4 << 20); }
+}
+
 }  // namespace
 }  // namespace quillmere::pool
