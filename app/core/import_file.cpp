@@ -6,6 +6,7 @@
 #include <condition_variable>
 #include <cstring>
 #include <mutex>
+#include <optional>
 #include <string_view>
 #include <thread>
 #include <utility>
@@ -13,6 +14,7 @@
 
 #include "app/core/background_work.h"
 #include "app/core/large_text.h"
+#include "app/core/page_prefault.h"
 #include "app/core/pane_text.h"
 #include "platform/exception.h"
 #include "platform/utf.h"
@@ -22,8 +24,10 @@ namespace quillmere::app {
 namespace {
 
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
-// Above this size a file's text is checked and indexed on a thread of its own.
+// Above this size a file's text is checked and indexed on a thread of its own, and its
+// pages are made present from its end on another.
 constexpr qint64 kFollowOnThreadBytes = 4 << 20;
+constexpr qint64 kPrefaultBytes = 16 << 20;
 
 [[noreturn]] void RaiseFileError(const char* what, const QString& file_name, const QFile& file) {
   throw EInOutError(QStringLiteral("Cannot %1 file \"%2\". %3")
@@ -59,6 +63,10 @@ QString ReadAndDecode(const QString& file_name, TWorkControl* control, qsizetype
     Sink& Released;
     ~TRelease() { Released.Release(); }
   } const release{sink};
+  std::optional<TPrefaultFromEnd> prefault;
+  if (size > kPrefaultBytes) {
+    prefault.emplace(text.data(), static_cast<std::size_t>(text.size()) * sizeof(QChar));
+  }
   const auto step = static_cast<std::size_t>(std::max<qsizetype>(block, 1));
   std::vector<char> buffer(step + 4);
   std::size_t held = 0;  // bytes at the front of `buffer` not decoded yet
@@ -83,17 +91,20 @@ QString ReadAndDecode(const QString& file_name, TWorkControl* control, qsizetype
     const std::size_t length = end ? pending.size() : utf::CompleteUtf8Prefix(pending);
     const auto needed = units + static_cast<qsizetype>(length);
     if (needed > text.size()) {
+      prefault.reset();
       sink.Release();
       text.resize(std::max(needed, text.size() * 2));
     }
     units += static_cast<qsizetype>(utf::DecodeUtf8(
         pending.substr(0, length), reinterpret_cast<char16_t*>(text.data()) + units));
+    if (prefault) prefault->Filled(static_cast<std::size_t>(units) * sizeof(QChar));
     sink.Decoded(std::as_const(text), units);
     if (end) break;
     held = pending.size() - length;
     std::memmove(buffer.data(), pending.data() + length, held);
   }
   if (file.error() != QFileDevice::NoError) RaiseFileError("read", file_name, file);
+  prefault.reset();
   sink.Release();
   FitText(text, units);
   return text;
