@@ -155,7 +155,7 @@ std::unique_ptr<json::TJsonBaseObject> ParseInputDocument(const std::string& fil
       // A large document's blocks come from chunks written ahead on another core.
       std::optional<pool::TChunkSupply> supply;
       if (bytes.size() > kSuppliedParseBytes) {
-        supply.emplace(std::min<std::size_t>(16 << 20, bytes.size() / 8));
+        supply.emplace(std::min<std::size_t>(4 << 20, bytes.size() / 32));
       }
       return json::TJsonBaseObject::ParseUtf8Bytes(
           reinterpret_cast<const std::uint8_t*>(bytes.data()),

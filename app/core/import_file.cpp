@@ -104,6 +104,8 @@ QString ReadAndDecode(const QString& file_name, TWorkControl* control, qsizetype
     std::memmove(buffer.data(), pending.data() + length, held);
   }
   if (file.error() != QFileDevice::NoError) RaiseFileError("read", file_name, file);
+  // The terminating null that the fit writes is the last unit in use.
+  if (prefault) prefault->Finish(static_cast<std::size_t>(units + 1) * sizeof(QChar));
   prefault.reset();
   sink.Release();
   FitText(text, units);

@@ -1,5 +1,6 @@
 #include "app/core/page_prefault.h"
 
+#include <algorithm>
 #include <cstdint>
 
 #if defined(__linux__)
@@ -19,6 +20,9 @@ TPrefaultFromEnd::TPrefaultFromEnd([[maybe_unused]] void* data,
   const std::uintptr_t first = (base + kStep - 1) & ~(kStep - 1);
   const std::uintptr_t last = (base + bytes) & ~(kStep - 1);
   if (last < first + 2 * kMargin) return;
+  FBase = base;
+  FEnd = last;
+  FPresentFrom.store(last, std::memory_order_relaxed);
   FThread = std::thread([this, base, first, last] {
     for (std::uintptr_t end = last; end > first; end -= kStep) {
       const std::uintptr_t start = end - kStep;
@@ -28,14 +32,30 @@ TPrefaultFromEnd::TPrefaultFromEnd([[maybe_unused]] void* data,
       }
       // Older kernels refuse the advice: the filling thread then faults the pages itself.
       if (madvise(reinterpret_cast<void*>(start), kStep, MADV_POPULATE_WRITE) != 0) return;
+      FPresentFrom.store(start, std::memory_order_relaxed);
     }
   });
 #endif
 }
 
 TPrefaultFromEnd::~TPrefaultFromEnd() {
+  Stop();
+}
+
+void TPrefaultFromEnd::Stop() noexcept {
   FStop.store(true, std::memory_order_relaxed);
   if (FThread.joinable()) FThread.join();
+}
+
+void TPrefaultFromEnd::Finish([[maybe_unused]] std::size_t used) noexcept {
+  Stop();
+#if defined(__linux__) && defined(MADV_POPULATE_WRITE)
+  constexpr std::uintptr_t kPage = 4096;
+  const std::uintptr_t from = std::max(FPresentFrom.load(std::memory_order_relaxed),
+                                       (FBase + used + kPage - 1) & ~(kPage - 1));
+  // Nothing there is part of the contents: the pages read as zeros if ever touched again.
+  if (from < FEnd) madvise(reinterpret_cast<void*>(from), FEnd - from, MADV_DONTNEED);
+#endif
 }
 
 }  // namespace quillmere::app

@@ -3,6 +3,7 @@
 
 #include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <thread>
 
 namespace quillmere::app {
@@ -24,10 +25,18 @@ class TPrefaultFromEnd {
 
   // The filling thread has written the first `bytes` bytes.
   void Filled(std::size_t bytes) noexcept { FFilled.store(bytes, std::memory_order_relaxed); }
+  // Stops, and gives back the pages it made present that lie wholly past the first `used`
+  // bytes (a text that came out shorter than its room): they would only hold memory.
+  void Finish(std::size_t used) noexcept;
 
  private:
+  void Stop() noexcept;
+
   std::atomic<std::size_t> FFilled{0};
   std::atomic<bool> FStop{false};
+  std::uintptr_t FBase = 0;
+  std::uintptr_t FEnd = 0;                      // end of the pages it may make present
+  std::atomic<std::uintptr_t> FPresentFrom{0};  // start of the pages it made present
   std::thread FThread;
 };
 

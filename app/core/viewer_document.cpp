@@ -47,7 +47,7 @@ TParsedText TViewerDocument::ParseText(const QString& text, TWorkControl* contro
   // A large document's blocks come from chunks written ahead on another core.
   std::optional<pool::TChunkSupply> supply;
   if (text.size() > kSuppliedParseChars) {
-    supply.emplace(std::min<std::size_t>(16 << 20, static_cast<std::size_t>(text.size()) / 8));
+    supply.emplace(std::min<std::size_t>(4 << 20, static_cast<std::size_t>(text.size()) / 32));
   }
   std::unique_ptr<TJsonBaseObject> parsed = TJsonBaseObject::Parse(U16View(text), progress);
   supply.reset();

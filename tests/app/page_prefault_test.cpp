@@ -28,12 +28,24 @@ TEST(TPrefaultFromEnd, NeverChangesTheContents) {
         prefault.Filled(at + kBlock);
         if (slow_filler) std::this_thread::yield();
       }
+      // Everything is in use: nothing is given back.
+      prefault.Finish(kBytes);
     }
     for (std::size_t at = 0; at < kBytes - kBlock; at += kBlock) {
       ASSERT_EQ(buffer[at], (at / kBlock) & 0x7F) << at;
       ASSERT_EQ(buffer[at + kBlock - 1], (at / kBlock) & 0x7F) << at;
     }
     for (std::size_t at = kBytes - kBlock; at < kBytes; at += 4096) ASSERT_EQ(buffer[at], 0xA5);
+  }
+  // A buffer filled only in part: what was filled stays, the rest is given back.
+  {
+    const auto buffer = std::make_unique_for_overwrite<unsigned char[]>(kBytes);
+    TPrefaultFromEnd prefault(buffer.get(), kBytes);
+    std::memset(buffer.get(), 0x5A, kBytes / 2 + 1);
+    prefault.Filled(kBytes / 2 + 1);
+    prefault.Finish(kBytes / 2 + 1);
+    for (std::size_t at = 0; at <= kBytes / 2; at += 512) ASSERT_EQ(buffer[at], 0x5A) << at;
+    ASSERT_EQ(buffer[kBytes / 2], 0x5A);
   }
   // Too small to bother with, and destroyed at once.
   unsigned char small[64];
