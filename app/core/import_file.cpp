@@ -27,7 +27,7 @@ constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 // Above this size a file's text is checked and indexed on a thread of its own, and its
 // pages are made present from its end on another.
 constexpr qint64 kFollowOnThreadBytes = 4 << 20;
-constexpr qint64 kPrefaultBytes = 16 << 20;
+constexpr qint64 kPrefaultBytes = 4 << 20;
 
 [[noreturn]] void RaiseFileError(const char* what, const QString& file_name, const QFile& file) {
   throw EInOutError(QStringLiteral("Cannot %1 file \"%2\". %3")

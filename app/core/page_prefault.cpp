@@ -15,7 +15,7 @@ TPrefaultFromEnd::TPrefaultFromEnd([[maybe_unused]] void* data,
   // Steps of 2 MiB on 2 MiB boundaries, and a margin of several steps: the two threads
   // never fault pages of one page table at the same time.
   constexpr std::uintptr_t kStep = std::uintptr_t{2} << 20;
-  constexpr std::uintptr_t kMargin = 4 * kStep;
+  constexpr std::uintptr_t kMargin = 2 * kStep;
   const auto base = reinterpret_cast<std::uintptr_t>(data);
   const std::uintptr_t first = (base + kStep - 1) & ~(kStep - 1);
   const std::uintptr_t last = (base + bytes) & ~(kStep - 1);
