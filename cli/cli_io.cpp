@@ -9,7 +9,6 @@
 #include <cerrno>
 #include <limits>
 #include <memory>
-#include <optional>
 
 #include <QByteArray>
 
@@ -26,8 +25,6 @@ namespace quillmere::cli {
 namespace {
 
 constexpr std::size_t kReadChunk = std::size_t{1} << 20;
-// Above this size a parse is fed chunks written ahead (platform/block_pool.h).
-constexpr std::size_t kSuppliedParseBytes = std::size_t{4} << 20;
 constexpr std::size_t kOutputBlock = std::size_t{1} << 20;
 // A UTF-16 unit takes at most three UTF-8 bytes (a surrogate pair four for two units).
 constexpr std::size_t kMaxBytesPerUnit = 3;
@@ -115,9 +112,25 @@ void ReadInput(const std::string& file, TMemoryStream& into) {
 
 namespace {
 
+// Hands `use` the whole of `file` ("-" for standard input) as bytes: a regular file where
+// the system maps it, anything else read into memory. The bytes live until `use` returns.
+template <class Use>
+auto UseInputBytes(const std::string& file, Use&& use) {
+  if (file != "-") {
+    // Opened as a stream first for its errors (and its refusal of folders).
+    const TFileStream check(file, TFileStream::fmOpenRead);
+    const TMappedFile mapped(file);
+    if (mapped.Data() != nullptr) return use(std::string_view(mapped.Data(), mapped.Size()));
+  }
+  TMemoryStream bytes;
+  ReadInput(file, bytes);
+  return use(std::string_view(reinterpret_cast<const char*>(bytes.Memory()),
+                              static_cast<std::size_t>(bytes.Size())));
+}
+
 // A leading byte-order mark is skipped, as the viewer's Import does.
 std::string ReformatBytes(std::string_view bytes, bool indented) {
-  if (bytes.starts_with("\xEF\xBB\xBF")) bytes.remove_prefix(3);
+  bytes = utf::WithoutUtf8ByteOrderMark(bytes);
   convert::TUtf8Reader source(bytes);
   const std::size_t length = utf::Utf16LengthOfUtf8(bytes);
   return convert::TConverters::JsonReformatUtf8(source, length, indented);
@@ -126,17 +139,8 @@ std::string ReformatBytes(std::string_view bytes, bool indented) {
 }  // namespace
 
 std::string ReformatInput(const std::string& file, bool indented) {
-  if (file != "-") {
-    // Opened as a stream first for its errors (and its refusal of folders).
-    const TFileStream check(file, TFileStream::fmOpenRead);
-    const TMappedFile mapped(file);
-    if (mapped.Data() != nullptr) return ReformatBytes({mapped.Data(), mapped.Size()}, indented);
-  }
-  TMemoryStream bytes;
-  ReadInput(file, bytes);
-  return ReformatBytes(
-      {reinterpret_cast<const char*>(bytes.Memory()), static_cast<std::size_t>(bytes.Size())},
-      indented);
+  return UseInputBytes(
+      file, [indented](std::string_view bytes) { return ReformatBytes(bytes, indented); });
 }
 
 std::unique_ptr<json::TJsonBaseObject> ParseInputDocument(const std::string& file) {
@@ -149,14 +153,11 @@ std::unique_ptr<json::TJsonBaseObject> ParseInputDocument(const std::string& fil
     // the one and refuses the other; so is a text too long for the parser's lengths.
     const bool utf16 = bytes.starts_with("\xFF\xFE") || bytes.starts_with("\xFE\xFF") ||
                        bytes.starts_with(std::string_view("\0\0\xFE\xFF", 4));
-    if (bytes.starts_with("\xEF\xBB\xBF")) bytes.remove_prefix(3);
+    bytes = utf::WithoutUtf8ByteOrderMark(bytes);
     if (mapped.Data() != nullptr && !utf16 &&
         bytes.size() <= static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max())) {
       // A large document's blocks come from chunks written ahead on another core.
-      std::optional<pool::TChunkSupply> supply;
-      if (bytes.size() > kSuppliedParseBytes) {
-        supply.emplace(std::min<std::size_t>(4 << 20, bytes.size() / 32));
-      }
+      const pool::TChunkSupply supply(pool::ChunksAheadForParse(bytes.size()));
       return json::TJsonBaseObject::ParseUtf8Bytes(
           reinterpret_cast<const std::uint8_t*>(bytes.data()),
           static_cast<std::int32_t>(bytes.size()));
@@ -168,20 +169,11 @@ std::unique_ptr<json::TJsonBaseObject> ParseInputDocument(const std::string& fil
 }
 
 QString ReadInputText(const std::string& file) {
-  if (file != "-") {
-    // Opened as a stream first for its errors (and its refusal of folders).
-    const TFileStream check(file, TFileStream::fmOpenRead);
-    const TMappedFile mapped(file);
-    if (mapped.Data() != nullptr) {
-      return app::DecodeImportedBytes(
-          QByteArray::fromRawData(mapped.Data(), static_cast<qsizetype>(mapped.Size())));
-    }
-  }
-  TMemoryStream bytes;
-  ReadInput(file, bytes);
-  // A view of the stream's block: decoded without a copy of the bytes.
-  return app::DecodeImportedBytes(QByteArray::fromRawData(
-      reinterpret_cast<const char*>(bytes.Memory()), static_cast<qsizetype>(bytes.Size())));
+  return UseInputBytes(file, [](std::string_view bytes) {
+    // A view of the bytes: decoded without a copy.
+    return app::DecodeImportedBytes(
+        QByteArray::fromRawData(bytes.data(), static_cast<qsizetype>(bytes.size())));
+  });
 }
 
 std::size_t TStandardOutput::Read(void*, std::size_t) {

@@ -137,7 +137,13 @@ namespace quillmere::pool {
 
 using detail::kChunkSize;
 
+std::size_t ChunksAheadForParse(std::size_t length) noexcept {
+  constexpr std::size_t kLargeText = std::size_t{4} << 20;
+  return length > kLargeText ? std::min(kLargeText, length / 32) : 0;
+}
+
 TChunkSupply::TChunkSupply(std::size_t ahead) {
+  if (ahead == 0) return;
   detail::TReadyList& list = detail::Ready();
   {
     const std::lock_guard lock(list.Mutex);
@@ -148,6 +154,7 @@ TChunkSupply::TChunkSupply(std::size_t ahead) {
 }
 
 TChunkSupply::~TChunkSupply() {
+  if (!FThread.joinable()) return;
   detail::TReadyList& list = detail::Ready();
   void* left = nullptr;
   {

@@ -106,7 +106,8 @@ inline void Free(void* block) noexcept {
 // chunks from the heap and writes each once, keeping up to `ahead` bytes of them ready;
 // whichever thread next needs a chunk takes a ready one before asking the heap, so the
 // faults are taken on another core. Ready chunks that are left when the last supply ends
-// return to the heap. Blocks carved from a supplied chunk are like any other.
+// return to the heap. Blocks carved from a supplied chunk are like any other. A supply of
+// 0 bytes does nothing.
 class TChunkSupply {
  public:
   explicit TChunkSupply(std::size_t ahead);
@@ -120,6 +121,11 @@ class TChunkSupply {
   bool FStop = false;  // under the lock of the ready chunks
   std::thread FThread;
 };
+
+// What a parse of a text of `length` bytes (or UTF-16 units) keeps ready: nothing below
+// 4 Mi, else a thirty-second of the text, at most 4 MiB (a supply fills chunks faster than
+// a parse takes them, and what is left at the end of a parse counts in its peak).
+std::size_t ChunksAheadForParse(std::size_t length) noexcept;
 
 // Gives back many blocks for less: blocks of the same chunk given back in a row are
 // counted off their chunk together. Everything is given back when the batch ends.

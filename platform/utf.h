@@ -29,6 +29,13 @@ std::size_t DecodeUtf8(std::string_view utf8, char16_t* out) noexcept;
 // Appends the UTF-16 form of `utf8` to `out`.
 void AppendUtf8ToUtf16(std::string_view utf8, std::u16string& out);
 
+inline constexpr std::string_view kUtf8ByteOrderMark = "\xEF\xBB\xBF";
+
+// `utf8` without a leading UTF-8 byte-order mark.
+constexpr std::string_view WithoutUtf8ByteOrderMark(std::string_view utf8) noexcept {
+  return utf8.starts_with(kUtf8ByteOrderMark) ? utf8.substr(kUtf8ByteOrderMark.size()) : utf8;
+}
+
 // For UTF-8 that arrives in pieces: the length of the part of `utf8` that decodes the same
 // whatever bytes follow it, all but a sequence that may still be unfinished at its end (at
 // most its last four bytes). Decoding the pieces cut there, one after another, gives

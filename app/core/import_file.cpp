@@ -23,11 +23,9 @@ namespace quillmere::app {
 
 namespace {
 
-constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 // Above this size a file's text is checked and indexed on a thread of its own, and its
 // pages are made present from its end on another.
-constexpr qint64 kFollowOnThreadBytes = 4 << 20;
-constexpr qint64 kPrefaultBytes = 4 << 20;
+constexpr qint64 kLargeFileBytes = 4 << 20;
 
 [[noreturn]] void RaiseFileError(const char* what, const QString& file_name, const QFile& file) {
   throw EInOutError(QStringLiteral("Cannot %1 file \"%2\". %3")
@@ -64,7 +62,7 @@ QString ReadAndDecode(const QString& file_name, TWorkControl* control, qsizetype
     ~TRelease() { Released.Release(); }
   } const release{sink};
   std::optional<TPrefaultFromEnd> prefault;
-  if (size > kPrefaultBytes) {
+  if (size > kLargeFileBytes) {
     prefault.emplace(text.data(), static_cast<std::size_t>(text.size()) * sizeof(QChar));
   }
   const auto step = static_cast<std::size_t>(std::max<qsizetype>(block, 1));
@@ -84,9 +82,9 @@ QString ReadAndDecode(const QString& file_name, TWorkControl* control, qsizetype
     const bool end = got == 0;
     std::string_view pending(buffer.data(), held);
     if (at_start) {
-      if (pending.size() < kByteOrderMark.size() && !end) continue;
+      if (pending.size() < utf::kUtf8ByteOrderMark.size() && !end) continue;
       at_start = false;
-      if (pending.starts_with(kByteOrderMark)) pending.remove_prefix(kByteOrderMark.size());
+      pending = utf::WithoutUtf8ByteOrderMark(pending);
     }
     const std::size_t length = end ? pending.size() : utf::CompleteUtf8Prefix(pending);
     const auto needed = units + static_cast<qsizetype>(length);
@@ -196,7 +194,7 @@ class TTextFollower {
 
 QString DecodeImportedBytes(const QByteArray& bytes) {
   std::string_view view(bytes.constData(), static_cast<std::size_t>(bytes.size()));
-  if (view.starts_with(kByteOrderMark)) view.remove_prefix(kByteOrderMark.size());
+  view = utf::WithoutUtf8ByteOrderMark(view);
   // Decoded straight into the pane's string: a large file is held as bytes and as UTF-16
   // text, never a third time.
   QString text(static_cast<qsizetype>(view.size()), Qt::Uninitialized);
@@ -223,7 +221,7 @@ TPreparedPaneText ReadImportedPaneText(const QString& file_name, TWorkControl* c
   // Each block is checked and indexed while it is still in a cache, on the other core for
   // a large file. A text with a CR or a NUL changes under the pane's line rules: it is
   // prepared the general way at the end.
-  TTextFollower follower(QFileInfo(file_name).size() > kFollowOnThreadBytes);
+  TTextFollower follower(QFileInfo(file_name).size() > kLargeFileBytes);
   QString text = ReadAndDecode(file_name, control, block, follower);
   if (!follower.Plain()) return PreparePaneText(text);
   TPreparedPaneText prepared;

@@ -33,15 +33,6 @@ TLineIndex::TLineIndex(QStringView text) {
   Finish(text);
 }
 
-void TLineIndex::PushStart(qsizetype start) {
-  if (FStarts64.empty()) {
-    FStarts32.push_back(static_cast<std::uint32_t>(start));
-  } else {
-    FStarts64.push_back(start);
-  }
-  FLastStart = start;
-}
-
 void TLineIndex::MeasureLine(QStringView text, qsizetype end) {
   const qsizetype length = end - FLastStart;
   // A line is at most four times as wide as it is long: only a line that could be the
@@ -52,7 +43,7 @@ void TLineIndex::MeasureLine(QStringView text, qsizetype end) {
 }
 
 void TLineIndex::Extend(QStringView text) {
-  if (FStarts32.empty() && FStarts64.empty()) PushStart(0);
+  if (FStarts32.empty() && FStarts64.empty()) FStarts32.push_back(0);
   // Positions past 4 Gi need the wide starts from then on.
   constexpr qsizetype kNarrowLimit = std::numeric_limits<std::uint32_t>::max();
   if (text.size() > kNarrowLimit && FStarts64.empty()) {

@@ -53,7 +53,6 @@ class TLineIndex {
   qsizetype MaxColumns() const { return FMaxColumns; }
 
  private:
-  void PushStart(qsizetype start);
   // Counts the line that starts at FLastStart and ends at `end` into FMaxColumns.
   void MeasureLine(QStringView text, qsizetype end);
 

@@ -1,9 +1,7 @@
 #include "app/core/viewer_document.h"
 
-#include <algorithm>
 #include <cstdint>
 #include <limits>
-#include <optional>
 #include <string_view>
 
 #include "app/core/background_work.h"
@@ -13,13 +11,6 @@
 #include "platform/out_of_memory.h"
 
 namespace quillmere::app {
-
-namespace {
-
-// Above this many characters a parse is fed chunks written ahead (platform/block_pool.h).
-constexpr qsizetype kSuppliedParseChars = 4 << 20;
-
-}  // namespace
 
 using json::TJsonArray;
 using json::TJsonBaseObject;
@@ -44,13 +35,13 @@ TParsedText TViewerDocument::ParseText(const QString& text, TWorkControl* contro
   json::TJsonReaderProgressRec record;
   json::TJsonReaderProgressRec* progress =
       control != nullptr ? control->ParserProgress(record) : nullptr;
-  // A large document's blocks come from chunks written ahead on another core.
-  std::optional<pool::TChunkSupply> supply;
-  if (text.size() > kSuppliedParseChars) {
-    supply.emplace(std::min<std::size_t>(4 << 20, static_cast<std::size_t>(text.size()) / 32));
+  std::unique_ptr<TJsonBaseObject> parsed;
+  {
+    // A large document's blocks come from chunks written ahead on another core.
+    const pool::TChunkSupply supply(
+        pool::ChunksAheadForParse(static_cast<std::size_t>(text.size())));
+    parsed = TJsonBaseObject::Parse(U16View(text), progress);
   }
-  std::unique_ptr<TJsonBaseObject> parsed = TJsonBaseObject::Parse(U16View(text), progress);
-  supply.reset();
   TParsedText result;
   result.SourceChars = text.size();
   if (!parsed) return result;
