@@ -16,6 +16,7 @@
 #include "app/core/qt_text.h"
 #include "convert/converters.h"
 #include "convert/text_io.h"
+#include "model/json_parallel.h"
 #include "platform/block_pool.h"
 #include "platform/encoding.h"
 #include "platform/utf.h"
@@ -156,11 +157,10 @@ std::unique_ptr<json::TJsonBaseObject> ParseInputDocument(const std::string& fil
     bytes = utf::WithoutUtf8ByteOrderMark(bytes);
     if (mapped.Data() != nullptr && !utf16 &&
         bytes.size() <= static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max())) {
-      // A large document's blocks come from chunks written ahead on another core.
+      // A large document is read by two threads, its blocks come from chunks written
+      // ahead on another core.
       const pool::TChunkSupply supply(pool::ChunksAheadForParse(bytes.size()));
-      return json::TJsonBaseObject::ParseUtf8Bytes(
-          reinterpret_cast<const std::uint8_t*>(bytes.data()),
-          static_cast<std::int32_t>(bytes.size()));
+      return json::ParseUtf8InParallel(bytes);
     }
   }
   TMemoryStream bytes;

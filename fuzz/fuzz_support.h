@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -64,6 +65,12 @@ std::u16string Outcome(Call&& call) {
   } catch (const Exception& e) {
     return u"!" + e.Message();
   }
+}
+
+// The compact text of a parsed document, or "none" for no document (blank text).
+template <typename Document>
+std::u16string CompactOrNone(const std::unique_ptr<Document>& parsed) {
+  return parsed ? parsed->ToJSON(true).ToU16String() : u"none";
 }
 
 }  // namespace quillmere::fuzz

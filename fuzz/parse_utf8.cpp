@@ -1,9 +1,12 @@
 // The UTF-8 reader: ParseUtf8Bytes, then ToJSON compact and indented of what parsed;
-// parsing either text again gives that same text.
+// parsing either text again gives that same text. The parse on two threads gives the same
+// outcome.
 #include <memory>
+#include <string_view>
 
 #include "fuzz/fuzz_support.h"
 #include "model/json.h"
+#include "model/json_parallel.h"
 
 using namespace quillmere;
 using namespace quillmere::json;
@@ -26,6 +29,11 @@ void CheckRoundTrip(const TJsonBaseObject& parsed) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+  fuzz::FuzzExpectEqual(
+      "parsed on two threads",
+      fuzz::Outcome([&] { return fuzz::CompactOrNone(TJsonBaseObject::ParseUtf8(bytes)); }),
+      fuzz::Outcome([&] { return fuzz::CompactOrNone(ParseUtf8InParallel(bytes, nullptr, 0)); }));
   std::unique_ptr<TJsonBaseObject> parsed;
   try {
     parsed = TJsonBaseObject::ParseUtf8Bytes(data, static_cast<std::int32_t>(size));

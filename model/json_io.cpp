@@ -2,21 +2,29 @@
 // arrays, streams, files and line lists. Reading goes through the readers of
 // json_reader.h, writing through the writer of json_writer.h.
 #include <algorithm>
+#include <atomic>
 #include <bit>
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <random>
 #include <string>
 #include <system_error>
+#include <thread>
 #include <utility>
+#include <vector>
 
 #include "model/json_array.h"
 #include "model/json_base.h"
 #include "model/json_errors.h"
 #include "model/json_object.h"
+#include "model/json_parallel.h"
 #include "model/json_reader.h"
 #include "model/json_streams.h"
 #include "model/json_writer.h"
@@ -131,6 +139,227 @@ void TJsonBaseObject::FromUtf8JSON(const char* S, std::int32_t Len,
 void TJsonBaseObject::FromUtf8JSON(std::string_view S, TJsonReaderProgressRec* Progress) {
   FromUtf8JSON(reinterpret_cast<const std::uint8_t*>(S.data()), static_cast<std::int32_t>(S.size()),
                Progress);
+}
+
+// =======================================================================================
+// Parsing on two threads (json_parallel.h)
+// =======================================================================================
+
+namespace {
+
+// Raised by the tail reader's progress callback once the parse no longer needs it.
+struct TTailStopped {};
+
+// The first place in [from, limit) that looks like the start of an array's later elements:
+// "}" or "]", a comma, white space, then "{" or "[". Gives the unit after the comma, or
+// null. `from` is past the text's first unit; `end` is the text's end.
+template <class Unit>
+const Unit* FindTailStart(const Unit* from, const Unit* limit, const Unit* end) noexcept {
+  for (const Unit* p = from; p < limit; ++p) {
+    if (*p != ',' || (p[-1] != '}' && p[-1] != ']')) continue;
+    const Unit* q = p + 1;
+    while (q < end && (*q == ' ' || *q == '\n' || *q == '\r' || *q == '\t')) ++q;
+    if (q < end && (*q == '{' || *q == '[')) return p + 1;
+  }
+  return nullptr;
+}
+
+void ReleaseCells(std::vector<TJsonDataValue>& cells) noexcept {
+  for (TJsonDataValue& cell : cells) cell.ClearValue();
+  cells.clear();
+}
+
+// The second thread of a split parse: it publishes a tail's start, reads the tail, and
+// keeps it for the first reader if the first reader is already waiting for it or if it
+// is long enough to be worth the wait (a quarter of the text after it); otherwise it
+// withdraws the tail and tries the next start after it, up to three quarters of the text.
+template <class Reader, class Unit>
+class TTailReader final : public TJsonSplitTail {
+ public:
+  TTailReader(const Unit* text, std::int32_t length, std::function<void(std::ptrdiff_t)> waiting)
+      : FText(text), FLength(length), FWaiting(std::move(waiting)) {
+    FThread = std::thread([this] { Run(); });
+  }
+  ~TTailReader() {
+    FStop.store(true, std::memory_order_relaxed);
+    FThread.join();
+    ReleaseCells(FCells);
+  }
+  TTailReader(const TTailReader&) = delete;
+  TTailReader& operator=(const TTailReader&) = delete;
+
+  bool Take(const void* At, std::vector<TJsonDataValue>& Cells, const void*& End) override {
+    std::unique_lock lock(FMutex);
+    if (At != FStart.load(std::memory_order_relaxed)) return false;  // withdrawn meanwhile
+    FClaimed = true;
+    while (!FDone) {
+      if (FWake.wait_for(lock, std::chrono::milliseconds(20)) == std::cv_status::timeout) {
+        // The progress callback may raise (a cancelled parse): nothing is held then.
+        lock.unlock();
+        FWaiting((static_cast<const Unit*>(At) - FText) *
+                 static_cast<std::ptrdiff_t>(sizeof(Unit)));
+        lock.lock();
+      }
+    }
+    FStart.store(nullptr, std::memory_order_relaxed);
+    if (!FParsed) return false;
+    Cells.insert(Cells.end(), FCells.begin(), FCells.end());
+    FCells.clear();  // taken over
+    End = FEnd;
+    return true;
+  }
+
+  // Bytes the tail thread has read of a tail that the first reader, at byte `position`,
+  // has not reached yet.
+  std::ptrdiff_t ReadAhead(std::ptrdiff_t position) const noexcept {
+    const std::ptrdiff_t from = FFromBytes.load(std::memory_order_relaxed);
+    const std::ptrdiff_t at = FAtBytes.load(std::memory_order_relaxed);
+    return from >= 0 && position < from && at > from ? at - from : 0;
+  }
+
+ private:
+  static void Progress(void* data, std::int32_t, std::ptrdiff_t position, std::ptrdiff_t) {
+    auto* self = static_cast<TTailReader*>(data);
+    self->FAtBytes.store(position, std::memory_order_relaxed);
+    if (self->FStop.load(std::memory_order_relaxed)) throw TTailStopped();
+  }
+
+  void Run() noexcept {
+    const Unit* const end = FText + FLength;
+    const Unit* const limit = FText + FLength / 4 * 3;
+    const Unit* from = FindTailStart(FText + FLength / 2, limit, end);
+    while (from != nullptr) {
+      {
+        const std::lock_guard lock(FMutex);
+        FFromBytes.store((from - FText) * static_cast<std::ptrdiff_t>(sizeof(Unit)),
+                         std::memory_order_relaxed);
+        FStart.store(from, std::memory_order_release);
+      }
+      std::vector<TJsonDataValue> cells;
+      const Unit* tail_end = nullptr;
+      bool parsed = false;
+      try {
+        TJsonReaderProgressRec progress;
+        // The reader goes before the tail is handed over: it holds references to the
+        // names of the tail, counted on this thread.
+        Reader reader(FText, FLength, progress.Init(&Progress, this, 1 << 18));
+        tail_end = reader.ParseTail(from, cells);
+        parsed = true;
+      } catch (...) {
+        // A malformed tail, one that was no tail (the comma was in a string), a stop, or
+        // no memory: the first reader reads this part itself.
+      }
+      {
+        const std::lock_guard lock(FMutex);
+        if (FClaimed || (parsed && tail_end - from >= (end - from) / 4)) {
+          if (parsed) FCells = std::move(cells);
+          FEnd = tail_end;
+          FParsed = parsed;
+          FDone = true;
+          FWake.notify_all();
+          if (!parsed) ReleaseCells(cells);
+          return;
+        }
+        FStart.store(nullptr, std::memory_order_relaxed);
+        FFromBytes.store(-1, std::memory_order_relaxed);
+      }
+      ReleaseCells(cells);
+      if (FStop.load(std::memory_order_relaxed)) break;
+      from = FindTailStart(parsed ? tail_end : from + 1, limit, end);
+    }
+    const std::lock_guard lock(FMutex);
+    FDone = true;
+    FWake.notify_all();
+  }
+
+  const Unit* const FText;
+  const std::int32_t FLength;
+  const std::function<void(std::ptrdiff_t)> FWaiting;
+  std::atomic<bool> FStop{false};
+  std::atomic<std::ptrdiff_t> FFromBytes{-1};  // where the published tail starts
+  std::atomic<std::ptrdiff_t> FAtBytes{0};     // how far the tail thread has read
+  std::mutex FMutex;
+  std::condition_variable FWake;
+  // Under FMutex:
+  bool FClaimed = false;  // the first reader waits for the published tail
+  bool FDone = false;     // the tail thread has ended; what follows holds its outcome
+  bool FParsed = false;
+  std::vector<TJsonDataValue> FCells;
+  const Unit* FEnd = nullptr;
+  std::thread FThread;
+};
+
+// The caller's progress callback, fed with what both readers have read.
+template <class Tail>
+struct TSplitProgress {
+  TJsonReaderProgressRec* User;
+  const Tail* Reader = nullptr;
+  std::ptrdiff_t Shown = 0;
+
+  static void Forward(void* data, std::int32_t percentage, std::ptrdiff_t position,
+                      std::ptrdiff_t size) {
+    auto* self = static_cast<TSplitProgress*>(data);
+    std::ptrdiff_t read = position + (self->Reader ? self->Reader->ReadAhead(position) : 0);
+    read = std::min(std::max(read, self->Shown), size);
+    self->Shown = read;
+    if (size > 0) percentage = static_cast<std::int32_t>(read * 100 / size);
+    self->User->Progress(self->User->Data, percentage, read, size);
+  }
+};
+
+template <class Reader, class Unit, class Alone>
+std::unique_ptr<TJsonBaseObject> ParseSplit(const Unit* S, std::int32_t Len,
+                                            TJsonReaderProgressRec* Progress, std::size_t MinLength,
+                                            Alone alone) {
+  if (static_cast<std::size_t>(Len) < std::max<std::size_t>(MinLength, 2)) return alone();
+  std::unique_ptr<TJsonBaseObject> result = NewContainerFor(S, Len);
+  if (result == nullptr) return result;
+  using TTail = TTailReader<Reader, Unit>;
+  const bool reports = Progress != nullptr && Progress->Progress != nullptr;
+  TSplitProgress<TTail> forward{Progress};
+  TJsonReaderProgressRec forwarded;
+  if (reports) forwarded.Init(&TSplitProgress<TTail>::Forward, &forward, Progress->Threshold);
+  bool retry = false;
+  {
+    TTail tail(S, Len, [&](std::ptrdiff_t position) {
+      if (reports)
+        TSplitProgress<TTail>::Forward(&forward, 0, position,
+                                       Len * static_cast<std::ptrdiff_t>(sizeof(Unit)));
+    });
+    forward.Reader = &tail;
+    Reader reader(S, Len, reports ? &forwarded : nullptr);
+    reader.WatchSplit(&tail);
+    try {
+      RunReader(reader, *result);
+    } catch (const EJsonParserException&) {
+      // Its line and column count without the tail's lines: the error is found again.
+      if (!reader.TookSplit()) throw;
+      retry = true;
+    }
+  }
+  if (retry) return alone();
+  return result;
+}
+
+}  // namespace
+
+std::unique_ptr<TJsonBaseObject> ParseInParallel(std::u16string_view Text,
+                                                 TJsonReaderProgressRec* Progress,
+                                                 std::size_t MinLength) {
+  const auto length = static_cast<std::int32_t>(Text.size());
+  return ParseSplit<TStringJsonReader>(Text.data(), length, Progress, MinLength, [&] {
+    return TJsonBaseObject::Parse(Text.data(), length, Progress);
+  });
+}
+
+std::unique_ptr<TJsonBaseObject> ParseUtf8InParallel(std::string_view Text,
+                                                     TJsonReaderProgressRec* Progress,
+                                                     std::size_t MinLength) {
+  const auto* bytes = reinterpret_cast<const std::uint8_t*>(Text.data());
+  const auto length = static_cast<std::int32_t>(Text.size());
+  return ParseSplit<TUtf8JsonReader>(bytes, length, Progress, MinLength, [&] {
+    return TJsonBaseObject::ParseUtf8Bytes(bytes, length, Progress);
+  });
 }
 
 std::unique_ptr<TJsonBaseObject> TJsonBaseObject::Parse(const TBytes& Bytes,

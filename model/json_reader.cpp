@@ -1133,15 +1133,48 @@ struct TOpenContainer {
 
 template <class Unit>
 void TJsonUnitReader<Unit>::Parse(TJsonBaseObject& Data) {
-  const bool is_object = Data.ContainerKind() == jdtObject;
-  if (is_object) {
-    static_cast<TJsonObject&>(Data).Clear();
+  Run(&Data, nullptr);
+}
+
+template <class Unit>
+const Unit* TJsonUnitReader<Unit>::ParseTail(const Unit* From, std::vector<TJsonDataValue>& Cells) {
+  FText = From;
+  Run(nullptr, &Cells);
+  return FText;
+}
+
+template <class Unit>
+bool TJsonUnitReader<Unit>::TakeSplit(std::vector<TJsonDataValue>& Cells) {
+  const void* end = nullptr;
+  if (!FSplit->Take(FText, Cells, end)) return false;
+  FSplit = nullptr;
+  FTookSplit = true;
+  // The tail's closing bracket as the look-ahead, as after its last entry.
+  FText = static_cast<const Unit*>(end);
+  FTokenStart = FText - 1;
+  FLook.Kind = jtkRBracket;
+  FNameContext = false;
+  FLookInterned = false;
+  return true;
+}
+
+template <class Unit>
+void TJsonUnitReader<Unit>::Run(TJsonBaseObject* Data, std::vector<TJsonDataValue>* Tail) {
+  // A tail starts inside its array, right after a comma, with the look-ahead the token
+  // after it.
+  const bool is_object = Data != nullptr && Data->ContainerKind() == jdtObject;
+  if (Data == nullptr) {
+    NextToken();
   } else {
-    static_cast<TJsonArray&>(Data).Clear();
+    if (is_object) {
+      static_cast<TJsonObject*>(Data)->Clear();
+    } else {
+      static_cast<TJsonArray*>(Data)->Clear();
+    }
+    NextToken();
+    FNameContext = is_object;
+    Require(is_object ? jtkLBrace : jtkLBracket);
   }
-  NextToken();
-  FNameContext = is_object;
-  Require(is_object ? jtkLBrace : jtkLBracket);
 
   TOpenEntries open;
   // The innermost open container, kept apart from the ones around it (`enclosing`,
@@ -1161,7 +1194,11 @@ void TJsonUnitReader<Unit>::Parse(TJsonBaseObject& Data) {
     const TJsonDataValue* cells = open.Cells.data() + c.FirstCell;
     const char16_t* const* names = open.Names.data() + c.FirstName;
     if (outermost) {
-      Data.AppendFilled(cells, names, count);
+      if (Data != nullptr) {
+        Data->AppendFilled(cells, names, count);
+      } else {
+        Tail->insert(Tail->end(), cells, cells + count);
+      }
     } else {
       std::unique_ptr<TJsonBaseObject> child =
           TJsonBaseObject::MakeFilled(c.IsObject, cells, names, count);
@@ -1204,13 +1241,17 @@ void TJsonUnitReader<Unit>::Parse(TJsonBaseObject& Data) {
 
   // The comma after the last entry was taken straight from the text, and the look-ahead
   // is the token after it.
-  bool after_comma = false;
+  bool after_comma = Data == nullptr;
   // The token after an entry of the innermost container (an object when `in_object`). A
   // comma right after the entry is taken straight from the text: the look-ahead is then
   // the token after it, and a short number in an array is read at once.
   auto next_entry = [&](bool in_object) __attribute__((always_inline)) {
     if (FText < FTextEnd && *FText == ',') {
       ++FText;
+      // At the start of the split tail: its entries and its closing bracket are taken.
+      if (FSplit != nullptr && !in_object && FText == FSplit->Start() && TakeSplit(open.Cells)) {
+        return;
+      }
       if (!(!in_object && NumberStartsAt(FText) && NextShortNumber())) {
         FNameContext = in_object;
         NextToken();
@@ -1292,7 +1333,7 @@ void TJsonUnitReader<Unit>::Parse(TJsonBaseObject& Data) {
 
   bool closed = false;  // the outermost container is closed
   try {
-    bool at_start = true;  // the innermost container has just been opened
+    bool at_start = Data != nullptr;  // the innermost container has just been opened
     while (!closed) {
       const TJsonTokenKind close = top.IsObject ? jtkRBrace : jtkRBracket;
       // Members or elements of the innermost container, until one opens a container or
@@ -1309,7 +1350,8 @@ void TJsonUnitReader<Unit>::Parse(TJsonBaseObject& Data) {
               next_entry(top.IsObject);
             } else {
               closed = true;
-              NextToken();
+              // A tail ends at its bracket; the first reader reads on from there.
+              if (Data != nullptr) NextToken();
             }
             at_start = false;
             break;

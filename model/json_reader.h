@@ -22,6 +22,7 @@
 // document after Parse returns. A reader serves one parse on one thread.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -38,6 +39,7 @@ namespace quillmere::json {
 class TJsonBaseObject;
 class TJsonArray;
 class TJsonObject;
+class TJsonDataValue;
 struct TJsonDataValue;
 
 enum TJsonTokenKind : std::uint8_t {
@@ -160,11 +162,47 @@ class TJsonReader {
   TJsonReaderProgressRec* FProgress;
 };
 
+// The tail of an array that a second reader parses on another thread while the first one
+// reads the text up to it (ParseInParallel). After each comma that the first reader takes
+// straight from the text inside an array, it checks whether it stands at Start(); there it
+// takes the tail's entries and reads on after the tail's closing bracket, exactly where it
+// would have been after reading them itself.
+class TJsonSplitTail {
+ public:
+  TJsonSplitTail(const TJsonSplitTail&) = delete;
+  TJsonSplitTail& operator=(const TJsonSplitTail&) = delete;
+
+  // Where the tail begins (the unit after its comma); null while there is none.
+  const void* Start() const noexcept { return FStart.load(std::memory_order_acquire); }
+  // For the first reader, standing at `At` (which was Start()) inside an array, right after
+  // the comma: waits for the tail and, when it parsed, appends its entries to `Cells` (taken
+  // over) and gives the unit after its closing bracket in `End`. False: there is no tail
+  // there, and the first reader reads on by itself.
+  virtual bool Take(const void* At, std::vector<TJsonDataValue>& Cells, const void*& End) = 0;
+
+ protected:
+  TJsonSplitTail() = default;
+  ~TJsonSplitTail() = default;
+
+  std::atomic<const void*> FStart{nullptr};
+};
+
 // The lexer and grammar over one unit type (unsigned char: UTF-8, char16_t: UTF-16).
 template <class Unit>
 class TJsonUnitReader : public TJsonReader {
  public:
   void Parse(TJsonBaseObject& Data) final;
+
+  // The two readers of a split parse. The first one parses the whole text with Parse and
+  // watches `Split` (which outlives the parse); TookSplit tells whether it took the tail.
+  void WatchSplit(TJsonSplitTail* Split) noexcept { FSplit = Split; }
+  bool TookSplit() const noexcept { return FTookSplit; }
+  // The second one reads the entries of an array from `From` (the unit after a comma
+  // between two of them) as the first reader would read on after that comma, up to the
+  // array's closing bracket, and returns the unit after the bracket. `Cells` receives the
+  // entries, also those read before an error; the caller owns them. Call once per reader,
+  // instead of Parse.
+  const Unit* ParseTail(const Unit* From, std::vector<TJsonDataValue>& Cells);
 
  protected:
   TJsonUnitReader(const Unit* Text, std::ptrdiff_t Length, TJsonReaderProgressRec* Progress);
@@ -214,12 +252,19 @@ class TJsonUnitReader : public TJsonReader {
   std::uint32_t HexValue(const Unit* P);
   void ParseMemberName();
   bool InitScalar(TJsonDataValue& Cell);
+  // The grammar: fills `Data`, or for ParseTail (`Data` null) `Tail`.
+  void Run(TJsonBaseObject* Data, std::vector<TJsonDataValue>* Tail);
+  // Takes the split tail at the current unit into `Cells`; false, changing nothing, when
+  // there is none to take.
+  [[gnu::noinline]] bool TakeSplit(std::vector<TJsonDataValue>& Cells);
 
   const Unit* FStart;
   const Unit* FText;
   const Unit* FTextEnd;
   const Unit* FLineStart = nullptr;
   const Unit* FTokenStart = nullptr;
+  TJsonSplitTail* FSplit = nullptr;
+  bool FTookSplit = false;
   bool FNameContext = false;   // the next token is in the place of a member name
   bool FLookInterned = false;  // FLook.S is already the interned name
   std::u16string FScratch;     // decoded member names before they are looked up

@@ -7,6 +7,7 @@
 #include "app/core/background_work.h"
 #include "app/core/qt_text.h"
 #include "model/json.h"
+#include "model/json_parallel.h"
 #include "platform/block_pool.h"
 #include "platform/out_of_memory.h"
 
@@ -37,10 +38,11 @@ TParsedText TViewerDocument::ParseText(const QString& text, TWorkControl* contro
       control != nullptr ? control->ParserProgress(record) : nullptr;
   std::unique_ptr<TJsonBaseObject> parsed;
   {
-    // A large document's blocks come from chunks written ahead on another core.
+    // A large document is read by two threads, its blocks come from chunks written ahead
+    // on another core.
     const pool::TChunkSupply supply(
         pool::ChunksAheadForParse(static_cast<std::size_t>(text.size())));
-    parsed = TJsonBaseObject::Parse(U16View(text), progress);
+    parsed = json::ParseInParallel(U16View(text), progress);
   }
   TParsedText result;
   result.SourceChars = text.size();
