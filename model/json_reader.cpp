@@ -1123,6 +1123,12 @@ struct TOpenEntries {
   }
 };
 
+// Out of line: the grammar's loop stays small enough for its own steps to be inlined.
+[[gnu::noinline]] void AppendCells(std::vector<TJsonDataValue>& to, const TJsonDataValue* cells,
+                                   std::size_t n) {
+  to.insert(to.end(), cells, cells + n);
+}
+
 struct TOpenContainer {
   std::size_t FirstCell;  // its entries in TOpenEntries
   std::size_t FirstName;
@@ -1197,7 +1203,7 @@ void TJsonUnitReader<Unit>::Run(TJsonBaseObject* Data, std::vector<TJsonDataValu
       if (Data != nullptr) {
         Data->AppendFilled(cells, names, count);
       } else {
-        Tail->insert(Tail->end(), cells, cells + count);
+        AppendCells(*Tail, cells, n);
       }
     } else {
       std::unique_ptr<TJsonBaseObject> child =
@@ -1249,7 +1255,8 @@ void TJsonUnitReader<Unit>::Run(TJsonBaseObject* Data, std::vector<TJsonDataValu
     if (FText < FTextEnd && *FText == ',') {
       ++FText;
       // At the start of the split tail: its entries and its closing bracket are taken.
-      if (FSplit != nullptr && !in_object && FText == FSplit->Start() && TakeSplit(open.Cells)) {
+      if (FSplit != nullptr && !in_object && FText == FSplit->Start() && TakeSplit(open.Cells))
+          [[unlikely]] {
         return;
       }
       if (!(!in_object && NumberStartsAt(FText) && NextShortNumber())) {
