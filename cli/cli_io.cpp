@@ -17,7 +17,6 @@
 #include "convert/converters.h"
 #include "convert/text_io.h"
 #include "model/json_parallel.h"
-#include "platform/block_pool.h"
 #include "platform/encoding.h"
 #include "platform/utf.h"
 
@@ -157,9 +156,8 @@ std::unique_ptr<json::TJsonBaseObject> ParseInputDocument(const std::string& fil
     bytes = utf::WithoutUtf8ByteOrderMark(bytes);
     if (mapped.Data() != nullptr && !utf16 &&
         bytes.size() <= static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max())) {
-      // A large document is read by two threads, its blocks come from chunks written
-      // ahead on another core.
-      const pool::TChunkSupply supply(pool::ChunksAheadForParse(bytes.size()));
+      // A large document is read by two threads (and its blocks come from chunks written
+      // ahead on the second one once it is done).
       return json::ParseUtf8InParallel(bytes);
     }
   }

@@ -13,6 +13,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <random>
 #include <string>
 #include <system_error>
@@ -28,6 +29,7 @@
 #include "model/json_reader.h"
 #include "model/json_streams.h"
 #include "model/json_writer.h"
+#include "platform/block_pool.h"
 #include "platform/encoding.h"
 #include "platform/stream.h"
 #include "platform/string_list.h"
@@ -173,6 +175,7 @@ void ReleaseCells(std::vector<TJsonDataValue>& cells) noexcept {
 // keeps it for the first reader if the first reader is already waiting for it or if it
 // is long enough to be worth the wait (a quarter of the text after it); otherwise it
 // withdraws the tail and tries the next start after it, up to three quarters of the text.
+// Then, until the parse ends, it writes chunks ahead for the first reader.
 template <class Reader, class Unit>
 class TTailReader final : public TJsonSplitTail {
  public:
@@ -181,7 +184,11 @@ class TTailReader final : public TJsonSplitTail {
     FThread = std::thread([this] { Run(); });
   }
   ~TTailReader() {
-    FStop.store(true, std::memory_order_relaxed);
+    {
+      const std::lock_guard lock(FMutex);
+      FStop.store(true, std::memory_order_relaxed);
+    }
+    FWake.notify_all();
     FThread.join();
     ReleaseCells(FCells);
   }
@@ -225,6 +232,21 @@ class TTailReader final : public TJsonSplitTail {
   }
 
   void Run() noexcept {
+    ReadTails();
+    // The first reader has the text before the tail left to read alone: chunks written
+    // ahead here spare it the first touch of fresh memory. (While both threads read, a
+    // third one writing chunks would only take time from them.)
+    std::optional<pool::TChunkSupply> supply;
+    try {
+      supply.emplace(pool::ChunksAheadForParse(static_cast<std::size_t>(FLength)));
+    } catch (...) {
+      // No thread to spare: the first reader takes its chunks from the heap.
+    }
+    std::unique_lock lock(FMutex);
+    FWake.wait(lock, [this] { return FStop.load(std::memory_order_relaxed); });
+  }
+
+  void ReadTails() noexcept {
     const Unit* const end = FText + FLength;
     const Unit* const limit = FText + FLength / 4 * 3;
     const Unit* from = FindTailStart(FText + FLength / 2, limit, end);

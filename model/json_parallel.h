@@ -8,7 +8,9 @@
 // over when it arrives there and reads on after them. Whether that position was really
 // between two elements of an array only the calling thread knows when it gets there; if
 // it was not (the comma was inside a string, say), the second thread's work is dropped.
-// A tail that ends soon (an inner array) is dropped and the next one tried.
+// A tail that ends soon (an inner array) is dropped and the next one tried. Once the
+// second thread is done with tails, it writes chunks ahead for the calling thread
+// (pool::TChunkSupply) until the parse ends.
 //
 // Texts shorter than `MinLength` units are parsed on the calling thread alone. An error
 // met after the calling thread took a tail over is raised by parsing the text once more

@@ -8,7 +8,6 @@
 #include "app/core/qt_text.h"
 #include "model/json.h"
 #include "model/json_parallel.h"
-#include "platform/block_pool.h"
 #include "platform/out_of_memory.h"
 
 namespace quillmere::app {
@@ -36,14 +35,9 @@ TParsedText TViewerDocument::ParseText(const QString& text, TWorkControl* contro
   json::TJsonReaderProgressRec record;
   json::TJsonReaderProgressRec* progress =
       control != nullptr ? control->ParserProgress(record) : nullptr;
-  std::unique_ptr<TJsonBaseObject> parsed;
-  {
-    // A large document is read by two threads, its blocks come from chunks written ahead
-    // on another core.
-    const pool::TChunkSupply supply(
-        pool::ChunksAheadForParse(static_cast<std::size_t>(text.size())));
-    parsed = json::ParseInParallel(U16View(text), progress);
-  }
+  // A large document is read by two threads (and its blocks come from chunks written
+  // ahead on the second one once it is done).
+  std::unique_ptr<TJsonBaseObject> parsed = json::ParseInParallel(U16View(text), progress);
   TParsedText result;
   result.SourceChars = text.size();
   if (!parsed) return result;
