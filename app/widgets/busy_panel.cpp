@@ -1,5 +1,7 @@
 #include "app/widgets/busy_panel.h"
 
+#include <QApplication>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QProgressBar>
@@ -19,7 +21,7 @@ constexpr int kPollMs = 50;
 }  // namespace
 
 TBusyPanel::TBusyPanel(TBackgroundTask* task, QWidget* parent)
-    : QWidget(parent), FTask(task), FTimer(new QTimer(this)) {
+    : QWidget(parent), FTask(task), FTimer(new QTimer(this)), FShowTimer(new QTimer(this)) {
   setObjectName(QStringLiteral("BusyPanel"));
   auto* layout = new QHBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
@@ -38,17 +40,63 @@ TBusyPanel::TBusyPanel(TBackgroundTask* task, QWidget* parent)
   hide();
 
   FTimer->setInterval(kPollMs);
+  FShowTimer->setSingleShot(true);
   connect(FTimer, &QTimer::timeout, this, &TBusyPanel::Poll);
+  connect(FShowTimer, &QTimer::timeout, this, &TBusyPanel::Appear);
   connect(FCancel, &QPushButton::clicked, FTask, &TBackgroundTask::Cancel);
   connect(FTask, &TBackgroundTask::Started, this, [this] {
-    FBar->setValue(0);
-    show();
-    FTimer->start();
+    if (FShowDelay <= 0) return Appear();
+    HoldInput(true);
+    FShowTimer->start(FShowDelay);
   });
   connect(FTask, &TBackgroundTask::Stopped, this, [this] {
+    FShowTimer->stop();
+    HoldInput(false);
     FTimer->stop();
     hide();
   });
+}
+
+void TBusyPanel::Appear() {
+  HoldInput(false);
+  FBar->setValue(FBar->maximum() > 0 ? FTask->Percentage() : 0);
+  show();
+  FTimer->start();
+  emit Appeared();
+}
+
+void TBusyPanel::HoldInput(bool hold) {
+  if (hold == FHolding) return;
+  FHolding = hold;
+  if (hold) {
+    qApp->installEventFilter(this);
+  } else {
+    qApp->removeEventFilter(this);
+  }
+}
+
+bool TBusyPanel::eventFilter(QObject* watched, QEvent* event) {
+  if (FHolding) {
+    switch (event->type()) {
+      case QEvent::Shortcut:
+        return true;  // a menu's or the tree's shortcut
+      case QEvent::MouseButtonPress:
+      case QEvent::MouseButtonRelease:
+      case QEvent::MouseButtonDblClick:
+      case QEvent::Wheel:
+      case QEvent::KeyPress:
+      case QEvent::KeyRelease:
+      case QEvent::ContextMenu:
+        if (const auto* widget = qobject_cast<QWidget*>(watched);
+            widget != nullptr && widget->window() == window()) {
+          return true;
+        }
+        break;
+      default:
+        break;
+    }
+  }
+  return QWidget::eventFilter(watched, event);
 }
 
 void TBusyPanel::Describe(const QString& caption, bool determinate) {

@@ -381,7 +381,9 @@ void TForm1::SetUpBackgroundWork(QWidget* panel_top) {
   BusyPanel = new TBusyPanel(FTask, panel_top);
   static_cast<TAnchoredPanel*>(panel_top)->Place(BusyPanel, {361, 8, 287, 22},
                                                  akLeft | akTop | akRight);
-  connect(FTask, &TBackgroundTask::Started, this, [this] { SetBusy(true); });
+  // The controls are disabled when the progress row appears; before that the row holds
+  // the window's input.
+  connect(BusyPanel, &TBusyPanel::Appeared, this, [this] { SetBusy(true); });
   connect(FTask, &TBackgroundTask::Stopped, this, [this] { SetBusy(false); });
   Memo1->SetLineNumbers(true);
 }
@@ -404,9 +406,7 @@ void TForm1::SetBusy(bool busy) {
 void TForm1::ImportInBackground(const QString& file_name) {
   BusyPanel->Describe(tr("Importing"), true);
   FTask->Start<TPreparedPaneText>(
-      [file_name](TWorkControl& control) {
-        return ReadImportedPaneText(file_name, &control);
-      },
+      [file_name](TWorkControl& control) { return ReadImportedPaneText(file_name, &control); },
       [this, file_name](const std::function<TPreparedPaneText()>& take) {
         const bool parse = FParseAfterImport;
         FImporting = FParseAfterImport = false;

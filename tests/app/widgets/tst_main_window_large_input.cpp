@@ -6,9 +6,12 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTreeView>
 #include <QtTest>
+#include <atomic>
 #include <memory>
 
 #include "app/core/background_work.h"
@@ -79,6 +82,8 @@ class TstMainWindowLargeInput : public QObject {
     errors.clear();
     TApplication::Instance()->SetErrorReporter([this](const QString& m) { errors << m; });
     form = std::make_unique<TForm1>();
+    // The progress row at once, so that it can be checked while the work runs.
+    form->BusyPanel->SetShowDelay(0);
     form->show();
     QVERIFY(QTest::qWaitForWindowExposed(form.get()));
     // A small document shown, an item clicked: the state a cancelled action must keep.
@@ -122,6 +127,49 @@ class TstMainWindowLargeInput : public QObject {
     QCOMPARE(model->rowCount(model->index(0, 0)), 100'001);
     // The output pane and the path box are Parse's to leave alone.
     QCOMPARE(form->EditPath->text(), QStringLiteral("$.bar"));
+  }
+
+  void progressRowAppearsOnlyForWorkThatLasts() {
+    form->BusyPanel->SetShowDelay(quillmere::app::TBusyPanel::kShowDelayMs);
+    QSignalSpy appeared(form->BusyPanel, &quillmere::app::TBusyPanel::Appeared);
+    quillmere::app::TBackgroundTask* task = form->BackgroundTask();
+    // Work that ends at once: no row, nothing disabled, input taken again afterwards.
+    task->Start<int>([](quillmere::app::TWorkControl&) { return 1; },
+                     [](const std::function<int()>& take) { take(); });
+    QTRY_VERIFY(!task->IsRunning());
+    QCOMPARE(appeared.count(), 0);
+    QVERIFY(!form->BusyPanel->isVisible());
+    QVERIFY(form->Button2->isEnabled());
+
+    // Work that lasts: until the row appears the window takes no input.
+    std::atomic<bool> release{false};
+    task->Start<int>(
+        [&release](quillmere::app::TWorkControl& control) {
+          while (!release && !control.IsCancelled()) QThread::msleep(1);
+          control.CheckCancelled();
+          return 2;
+        },
+        [](const std::function<int()>& take) { take(); });
+    QVERIFY(!form->BusyPanel->isVisible());
+    QVERIFY(form->Button6->isEnabled());
+    const QString text = form->Memo1->Text();
+    QTest::mouseClick(form->Button6, Qt::LeftButton);  // Clear
+    QTest::keyClicks(form->EditPath, QStringLiteral("x"));
+    QCOMPARE(form->Memo1->Text(), text);
+    QCOMPARE(form->EditPath->text(), QStringLiteral("$.bar"));
+    QVERIFY(task->IsRunning());
+    // Then the row, with the controls disabled.
+    QTRY_COMPARE_WITH_TIMEOUT(appeared.count(), 1, 10'000);
+    QVERIFY(form->BusyPanel->isVisible());
+    QVERIFY(!form->Button6->isEnabled());
+    release = true;
+    QTRY_VERIFY(!task->IsRunning());
+    QVERIFY(!form->BusyPanel->isVisible());
+    QVERIFY(form->Button6->isEnabled());
+    // Input is taken again.
+    QTest::keyClicks(form->EditPath, QStringLiteral("x"));
+    QCOMPARE(form->EditPath->text(), QStringLiteral("$.barx"));
+    QVERIFY(errors.isEmpty());
   }
 
   void cancelledParseLeavesEverythingAsItWas() {
