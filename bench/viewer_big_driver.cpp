@@ -18,8 +18,10 @@
 // tree has painted its root item. It prints file_bytes, import_ms (until the text is in
 // Memo1), parse_ms (Parse until the root item is painted), import_to_tree_ms (both),
 // longest_stall_ms (the longest time the user-interface thread did not serve its event
-// loop meanwhile), peak_bytes (VmHWM with the document shown) and scroll_paint_ms (the
-// slowest repaint of Memo1 scrolled to the middle, the end and the far right).
+// loop meanwhile), peak_bytes (VmHWM with the document shown), file_pages_bytes (RssFile
+// then: the part of the resident pages that map files, the program and its libraries) and
+// scroll_paint_ms (the slowest repaint of Memo1 scrolled to the middle, the end and the far
+// right).
 #include <malloc.h>
 #include <QApplication>
 #include <QElapsedTimer>
@@ -30,6 +32,7 @@
 #include <QTreeView>
 
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -56,7 +59,7 @@ long long StatusBytes(const char* key) {
   std::ifstream status("/proc/self/status");
   std::string line;
   while (std::getline(status, line)) {
-    if (line.rfind(key, 0) == 0) return std::stoll(line.substr(6)) * 1024;
+    if (line.rfind(key, 0) == 0) return std::stoll(line.substr(std::strlen(key))) * 1024;
   }
   return -1;
 }
@@ -234,6 +237,9 @@ int Window(int argc, char** argv) {
   std::printf("import_ms %.1f\nparse_ms %.1f\nimport_to_tree_ms %.1f\nlongest_stall_ms %.1f\n",
               import_ms, parse_ms, import_to_tree_ms, longest_stall);
   std::printf("peak_bytes %lld\n", StatusBytes("VmHWM:"));
+  // Of which pages of files (the program and its libraries: Qt alone about 15 MB), shared
+  // with every other process that maps them and given back at will.
+  std::printf("file_pages_bytes %lld\n", StatusBytes("RssFile:"));
 
   // Scrolling the input pane: each position repainted once, the slowest counted.
   double scroll_ms = 0;
