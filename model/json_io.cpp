@@ -233,6 +233,7 @@ class TTailReader final : public TJsonSplitTail {
 
   void Run() noexcept {
     ReadTails();
+    if (FStop.load(std::memory_order_relaxed)) return;
     // The first reader has the text before the tail left to read alone: chunks written
     // ahead here spare it the first touch of fresh memory. (While both threads read, a
     // third one writing chunks would only take time from them.)
