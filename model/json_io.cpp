@@ -260,6 +260,7 @@ class TTailReader final : public TJsonSplitTail {
       }
       std::vector<TJsonDataValue> cells;
       const Unit* tail_end = nullptr;
+      const Unit* next = from + 1;  // where to look for the next start
       bool parsed = false;
       try {
         TJsonReaderProgressRec progress;
@@ -267,10 +268,15 @@ class TTailReader final : public TJsonSplitTail {
         // names of the tail, counted on this thread.
         Reader reader(FText, FLength, progress.Init(&Progress, this, 1 << 18));
         tail_end = reader.ParseTail(from, cells);
+        next = tail_end;
         parsed = true;
+      } catch (const EJsonParserException& error) {
+        // A malformed tail, or one that was no tail (the comma was in a string): the
+        // first reader reads this part itself. The next start is looked for after the
+        // error, not at every element before it (each would fail there again).
+        next = std::max(next, FText + std::min<std::ptrdiff_t>(error.Position(), FLength));
       } catch (...) {
-        // A malformed tail, one that was no tail (the comma was in a string), a stop, or
-        // no memory: the first reader reads this part itself.
+        // A stop, or no memory.
       }
       {
         const std::lock_guard lock(FMutex);
@@ -288,7 +294,7 @@ class TTailReader final : public TJsonSplitTail {
       }
       ReleaseCells(cells);
       if (FStop.load(std::memory_order_relaxed)) break;
-      from = FindTailStart(parsed ? tail_end : from + 1, limit, end);
+      from = FindTailStart(next, limit, end);
     }
     const std::lock_guard lock(FMutex);
     FDone = true;
