@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -227,10 +228,79 @@ TEST(JsonParallel, ErrorsAreThoseOfTheWholeParse) {
       EXPECT_EQ(ParallelOutcome(broken, utf8), expected) << where;
     }
   }
+  // After the records (read by the second thread): unclosed, and malformed.
   std::string unclosed = text;
   unclosed.pop_back();
-  for (const bool utf8 : {true, false}) {
-    EXPECT_EQ(ParallelOutcome(unclosed, utf8), SequentialOutcome(unclosed, utf8));
+  std::string after = text;
+  after.replace(after.find("{\"z\":1}"), 7, "{\"z\"1}");
+  for (const std::string& broken : {unclosed, after}) {
+    for (const bool utf8 : {true, false}) {
+      const std::string expected = SequentialOutcome(broken, utf8);
+      ASSERT_TRUE(expected.starts_with("!"));
+      EXPECT_EQ(ParallelOutcome(broken, utf8), expected);
+    }
+  }
+}
+
+// A random document of about `target` bytes: arrays and objects nested up to six deep,
+// arrays of records (where tails start), strings that hold "},{", escapes and non-ASCII
+// text, numbers of every form, literals and unquoted words, with varied white space.
+std::string RandomDocument(std::mt19937& random, std::size_t target) {
+  auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+  const char* const spaces[] = {"", "", "", " ", "\n  ", "\r\n\t"};
+  const char* const scalars[] = {"1",
+                                 "-0.5e-3",
+                                 "12345678901234567890",
+                                 "true",
+                                 "null",
+                                 "\"},{\"",
+                                 "\"a\\\"b\"",
+                                 "\"caf\xC3\xA9\"",
+                                 "word",
+                                 "[]",
+                                 "{}",
+                                 "\"\\u00e9\\n\"",
+                                 "3.25",
+                                 "false"};
+  std::string text;
+  // Containers left to close: true for an object.
+  std::vector<bool> open{random() % 2 == 0};
+  text += open.back() ? "{" : "[";
+  bool first = true;
+  while (!open.empty()) {
+    const bool close = text.size() > target || (open.size() > 1 && pick(8) == 0);
+    if (close) {
+      text += spaces[pick(6)];
+      text += open.back() ? "}" : "]";
+      open.pop_back();
+      first = false;
+      continue;
+    }
+    if (!first) text += ",";
+    text += spaces[pick(6)];
+    if (open.back()) text += "\"k" + std::to_string(pick(20)) + "\":";
+    first = false;
+    if (open.size() < 6 && pick(3) == 0) {
+      open.push_back(pick(2) == 0);
+      text += open.back() ? "{" : "[";
+      first = true;
+    } else {
+      text += scalars[pick(14)];
+    }
+  }
+  return text;
+}
+
+TEST(JsonParallel, RandomDocumentsAsOnOneThread) {
+  std::mt19937 random(20261216);
+  for (int round = 0; round < 300; ++round) {
+    std::string text = RandomDocument(random, 2000 + random() % 30000);
+    // Every other document has one byte changed, anywhere.
+    if (round % 2 == 1) text[random() % text.size()] = "{}[],:\"x \\"[random() % 10];
+    for (const bool utf8 : {true, false}) {
+      EXPECT_EQ(ParallelOutcome(text, utf8), SequentialOutcome(text, utf8))
+          << "round " << round << (utf8 ? " UTF-8" : " UTF-16");
+    }
   }
 }
 
