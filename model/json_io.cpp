@@ -350,14 +350,19 @@ std::unique_ptr<TJsonBaseObject> ParseSplit(const Unit* S, std::int32_t Len,
   if (reports) forwarded.Init(&TSplitProgress<TTail>::Forward, &forward, Progress->Threshold);
   bool retry = false;
   {
-    TTail tail(S, Len, [&](std::ptrdiff_t position) {
-      if (reports)
-        TSplitProgress<TTail>::Forward(&forward, 0, position,
-                                       Len * static_cast<std::ptrdiff_t>(sizeof(Unit)));
-    });
-    forward.Reader = &tail;
+    std::optional<TTail> tail;
+    try {
+      tail.emplace(S, Len, [&](std::ptrdiff_t position) {
+        if (reports)
+          TSplitProgress<TTail>::Forward(&forward, 0, position,
+                                         Len * static_cast<std::ptrdiff_t>(sizeof(Unit)));
+      });
+    } catch (const std::system_error&) {
+      return alone();  // no thread to be had
+    }
+    forward.Reader = &*tail;
     Reader reader(S, Len, reports ? &forwarded : nullptr);
-    reader.WatchSplit(&tail);
+    reader.WatchSplit(&*tail);
     try {
       RunReader(reader, *result);
     } catch (const EJsonParserException&) {
