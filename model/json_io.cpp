@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -174,8 +175,11 @@ void ReleaseCells(std::vector<TJsonDataValue>& cells) noexcept {
 // The second thread of a split parse: it publishes a tail's start, reads the tail, and
 // keeps it for the first reader if the first reader is already waiting for it or if it
 // is long enough to be worth the wait (a quarter of the text after it); otherwise it
-// withdraws the tail and tries the next start after it, up to three quarters of the text.
-// Then, until the parse ends, it writes chunks ahead for the first reader.
+// withdraws the tail and looks for the next start after it, up to three quarters of the
+// text. After a tail it keeps, it goes on looking from the tail's end to the text's end
+// (a document's next large array), so that the first reader, which takes the tails in
+// the order of the text, is left with little besides the text before the first. Then,
+// until the parse ends, it writes chunks ahead for the first reader.
 template <class Reader, class Unit>
 class TTailReader final : public TJsonSplitTail {
  public:
@@ -190,7 +194,7 @@ class TTailReader final : public TJsonSplitTail {
     }
     FWake.notify_all();
     FThread.join();
-    ReleaseCells(FCells);
+    for (TTail& tail : FKept) ReleaseCells(tail.Cells);
   }
   TTailReader(const TTailReader&) = delete;
   TTailReader& operator=(const TTailReader&) = delete;
@@ -198,8 +202,9 @@ class TTailReader final : public TJsonSplitTail {
   bool Take(const void* At, std::vector<TJsonDataValue>& Cells, const void*& End) override {
     std::unique_lock lock(FMutex);
     if (At != FStart.load(std::memory_order_relaxed)) return false;  // withdrawn meanwhile
-    FClaimed = true;
-    while (!FDone) {
+    // The tail being read: wait until it is kept.
+    FClaimed = static_cast<const Unit*>(At);
+    while (FKept.empty()) {
       if (FWake.wait_for(lock, std::chrono::milliseconds(20)) == std::cv_status::timeout) {
         // The progress callback may raise (a cancelled parse): nothing is held then.
         lock.unlock();
@@ -208,33 +213,49 @@ class TTailReader final : public TJsonSplitTail {
         lock.lock();
       }
     }
-    FStart.store(nullptr, std::memory_order_relaxed);
-    if (!FParsed) return false;
-    Cells.insert(Cells.end(), FCells.begin(), FCells.end());
-    FCells.clear();  // taken over
-    End = FEnd;
+    FClaimed = nullptr;
+    TTail tail = std::move(FKept.front());
+    FKept.pop_front();
+    FKeptBytes.fetch_sub(tail.Bytes, std::memory_order_relaxed);
+    Publish();
+    if (!tail.Parsed) return false;
+    Cells.insert(Cells.end(), tail.Cells.begin(), tail.Cells.end());  // taken over
+    End = tail.End;
     return true;
   }
 
-  // Bytes the tail thread has read of a tail that the first reader, at byte `position`,
-  // has not reached yet.
-  std::ptrdiff_t ReadAhead(std::ptrdiff_t position) const noexcept {
+  // Bytes the tail thread has read that the first reader has not reached yet.
+  std::ptrdiff_t ReadAhead() const noexcept {
     const std::ptrdiff_t from = FFromBytes.load(std::memory_order_relaxed);
     const std::ptrdiff_t at = FAtBytes.load(std::memory_order_relaxed);
-    return from >= 0 && position < from && at > from ? at - from : 0;
+    return FKeptBytes.load(std::memory_order_relaxed) + (from >= 0 && at > from ? at - from : 0);
   }
 
  private:
+  struct TTail {
+    const Unit* Start;
+    const Unit* End;
+    std::vector<TJsonDataValue> Cells;
+    bool Parsed;
+    std::ptrdiff_t Bytes;
+  };
+
   static void Progress(void* data, std::int32_t, std::ptrdiff_t position, std::ptrdiff_t) {
     auto* self = static_cast<TTailReader*>(data);
     self->FAtBytes.store(position, std::memory_order_relaxed);
     if (self->FStop.load(std::memory_order_relaxed)) throw TTailStopped();
   }
 
+  // The start the first reader may take next: the first kept tail, else the one being
+  // read. Under FMutex.
+  void Publish() {
+    FStart.store(FKept.empty() ? FReading : FKept.front().Start, std::memory_order_release);
+  }
+
   void Run() noexcept {
     ReadTails();
     if (FStop.load(std::memory_order_relaxed)) return;
-    // The first reader has the text before the tail left to read alone: chunks written
+    // The first reader has the text before the tails left to read alone: chunks written
     // ahead here spare it the first touch of fresh memory. (While both threads read, a
     // third one writing chunks would only take time from them.)
     std::optional<pool::TChunkSupply> supply;
@@ -249,14 +270,15 @@ class TTailReader final : public TJsonSplitTail {
 
   void ReadTails() noexcept {
     const Unit* const end = FText + FLength;
-    const Unit* const limit = FText + FLength / 4 * 3;
+    const Unit* limit = FText + FLength / 4 * 3;
     const Unit* from = FindTailStart(FText + FLength / 2, limit, end);
     while (from != nullptr) {
       {
         const std::lock_guard lock(FMutex);
         FFromBytes.store((from - FText) * static_cast<std::ptrdiff_t>(sizeof(Unit)),
                          std::memory_order_relaxed);
-        FStart.store(from, std::memory_order_release);
+        FReading = from;
+        Publish();
       }
       std::vector<TJsonDataValue> cells;
       const Unit* tail_end = nullptr;
@@ -278,43 +300,41 @@ class TTailReader final : public TJsonSplitTail {
       } catch (...) {
         // A stop, or no memory.
       }
+      if (!parsed) ReleaseCells(cells);
       {
         const std::lock_guard lock(FMutex);
-        if (FClaimed || (parsed && tail_end - from >= (end - from) / 4)) {
-          if (parsed) FCells = std::move(cells);
-          FEnd = tail_end;
-          FParsed = parsed;
-          FDone = true;
-          FWake.notify_all();
-          if (!parsed) ReleaseCells(cells);
-          return;
-        }
-        FStart.store(nullptr, std::memory_order_relaxed);
+        FReading = nullptr;
         FFromBytes.store(-1, std::memory_order_relaxed);
+        // A claimed tail is handed over even when it failed: the first reader waits.
+        if (FClaimed == from || (parsed && tail_end - from >= (end - from) / 4)) {
+          const std::ptrdiff_t bytes =
+              parsed ? (tail_end - from) * static_cast<std::ptrdiff_t>(sizeof(Unit)) : 0;
+          FKept.push_back({from, tail_end, std::move(cells), parsed, bytes});
+          FKeptBytes.fetch_add(bytes, std::memory_order_relaxed);
+          if (parsed) limit = end;
+          FWake.notify_all();
+        }
+        Publish();
       }
-      ReleaseCells(cells);
+      ReleaseCells(cells);  // a tail withdrawn (a kept one was moved out)
       if (FStop.load(std::memory_order_relaxed)) break;
       from = FindTailStart(next, limit, end);
     }
-    const std::lock_guard lock(FMutex);
-    FDone = true;
-    FWake.notify_all();
   }
 
   const Unit* const FText;
   const std::int32_t FLength;
   const std::function<void(std::ptrdiff_t)> FWaiting;
   std::atomic<bool> FStop{false};
-  std::atomic<std::ptrdiff_t> FFromBytes{-1};  // where the published tail starts
+  std::atomic<std::ptrdiff_t> FFromBytes{-1};  // where the tail being read starts
   std::atomic<std::ptrdiff_t> FAtBytes{0};     // how far the tail thread has read
+  std::atomic<std::ptrdiff_t> FKeptBytes{0};   // the kept tails' bytes
   std::mutex FMutex;
   std::condition_variable FWake;
   // Under FMutex:
-  bool FClaimed = false;  // the first reader waits for the published tail
-  bool FDone = false;     // the tail thread has ended; what follows holds its outcome
-  bool FParsed = false;
-  std::vector<TJsonDataValue> FCells;
-  const Unit* FEnd = nullptr;
+  const Unit* FReading = nullptr;  // the start of the tail being read
+  const Unit* FClaimed = nullptr;  // the first reader waits for the tail at this start
+  std::deque<TTail> FKept;         // tails read and kept, in the order of the text
   std::thread FThread;
 };
 
@@ -328,7 +348,7 @@ struct TSplitProgress {
   static void Forward(void* data, std::int32_t percentage, std::ptrdiff_t position,
                       std::ptrdiff_t size) {
     auto* self = static_cast<TSplitProgress*>(data);
-    std::ptrdiff_t read = position + (self->Reader ? self->Reader->ReadAhead(position) : 0);
+    std::ptrdiff_t read = position + (self->Reader ? self->Reader->ReadAhead() : 0);
     read = std::min(std::max(read, self->Shown), size);
     self->Shown = read;
     if (size > 0) percentage = static_cast<std::int32_t>(read * 100 / size);

@@ -8,7 +8,8 @@
 // over when it arrives there and reads on after them. Whether that position was really
 // between two elements of an array only the calling thread knows when it gets there; if
 // it was not (the comma was inside a string, say), the second thread's work is dropped.
-// A tail that ends soon (an inner array) is dropped and the next one tried. Once the
+// A tail that ends soon (an inner array) is dropped and the next one tried; after a tail
+// that is kept, the second thread looks on from its end for more. Once the
 // second thread is done with tails, it writes chunks ahead for the calling thread
 // (pool::TChunkSupply) until the parse ends.
 //

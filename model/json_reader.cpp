@@ -1153,7 +1153,6 @@ template <class Unit>
 bool TJsonUnitReader<Unit>::TakeSplit(std::vector<TJsonDataValue>& Cells) {
   const void* end = nullptr;
   if (!FSplit->Take(FText, Cells, end)) return false;
-  FSplit = nullptr;
   FTookSplit = true;
   // The tail's closing bracket as the look-ahead, as after its last entry.
   FText = static_cast<const Unit*>(end);
