@@ -360,7 +360,10 @@ template <class Reader, class Unit, class Alone>
 std::unique_ptr<TJsonBaseObject> ParseSplit(const Unit* S, std::int32_t Len,
                                             TJsonReaderProgressRec* Progress, std::size_t MinLength,
                                             Alone alone) {
-  if (static_cast<std::size_t>(Len) < std::max<std::size_t>(MinLength, 2)) return alone();
+  // A length past the parser's 32-bit lengths goes as the one-thread parse takes it.
+  if (Len < 0 || static_cast<std::size_t>(Len) < std::max<std::size_t>(MinLength, 2)) {
+    return alone();
+  }
   std::unique_ptr<TJsonBaseObject> result = NewContainerFor(S, Len);
   if (result == nullptr) return result;
   using TTail = TTailReader<Reader, Unit>;
