@@ -155,11 +155,17 @@ struct TTailStopped {};
 
 // The first place in [from, limit) that looks like the start of an array's later elements:
 // "}" or "]", a comma, white space, then "{" or "[". Gives the unit after the comma, or
-// null. `from` is past the text's first unit; `end` is the text's end.
+// null. `from` is past the text's first unit; `end` is the text's end. A "],[" before a
+// number is passed over: the reader takes lists of number pairs ("[1,2],[3,4]") in
+// batches, without looking for a tail between them.
 template <class Unit>
 const Unit* FindTailStart(const Unit* from, const Unit* limit, const Unit* end) noexcept {
   for (const Unit* p = from; p < limit; ++p) {
     if (*p != ',' || (p[-1] != '}' && p[-1] != ']')) continue;
+    if (p[-1] == ']' && end - p > 2 && p[1] == '[' &&
+        (p[2] == '-' || p[2] == '.' || (p[2] >= '0' && p[2] <= '9'))) {
+      continue;
+    }
     const Unit* q = p + 1;
     while (q < end && (*q == ' ' || *q == '\n' || *q == '\r' || *q == '\t')) ++q;
     if (q < end && (*q == '{' || *q == '[')) return p + 1;
