@@ -10,6 +10,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QSettings>
+#include <QTimer>
 #include <QTreeView>
 #include <QVBoxLayout>
 #include <optional>
@@ -54,6 +55,10 @@ TViewerActions::TViewerActions(TForm1* form) : QObject(form), FForm(form) {
   setObjectName(QStringLiteral("ViewerActions"));
   FFileChooser = [this](TFileRequest request) { return RunFileDialog(request); };
   FRecent = TRecentFiles(QSettings().value(kRecentFilesKey).toStringList());
+  FSaveRecent = new QTimer(this);
+  FSaveRecent->setSingleShot(true);
+  FSaveRecent->setInterval(kSaveDelayMs);
+  connect(FSaveRecent, &QTimer::timeout, this, &TViewerActions::SaveRecentFiles);
 
   // The tree's second column holds the values in short.
   QTreeView* tree = FForm->TreeViewJson;
@@ -74,7 +79,9 @@ TViewerActions::TViewerActions(TForm1* form) : QObject(form), FForm(form) {
   FFileDrop = new TFileDrop(FForm, [this](const QString& file_name) { DropFile(file_name); });
 }
 
-TViewerActions::~TViewerActions() = default;
+TViewerActions::~TViewerActions() {
+  if (FSaveRecent->isActive()) SaveRecentFiles();
+}
 
 void TViewerActions::StopSearch() noexcept {
   FFindBar->Finder()->Cancel();
@@ -321,7 +328,7 @@ void TViewerActions::CopyCodeClick(TCodeForm form) {
 void TViewerActions::OpenRecentFile(const QString& file_name) {
   if (!QFileInfo::exists(file_name)) {
     FRecent.Remove(file_name);
-    QSettings().setValue(kRecentFilesKey, FRecent.Files());
+    SaveRecentFilesLater();
     RebuildRecentMenu();
   }
   FForm->ImportFile(file_name);
@@ -329,7 +336,7 @@ void TViewerActions::OpenRecentFile(const QString& file_name) {
 
 void TViewerActions::ClearRecentFiles() {
   FRecent.Clear();
-  QSettings().setValue(kRecentFilesKey, FRecent.Files());
+  SaveRecentFilesLater();
   RebuildRecentMenu();
 }
 
@@ -342,8 +349,17 @@ void TViewerActions::DropFile(const QString& file_name) {
 
 void TViewerActions::RememberFile(const QString& file_name) {
   FRecent.Add(file_name);
-  QSettings().setValue(kRecentFilesKey, FRecent.Files());
+  SaveRecentFilesLater();
   RebuildRecentMenu();
+}
+
+void TViewerActions::SaveRecentFilesLater() {
+  FSaveRecent->start();
+}
+
+void TViewerActions::SaveRecentFiles() {
+  FSaveRecent->stop();
+  QSettings().setValue(kRecentFilesKey, FRecent.Files());
 }
 
 void TViewerActions::RebuildRecentMenu() {

@@ -20,6 +20,8 @@ class QAction;
 class QMenu;
 class QModelIndex;
 
+class QTimer;
+
 namespace quillmere::app {
 
 class TFileDrop;
@@ -105,12 +107,19 @@ class TViewerActions : public QObject {
   QAction* CollapseSubtreeAction;
 
  private:
+  static constexpr int kSaveDelayMs = 500;
+
   void BuildFileMenu();
   void BuildViewMenu();
   void BuildNodeActions();
   void UpdateNodeActions();
   void RebuildRecentMenu();
   void RememberFile(const QString& file_name);
+  // The recent-files list is written to the settings when the window has been idle for
+  // kSaveDelayMs after a change, and when it closes: not on the way from an Import to the
+  // Parse that follows it.
+  void SaveRecentFilesLater();
+  void SaveRecentFiles();
   QString ChooseFile(TFileRequest request);
   QString RunFileDialog(TFileRequest request);
 
@@ -119,6 +128,7 @@ class TViewerActions : public QObject {
   TFindBar* FFindBar;
   TFileDrop* FFileDrop;
   TRecentFiles FRecent;
+  QTimer* FSaveRecent;
 };
 
 }  // namespace quillmere::app

@@ -364,7 +364,11 @@ class TstViewerActions : public QObject {
     QCOMPARE(form->Memo1->Text(), QStringLiteral("{\"first\": 1}"));
     QCOMPARE(actions->RecentFiles().Files(), (QStringList{first, second}));
 
+    // Written once the window has been idle for a moment.
+    QTRY_COMPARE(QSettings().value(QStringLiteral("RecentFiles")).toStringList(),
+                 (QStringList{first, second}));
     // A new window (a new run) sees the same list.
+    form.reset();
     form = std::make_unique<TForm1>();
     actions = form->Actions();
     QCOMPARE(actions->RecentFiles().Files(), (QStringList{first, second}));
@@ -377,6 +381,8 @@ class TstViewerActions : public QObject {
 
     actions->RecentMenu->findChild<QAction*>(QStringLiteral("ClearRecentAction"))->trigger();
     QVERIFY(actions->RecentFiles().Files().isEmpty());
+    // Written when the window closes, if not before.
+    form.reset();
     QVERIFY(QSettings().value(QStringLiteral("RecentFiles")).toStringList().isEmpty());
   }
 
