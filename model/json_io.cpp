@@ -306,7 +306,6 @@ class TTailReader final : public TJsonSplitTail {
       } catch (...) {
         // A stop, or no memory.
       }
-      if (!parsed) ReleaseCells(cells);
       {
         const std::lock_guard lock(FMutex);
         FReading = nullptr;
@@ -315,14 +314,16 @@ class TTailReader final : public TJsonSplitTail {
         if (FClaimed == from || (parsed && tail_end - from >= (end - from) / 4)) {
           const std::ptrdiff_t bytes =
               parsed ? (tail_end - from) * static_cast<std::ptrdiff_t>(sizeof(Unit)) : 0;
-          FKept.push_back({from, tail_end, std::move(cells), parsed, bytes});
+          FKept.push_back({from, tail_end,
+                           parsed ? std::move(cells) : std::vector<TJsonDataValue>(), parsed,
+                           bytes});
           FKeptBytes.fetch_add(bytes, std::memory_order_relaxed);
           if (parsed) limit = end;
           FWake.notify_all();
         }
         Publish();
       }
-      ReleaseCells(cells);  // a tail withdrawn (a kept one was moved out)
+      ReleaseCells(cells);  // a tail withdrawn or failed (a kept one was moved out)
       if (FStop.load(std::memory_order_relaxed)) break;
       from = FindTailStart(next, limit, end);
     }

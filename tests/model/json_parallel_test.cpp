@@ -93,15 +93,10 @@ class TTailOnTheSpot final : public TJsonSplitTail {
 template <class Reader, class Unit>
 std::string OutcomeWithTailAt(const std::basic_string<Unit>& text, std::size_t at, int& takes) {
   TTailOnTheSpot<Reader, Unit> tail(text.data(), text.size(), text.data() + at);
-  std::unique_ptr<TJsonBaseObject> doc;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] > 32) {
-      doc = text[i] == '[' ? std::unique_ptr<TJsonBaseObject>(std::make_unique<TJsonArray>())
-                           : std::make_unique<TJsonObject>();
-      break;
-    }
-  }
-  if (!doc) return "none";
+  // Every text starts with its opening bracket.
+  std::unique_ptr<TJsonBaseObject> doc =
+      text[0] == '[' ? std::unique_ptr<TJsonBaseObject>(std::make_unique<TJsonArray>())
+                     : std::make_unique<TJsonObject>();
   Reader reader(text.data(), static_cast<std::ptrdiff_t>(text.size()), nullptr);
   reader.WatchSplit(&tail);
   try {
