@@ -579,8 +579,11 @@ TJsonString TJsonUnitReader<Unit>::LookupNameMiss(const Unit* First, const Unit*
   if (FScratch.size() < n) FScratch.resize(std::max(n, 2 * FScratch.size()));
   const char16_t* units = FScratch.data();
   const char16_t* units_end = ConvertUnits(First, Last, FScratch.data());
-  TJsonString result = FIdents.InternView({units, static_cast<std::size_t>(units_end - units)});
-  if (!result.Empty()) {
+  bool held = false;
+  TJsonString result =
+      FIdents.InternView({units, static_cast<std::size_t>(units_end - units)}, &held);
+  // Only a name the table holds may be cached: the cache's uncounted references rely on it.
+  if (held) {
     // The newest name goes first; the older of the two leaves.
     TJsonString::AddRefs(set[1].Units, set[1].Pending);
     set[1] = set[0];

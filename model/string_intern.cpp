@@ -1,7 +1,10 @@
 #include "model/string_intern.h"
 
+#include <algorithm>
 #include <bit>
+#include <chrono>
 #include <cstring>
+#include <random>
 #include <string>
 #include <utility>
 
@@ -9,7 +12,53 @@ namespace quillmere::json {
 
 namespace {
 constexpr std::int32_t kCapacities[] = {17, 37, 59, 83, 127, 353, 739, 1597, 2221};
+
+// The 64-bit halves of a 128-bit product, folded.
+inline std::uint64_t Fold(std::uint64_t a, std::uint64_t b) noexcept {
+  __extension__ using Wide = unsigned __int128;
+  const Wide product = static_cast<Wide>(a) * b;
+  return static_cast<std::uint64_t>(product) ^ static_cast<std::uint64_t>(product >> 64);
 }
+
+inline std::uint64_t Load64(const unsigned char* p) noexcept {
+  std::uint64_t v;
+  std::memcpy(&v, p, 8);
+  return v;
+}
+
+struct TNameKey {
+  std::uint64_t K[4];
+};
+
+// Four odd 64-bit words drawn once per process. Without them nobody can tell which names
+// share a bucket; the clock and an address stand in where no random device answers.
+TNameKey MakeNameKey() noexcept {
+  std::uint64_t seed =
+      static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+  seed ^= reinterpret_cast<std::uintptr_t>(&seed);
+  try {
+    std::random_device device;
+    seed ^= (static_cast<std::uint64_t>(device()) << 32) ^ device();
+  } catch (...) {
+    // The clock and the address remain.
+  }
+  TNameKey key{};
+  for (std::uint64_t& k : key.K) {
+    // splitmix64 steps spread the seed over the four words.
+    seed += 0x9E3779B97F4A7C15ull;
+    std::uint64_t z = seed;
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+    k = (z ^ (z >> 31)) | 1;
+  }
+  return key;
+}
+
+const TNameKey& NameKey() noexcept {
+  static const TNameKey key = MakeNameKey();
+  return key;
+}
+}  // namespace
 
 std::int32_t TStringIntern::NextCapacity(std::int32_t capacity) noexcept {
   constexpr std::int32_t kSteps = sizeof(kCapacities) / sizeof(kCapacities[0]);
@@ -19,12 +68,18 @@ std::int32_t TStringIntern::NextCapacity(std::int32_t capacity) noexcept {
   return 2 * capacity + 1;
 }
 
+void TStringIntern::SetCapacity(std::int32_t capacity) {
+  FCapacity = capacity;
+  FStrings.resize(static_cast<std::size_t>(capacity));
+  const std::size_t buckets = std::bit_ceil(static_cast<std::size_t>(std::max(capacity, 2)));
+  FBucketShift = 64 - std::countr_zero(buckets);
+  FBuckets.assign(buckets, -1);
+}
+
 void TStringIntern::Init() {
   FCount = 0;
-  SetCapacity(kCapacities[0]);
   FStrings.clear();
-  FStrings.resize(static_cast<std::size_t>(FCapacity));
-  FBuckets.assign(static_cast<std::size_t>(FCapacity), -1);
+  SetCapacity(kCapacities[0]);
 }
 
 void TStringIntern::Done() noexcept {
@@ -34,6 +89,7 @@ void TStringIntern::Done() noexcept {
   FBuckets.shrink_to_fit();
   FCount = 0;
   FCapacity = 0;
+  FBucketShift = 64;
 }
 
 std::uint32_t TStringIntern::HashOf(std::u16string_view Name) noexcept {
@@ -58,9 +114,29 @@ std::uint32_t TStringIntern::HashOf(std::u16string_view Name) noexcept {
   return h;
 }
 
-std::int32_t TStringIntern::Lookup(std::int32_t Hash, std::u16string_view Name) const noexcept {
+std::uint64_t TStringIntern::KeyedHashOf(std::u16string_view Name) noexcept {
+  const TNameKey& key = NameKey();
+  const auto* p = reinterpret_cast<const unsigned char*>(Name.data());
+  std::size_t n = Name.size() * sizeof(char16_t);
+  std::uint64_t h = key.K[0] ^ n;
+  for (; n > 16; n -= 16, p += 16) h = Fold(Load64(p) ^ key.K[1], Load64(p + 8) ^ h);
+  // The last 1 to 16 bytes (all of a short name): two words, overlapping or zero-filled.
+  std::uint64_t a = 0;
+  std::uint64_t b = 0;
+  if (n >= 8) {
+    a = Load64(p);
+    b = Load64(p + n - 8);
+  } else {
+    std::memcpy(&a, p, n);
+  }
+  h = Fold(a ^ key.K[2], b ^ h);
+  return Fold(h ^ key.K[3], h ^ key.K[1]);
+}
+
+std::int32_t TStringIntern::Lookup(std::uint64_t Hash, std::u16string_view Name) const noexcept {
   if (FCount == 0) return -1;
-  for (std::int32_t i = FBuckets[static_cast<std::size_t>(BucketOf(Hash))]; i != -1;) {
+  std::int32_t walked = 0;
+  for (std::int32_t i = FBuckets[BucketOf(Hash)]; i != -1; ++walked) {
     const TJsonStringEntry& entry = FStrings[static_cast<std::size_t>(i)];
     if (entry.Hash == Hash && static_cast<std::size_t>(entry.Length) == Name.size() &&
         std::memcmp(entry.Name.Data(), Name.data(), Name.size() * sizeof(char16_t)) == 0) {
@@ -68,53 +144,63 @@ std::int32_t TStringIntern::Lookup(std::int32_t Hash, std::u16string_view Name) 
     }
     i = entry.Next;
   }
-  return -1;
+  return walked >= kMaxChain ? kChainFull : -1;
 }
 
-void TStringIntern::Store(std::int32_t Hash, const TJsonString& Name) {
+void TStringIntern::Store(std::uint64_t Hash, const TJsonString& Name) {
   if (FCount == FCapacity) Enlarge();
-  const std::int32_t bucket = BucketOf(Hash);
+  const std::size_t bucket = BucketOf(Hash);
   TJsonStringEntry& entry = FStrings[static_cast<std::size_t>(FCount)];
   entry.Hash = Hash;
   entry.Length = static_cast<std::int32_t>(Name.Length());
   entry.Name = Name;
-  entry.Next = FBuckets[static_cast<std::size_t>(bucket)];
-  FBuckets[static_cast<std::size_t>(bucket)] = FCount;
+  entry.Next = FBuckets[bucket];
+  FBuckets[bucket] = FCount;
   ++FCount;
 }
 
 void TStringIntern::Enlarge() {
-  const std::int32_t capacity = NextCapacity(FCapacity);
-  FStrings.resize(static_cast<std::size_t>(capacity));
-  FBuckets.assign(static_cast<std::size_t>(capacity), -1);
-  SetCapacity(capacity);
+  SetCapacity(NextCapacity(FCapacity));
   for (std::int32_t i = 0; i < FCount; ++i) {
     TJsonStringEntry& entry = FStrings[static_cast<std::size_t>(i)];
-    const std::int32_t bucket = BucketOf(entry.Hash);
-    entry.Next = FBuckets[static_cast<std::size_t>(bucket)];
-    FBuckets[static_cast<std::size_t>(bucket)] = i;
+    const std::size_t bucket = BucketOf(entry.Hash);
+    entry.Next = FBuckets[bucket];
+    FBuckets[bucket] = i;
   }
+}
+
+std::int32_t TStringIntern::LongestChain() const noexcept {
+  std::int32_t longest = 0;
+  for (std::int32_t first : FBuckets) {
+    std::int32_t length = 0;
+    for (std::int32_t i = first; i != -1; i = FStrings[static_cast<std::size_t>(i)].Next) ++length;
+    longest = std::max(longest, length);
+  }
+  return longest;
 }
 
 void TStringIntern::Intern(TJsonString& S, TJsonString& PropName) {
   PropName = TJsonString();
   if (S.Empty()) return;
-  const auto hash = static_cast<std::int32_t>(HashOf(S.View()));
+  const std::uint64_t hash = KeyedHashOf(S.View());
   const std::int32_t found = Lookup(hash, S.View());
-  if (found == -1) {
+  if (found < 0) {
     PropName = std::move(S);
-    Store(hash, PropName);
+    if (found == -1) Store(hash, PropName);
   } else {
     PropName = FStrings[static_cast<std::size_t>(found)].Name;
     S = TJsonString();
   }
 }
 
-TJsonString TStringIntern::InternView(std::u16string_view Name) {
+TJsonString TStringIntern::InternView(std::u16string_view Name, bool* Held) {
+  if (Held != nullptr) *Held = false;
   if (Name.empty()) return TJsonString();
-  const auto hash = static_cast<std::int32_t>(HashOf(Name));
+  const std::uint64_t hash = KeyedHashOf(Name);
   const std::int32_t found = Lookup(hash, Name);
-  if (found != -1) return FStrings[static_cast<std::size_t>(found)].Name;
+  if (found == kChainFull) return TJsonString(Name);
+  if (Held != nullptr) *Held = true;
+  if (found >= 0) return FStrings[static_cast<std::size_t>(found)].Name;
   TJsonString name(Name);
   Store(hash, name);
   return name;

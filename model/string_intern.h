@@ -2,10 +2,17 @@
 //
 // Every member name a reader meets goes through Intern, so that equal names in one
 // document share one stored string (the names of a large array of similar objects are
-// stored once each). The table is open hashing over two arrays of equal size: the entries
-// in insertion order and the buckets, each holding the index of the first entry of its
-// chain (-1 for an empty bucket). The capacity runs through a fixed sequence of primes
-// (17, 37, 59, 83, 127, 353, 739, 1597, 2221, then 2c + 1).
+// stored once each). The entries sit in one array in insertion order; its capacity runs
+// through a fixed sequence of primes (17, 37, 59, 83, 127, 353, 739, 1597, 2221, then
+// 2c + 1). The buckets, a power of two at least as many as the entries, each hold the
+// index of the first entry of its chain (-1 for an empty bucket).
+//
+// Bucket and chain are chosen by a hash of the whole name keyed with a secret of the
+// process (`HashOf`, the table's published name hash, gathers names of one length and
+// letters into a few thousand values, and is easy to collide on purpose). A chain that
+// still grows long, which a name crafted without the secret cannot bring about, is not
+// walked any further: a name that would make it longer is returned without being stored,
+// so that a lookup never costs more than kMaxChain comparisons of hashes.
 //
 // The table holds one reference to each name; the names stored in the document keep
 // their own. Single-threaded, like the reader that owns it.
@@ -22,11 +29,14 @@ namespace quillmere::json {
 class TStringIntern {
  public:
   struct TJsonStringEntry {
-    std::int32_t Next = -1;  // next entry of the same bucket, -1 at the end of the chain
-    std::int32_t Hash = 0;
+    std::int32_t Next = -1;   // next entry of the same bucket, -1 at the end of the chain
     std::int32_t Length = 0;  // of Name, compared before the units
+    std::uint64_t Hash = 0;   // KeyedHashOf(Name)
     TJsonString Name;
   };
+
+  // The longest chain a lookup walks; a name meeting a chain this long is not stored.
+  static constexpr std::int32_t kMaxChain = 24;
 
   TStringIntern() { Init(); }
 
@@ -41,40 +51,43 @@ class TStringIntern {
   void Intern(TJsonString& S, TJsonString& PropName);
   // The same for a name not yet held in a string: the stored string when the name was seen
   // before (no allocation), else a new string that is stored. Empty for the empty name.
-  TJsonString InternView(std::u16string_view Name);
+  // `Held`, when given, tells whether the table holds the result (it does not for the
+  // empty name and for a name its chain had no room for).
+  TJsonString InternView(std::u16string_view Name, bool* Held = nullptr);
 
   // The name hash: length plus the code units, rotated left by 6 bits after every group of
   // four units; stops at the first zero unit. "abc" gives 297, "abcd" 25472.
   static std::uint32_t HashOf(std::u16string_view Name) noexcept;
+  // The hash the table files names under: every unit of the name, mixed with the
+  // process's secret key.
+  static std::uint64_t KeyedHashOf(std::u16string_view Name) noexcept;
 
   std::int32_t Count() const noexcept { return FCount; }
   std::int32_t Capacity() const noexcept { return FCapacity; }
   // The capacity that follows `capacity` when the table is full.
   static std::int32_t NextCapacity(std::int32_t capacity) noexcept;
+  // The number of entries in the longest chain (for tests and diagnostics: a walk over
+  // every bucket).
+  std::int32_t LongestChain() const noexcept;
 
  private:
-  std::int32_t Lookup(std::int32_t Hash, std::u16string_view Name) const noexcept;
-  void Store(std::int32_t Hash, const TJsonString& Name);
+  static constexpr std::int32_t kChainFull = -2;
+
+  // The entry's index, -1 when the name is not in the table, kChainFull when it is not and
+  // its chain is already kMaxChain entries long.
+  std::int32_t Lookup(std::uint64_t Hash, std::u16string_view Name) const noexcept;
+  void Store(std::uint64_t Hash, const TJsonString& Name);
   void Enlarge();
-  // (Hash AND 0x7FFFFFFF) mod FCapacity, by multiplications with the precomputed inverse
-  // of the capacity instead of a division (exact for 32-bit operands).
-  std::int32_t BucketOf(std::int32_t Hash) const noexcept {
-    __extension__ using Wide = unsigned __int128;
-    const std::uint32_t h = static_cast<std::uint32_t>(Hash) & 0x7FFFFFFFu;
-    const std::uint64_t low = FCapacityInverse * h;
-    return static_cast<std::int32_t>(
-        (static_cast<Wide>(low) * static_cast<std::uint32_t>(FCapacity)) >> 64);
+  std::size_t BucketOf(std::uint64_t Hash) const noexcept {
+    return static_cast<std::size_t>(Hash >> FBucketShift);
   }
-  void SetCapacity(std::int32_t capacity) noexcept {
-    FCapacity = capacity;
-    FCapacityInverse = ~std::uint64_t{0} / static_cast<std::uint32_t>(capacity) + 1;
-  }
+  void SetCapacity(std::int32_t capacity);
 
   std::vector<TJsonStringEntry> FStrings;
   std::vector<std::int32_t> FBuckets;
   std::int32_t FCapacity = 0;
-  std::uint64_t FCapacityInverse = 0;
   std::int32_t FCount = 0;
+  int FBucketShift = 64;  // 64 - log2 of the number of buckets
 };
 
 }  // namespace quillmere::json

@@ -601,6 +601,55 @@ TEST(StringIntern, GrowsThroughThePrimeSequence) {
   EXPECT_EQ(table.Count(), 5000);
 }
 
+// Names of four units whose sum is fixed all share one HashOf value.
+std::vector<std::u16string> NamesOfOneHashOf(int count) {
+  std::vector<std::u16string> names;
+  for (int i = 0; i < count; ++i) {
+    const auto a = static_cast<char16_t>(0x4E00 + i % 256);
+    const auto b = static_cast<char16_t>(0x4E00 + i / 256);
+    const auto c = static_cast<char16_t>(0x6000);
+    const auto d = static_cast<char16_t>(0x9000 - (a - 0x4E00) - (b - 0x4E00));
+    names.push_back({a, b, c, d});
+  }
+  return names;
+}
+
+TEST(StringIntern, NamesCraftedForOneHashOfKeepChainsShort) {
+  const std::vector<std::u16string> names = NamesOfOneHashOf(30000);
+  ASSERT_EQ(TStringIntern::HashOf(names.front()), TStringIntern::HashOf(names.back()));
+  TStringIntern table;
+  std::vector<TJsonString> stored;
+  for (const std::u16string& name : names) stored.push_back(table.InternView(name));
+  EXPECT_EQ(table.Count(), 30000);
+  // Filed under the keyed hash, the chains stay as short as for any names.
+  EXPECT_LE(table.LongestChain(), 12);
+  for (std::size_t i = 0; i < names.size(); i += 101) {
+    bool held = false;
+    EXPECT_TRUE(table.InternView(names[i], &held).SameStorage(stored[i])) << i;
+    EXPECT_TRUE(held);
+  }
+}
+
+TEST(StringIntern, DocumentWithCraftedNamesKeepsEveryMember) {
+  const std::vector<std::u16string> names = NamesOfOneHashOf(20000);
+  std::u16string text = u"{";
+  for (const std::u16string& name : names) text += u"\"" + name + u"\":1,";
+  // Every name once more in a nested object: found again, so stored once.
+  text += u"\"again\":{";
+  for (const std::u16string& name : names) text += u"\"" + name + u"\":2,";
+  text.back() = u'}';
+  text += u"}";
+  TJsonObject doc;
+  doc.FromJSON(text);
+  ASSERT_EQ(doc.Count(), 20001);
+  TJsonObject* again = doc.GetObject(TJsonString(u"again"));
+  ASSERT_EQ(again->Count(), 20000);
+  for (std::int32_t i = 0; i < 20000; i += 499) {
+    EXPECT_EQ(doc.GetName(i).View(), names[static_cast<std::size_t>(i)]);
+    EXPECT_TRUE(again->GetName(i).SameStorage(doc.GetName(i))) << i;
+  }
+}
+
 // ---------------------------------------------------------------------------------------
 // Progress
 // ---------------------------------------------------------------------------------------
