@@ -13,6 +13,7 @@
 #include "model/json_value.h"
 #include "platform/encoding.h"
 #include "platform/float_text.h"
+#include "platform/out_of_memory.h"
 #include "platform/stream.h"
 #include "platform/string_list.h"
 #include "platform/utf.h"
@@ -178,20 +179,17 @@ void TJsonOutputWriter::Start(bool Compact, TStream* Stream, const TEncoding* En
     FLastLine.Init();
     FIndent = 0;
     FLastType = ltInitial;
-    const std::u16string& unit = JsonSerializationConfig.IndentChar;
-    FIndents.clear();
-    FIndents.reserve(5);
-    FIndents.emplace_back();
-    for (int i = 1; i < 5; ++i) FIndents.push_back(FIndents.back() + unit);
+    FIndentText.clear();
+    FIndentCharLen = JsonSerializationConfig.IndentChar.size();
+    FLineUnits = 0;
+    FIndentUnits = 0;
   }
-}
-
-void TJsonOutputWriter::AddIndentLevel() {
-  FIndents.push_back(FIndents.back() + JsonSerializationConfig.IndentChar);
 }
 
 void TJsonOutputWriter::FlushLine() {
   if (FLastLine.Len() == 0) return;
+  FLineUnits +=
+      static_cast<std::uint64_t>(FLastLine.Len()) + JsonSerializationConfig.LineBreak.size();
   if (FLines != nullptr) {
     FLines->Add(std::u16string(FLastLine.View()));
   } else {
@@ -205,7 +203,11 @@ void TJsonOutputWriter::FlushLine() {
 void TJsonOutputWriter::StartLine() {
   FlushLine();
   StreamCheck();
-  FLastLine.Append(FIndents[static_cast<std::size_t>(FIndent)]);
+  const std::size_t indent = static_cast<std::size_t>(FIndent) * FIndentCharLen;
+  FIndentUnits += indent;
+  if (FIndentUnits > TextOutputLimit(FLineUnits + indent - FIndentUnits)) throw EOutOfMemory();
+  while (FIndentText.size() < indent) FIndentText += JsonSerializationConfig.IndentChar;
+  FLastLine.Append(FIndentText.data(), static_cast<std::int32_t>(indent));
 }
 
 void TJsonOutputWriter::WriteValue(std::u16string_view Value) {
@@ -253,7 +255,6 @@ void TJsonOutputWriter::OpenBlock(char16_t Ch) {
   FLastLine.Append(Ch);
   FLastType = ltIndent;
   ++FIndent;
-  if (static_cast<std::size_t>(FIndent) >= FIndents.size()) AddIndentLevel();
 }
 
 void TJsonOutputWriter::WriteComma(char16_t Ch) {

@@ -12,9 +12,10 @@
 // 15-digit general text; non-finite floats are written as NAN, INF and -INF.
 //
 // The document walk keeps open containers on an explicit stack, so the nesting depth costs
-// heap memory only. Writers are single-use, single-threaded objects; they own their
-// buffers, never the stream, the encoding or the line list. The stream's write errors
-// pass through unchanged.
+// heap memory only. Indentation grows with the square of the depth: indented output whose
+// indentation exceeds TextOutputLimit of the rest of the text raises EOutOfMemory. Writers are
+// single-use, single-threaded objects; they own their buffers, never the stream, the encoding or
+// the line list. The stream's write errors pass through unchanged.
 #pragma once
 
 #include <cstddef>
@@ -157,8 +158,10 @@ class TJsonOutputWriter {
     if (FStream != nullptr && FStringBuffer.Len() >= 1048576) FlushToStream();
   }
   void FlushToStream();
-  void AddIndentLevel();
-  void ReleaseIndents() noexcept { FIndents.clear(); }
+  void ReleaseIndents() noexcept {
+    FIndentText.clear();
+    FIndentText.shrink_to_fit();
+  }
 
   TLastType FLastType = ltInitial;
   bool FCompact = true;
@@ -169,8 +172,15 @@ class TJsonOutputWriter {
   std::size_t FStreamEncodingBufferLen = 0;
   TStream* FStream = nullptr;
   const TEncoding* FEncoding = nullptr;
-  std::vector<std::u16string> FIndents;
+  // IndentChar repeated for the deepest level so far: a line at level n starts with the
+  // first n IndentChars of it, so indentation costs memory linear in the depth.
+  std::u16string FIndentText;
+  std::size_t FIndentCharLen = 0;
   std::int32_t FIndent = 0;
+  // Units of the lines ended so far, and of their indentation: output whose indentation
+  // outgrows TextOutputLimit of the rest raises EOutOfMemory.
+  std::uint64_t FLineUnits = 0;
+  std::uint64_t FIndentUnits = 0;
 };
 
 // Writes one cell (a scalar, or a container with everything below it).
