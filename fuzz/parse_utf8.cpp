@@ -1,4 +1,5 @@
-// The UTF-8 reader: ParseUtf8Bytes, then ToJSON compact and indented of what parsed;
+// The UTF-8 reader: ParseUtf8Bytes, then ToJSON compact and indented of what parsed
+// (indented unless its indentation passes the output bound);
 // parsing either text again gives that same text. The parse on two threads gives the same
 // outcome.
 #include <memory>
@@ -7,6 +8,7 @@
 #include "fuzz/fuzz_support.h"
 #include "model/json.h"
 #include "model/json_parallel.h"
+#include "platform/out_of_memory.h"
 
 using namespace quillmere;
 using namespace quillmere::json;
@@ -15,11 +17,17 @@ namespace {
 
 void CheckRoundTrip(const TJsonBaseObject& parsed) {
   const std::u16string compact = parsed.ToJSON(true).ToU16String();
-  const std::u16string indented = parsed.ToJSON(false).ToU16String();
   if (fuzz::OutsideReadableRange(compact)) return;
   const auto again = TJsonBaseObject::Parse(compact);
   fuzz::FuzzExpectEqual("compact text parsed again", compact,
                         again ? again->ToJSON(true).View() : std::u16string_view());
+  std::u16string indented;
+  try {
+    indented = parsed.ToJSON(false).ToU16String();
+  } catch (const EOutOfMemory&) {
+    // Indentation of thousands of levels is refused: the bound of every indented writer.
+    return;
+  }
   const auto again_indented = TJsonBaseObject::Parse(indented);
   fuzz::FuzzExpectEqual(
       "indented text parsed again", indented,

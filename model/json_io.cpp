@@ -44,6 +44,12 @@ namespace quillmere::json {
 
 namespace {
 
+// Text of more than 2^31 - 1 units cannot be parsed (lengths are int32).
+std::int32_t CheckedLength(std::size_t units) {
+  if (units > 0x7FFFFFFF) throw EJsonException(u"Text too long to parse");
+  return static_cast<std::int32_t>(units);
+}
+
 template <class Unit>
 std::int32_t LengthOf(const Unit* S, std::int32_t Len) {
   if (S == nullptr) return 0;
@@ -93,7 +99,7 @@ std::unique_ptr<TJsonBaseObject> TJsonBaseObject::Parse(const char16_t* S, std::
 
 std::unique_ptr<TJsonBaseObject> TJsonBaseObject::Parse(std::u16string_view S,
                                                         TJsonReaderProgressRec* Progress) {
-  return Parse(S.data(), static_cast<std::int32_t>(S.size()), Progress);
+  return Parse(S.data(), CheckedLength(S.size()), Progress);
 }
 
 void TJsonBaseObject::FromJSON(const char16_t* S, std::int32_t Len,
@@ -104,7 +110,7 @@ void TJsonBaseObject::FromJSON(const char16_t* S, std::int32_t Len,
 }
 
 void TJsonBaseObject::FromJSON(std::u16string_view S, TJsonReaderProgressRec* Progress) {
-  FromJSON(S.data(), static_cast<std::int32_t>(S.size()), Progress);
+  FromJSON(S.data(), CheckedLength(S.size()), Progress);
 }
 
 std::unique_ptr<TJsonBaseObject> TJsonBaseObject::ParseUtf8Bytes(const std::uint8_t* S,
@@ -123,8 +129,8 @@ std::unique_ptr<TJsonBaseObject> TJsonBaseObject::ParseUtf8(const char* S, std::
 
 std::unique_ptr<TJsonBaseObject> TJsonBaseObject::ParseUtf8(std::string_view S,
                                                             TJsonReaderProgressRec* Progress) {
-  return ParseUtf8Bytes(reinterpret_cast<const std::uint8_t*>(S.data()),
-                        static_cast<std::int32_t>(S.size()), Progress);
+  return ParseUtf8Bytes(reinterpret_cast<const std::uint8_t*>(S.data()), CheckedLength(S.size()),
+                        Progress);
 }
 
 void TJsonBaseObject::FromUtf8JSON(const std::uint8_t* S, std::int32_t Len,
@@ -140,8 +146,7 @@ void TJsonBaseObject::FromUtf8JSON(const char* S, std::int32_t Len,
 }
 
 void TJsonBaseObject::FromUtf8JSON(std::string_view S, TJsonReaderProgressRec* Progress) {
-  FromUtf8JSON(reinterpret_cast<const std::uint8_t*>(S.data()), static_cast<std::int32_t>(S.size()),
-               Progress);
+  FromUtf8JSON(reinterpret_cast<const std::uint8_t*>(S.data()), CheckedLength(S.size()), Progress);
 }
 
 // =======================================================================================
@@ -390,8 +395,10 @@ std::unique_ptr<TJsonBaseObject> ParseSplit(const Unit* S, std::int32_t Len,
     } catch (const std::system_error&) {
       return alone();  // no thread to be had
     }
-    forward.Reader = &*tail;
+    // The reader reports its start (position 0) as it is made: before the tail thread's
+    // reading counts, which may have begun already.
     Reader reader(S, Len, reports ? &forwarded : nullptr);
+    forward.Reader = &*tail;
     reader.WatchSplit(&*tail);
     try {
       RunReader(reader, *result);
@@ -410,7 +417,7 @@ std::unique_ptr<TJsonBaseObject> ParseSplit(const Unit* S, std::int32_t Len,
 std::unique_ptr<TJsonBaseObject> ParseInParallel(std::u16string_view Text,
                                                  TJsonReaderProgressRec* Progress,
                                                  std::size_t MinLength) {
-  const auto length = static_cast<std::int32_t>(Text.size());
+  const std::int32_t length = CheckedLength(Text.size());
   return ParseSplit<TStringJsonReader>(Text.data(), length, Progress, MinLength, [&] {
     return TJsonBaseObject::Parse(Text.data(), length, Progress);
   });
@@ -420,7 +427,7 @@ std::unique_ptr<TJsonBaseObject> ParseUtf8InParallel(std::string_view Text,
                                                      TJsonReaderProgressRec* Progress,
                                                      std::size_t MinLength) {
   const auto* bytes = reinterpret_cast<const std::uint8_t*>(Text.data());
-  const auto length = static_cast<std::int32_t>(Text.size());
+  const std::int32_t length = CheckedLength(Text.size());
   return ParseSplit<TUtf8JsonReader>(bytes, length, Progress, MinLength, [&] {
     return TJsonBaseObject::ParseUtf8Bytes(bytes, length, Progress);
   });
@@ -530,12 +537,6 @@ void ReadStreamBytes(TStream& Stream, const TEncoding*& Encoding, TStreamInfo& I
   Info.Size = static_cast<std::ptrdiff_t>(size - mark);
 }
 
-// Text of more than 2^31 - 1 units cannot be parsed (lengths are int32).
-std::int32_t CheckedLength(std::ptrdiff_t units) {
-  if (units > 0x7FFFFFFF) throw EJsonException(u"Text too long to parse");
-  return static_cast<std::int32_t>(units);
-}
-
 // Decodes bytes of any other encoding to a string; the platform's encoding error when
 // there are bytes but no text comes out.
 std::u16string DecodeOther(const TEncoding& Encoding, const TStreamInfo& Info) {
@@ -570,16 +571,17 @@ std::unique_ptr<TJsonBaseObject> TJsonBaseObject::ParseFromStream(
   TStreamInfo info;
   ReadStreamBytes(Stream, Encoding, info);
   if (Encoding == TEncoding::UTF8()) {
-    return ParseUtf8Bytes(info.Buffer, CheckedLength(info.Size), Progress);
+    return ParseUtf8Bytes(info.Buffer, CheckedLength(static_cast<std::size_t>(info.Size)),
+                          Progress);
   }
   if (Encoding == TEncoding::Unicode()) {
     std::u16string copy;
     const std::u16string_view units = Utf16Units(info, copy);
-    return Parse(units.data(), CheckedLength(static_cast<std::ptrdiff_t>(units.size())), Progress);
+    return Parse(units.data(), CheckedLength(units.size()), Progress);
   }
   std::u16string text = DecodeOther(*Encoding, info);
   info.AllocationBase.reset();
-  return Parse(text.data(), CheckedLength(static_cast<std::ptrdiff_t>(text.size())), Progress);
+  return Parse(text.data(), CheckedLength(text.size()), Progress);
 }
 
 void TJsonBaseObject::LoadFromStream(TStream& Stream, const TEncoding* Encoding,
@@ -589,8 +591,8 @@ void TJsonBaseObject::LoadFromStream(TStream& Stream, const TEncoding* Encoding,
   if (Encoding == TEncoding::UTF8()) {
     // A null pointer with length 0 is no text; the reader still needs a valid empty range.
     static constexpr std::uint8_t kEmpty = 0;
-    FromUtf8JSON(info.Buffer == nullptr ? &kEmpty : info.Buffer, CheckedLength(info.Size),
-                 Progress);
+    FromUtf8JSON(info.Buffer == nullptr ? &kEmpty : info.Buffer,
+                 CheckedLength(static_cast<std::size_t>(info.Size)), Progress);
     return;
   }
   std::u16string copy;
@@ -603,8 +605,8 @@ void TJsonBaseObject::LoadFromStream(TStream& Stream, const TEncoding* Encoding,
     units = copy;
   }
   static constexpr char16_t kEmptyText = 0;
-  FromJSON(units.data() == nullptr ? &kEmptyText : units.data(),
-           CheckedLength(static_cast<std::ptrdiff_t>(units.size())), Progress);
+  FromJSON(units.data() == nullptr ? &kEmptyText : units.data(), CheckedLength(units.size()),
+           Progress);
 }
 
 std::unique_ptr<TJsonBaseObject> TJsonBaseObject::ParseFromFile(const std::string& FileName,

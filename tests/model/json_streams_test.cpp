@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <pthread.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -19,8 +20,10 @@
 #include "model/json_array.h"
 #include "model/json_base.h"
 #include "model/json_object.h"
+#include "model/json_parallel.h"
 #include "model/json_reader.h"
 #include "platform/encoding.h"
+#include "platform/out_of_memory.h"
 #include "platform/stream.h"
 #include "platform/string_list.h"
 #include "platform/utf.h"
@@ -377,6 +380,55 @@ TEST(JsonStreams, IndentedOutputOfDeepDocuments) {
     EXPECT_EQ(lines.Strings(kDepth - 1), std::u16string(kDepth - 1, u'\t') + u"[]");
     EXPECT_EQ(TJsonBaseObject::Parse(doc->ToJSON(false).View())->ToJSON(true).ToUtf8(), text);
   });
+}
+
+// Nesting depth d puts about d * d IndentChars into the indented text: past
+// TextOutputLimit of the rest of the text every indented writer stops with "Out of memory"
+// (depth 12,000 would take 144 million units of tabs) instead of exhausting the machine.
+TEST(JsonStreams, IndentationBeyondTheOutputLimitIsOutOfMemory) {
+  constexpr int kDepth = 12000;
+  std::string text(kDepth, '[');
+  text.append(kDepth, ']');
+  const auto doc = TJsonBaseObject::ParseUtf8(text);
+  try {
+    doc->ToJSON(false);
+    ADD_FAILURE() << "no error";
+  } catch (const EOutOfMemory& e) {
+    EXPECT_STREQ(e.what(), "Out of memory");
+  }
+  TStringList lines;
+  EXPECT_THROW(doc->SaveToLines(lines), EOutOfMemory);
+  TMemoryStream stream;
+  EXPECT_THROW(doc->SaveToStream(stream, false), EOutOfMemory);
+  EXPECT_EQ(doc->ToUtf8JSON(true), text);
+}
+
+// Lengths past 2^31 - 1 units are refused before any unit is read; the range is reserved
+// address space that is never touched.
+TEST(JsonStreams, TextsTooLongToParseAreRefused) {
+  constexpr std::size_t kUnits = (std::size_t{1} << 32) + 1;
+  void* space = mmap(nullptr, kUnits * sizeof(char16_t), PROT_READ,
+                     MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+  ASSERT_NE(space, MAP_FAILED);
+  const std::u16string_view units(static_cast<const char16_t*>(space), kUnits);
+  const std::string_view bytes(static_cast<const char*>(space), kUnits);
+  const std::vector<std::function<void()>> calls = {
+      [&] { TJsonBaseObject::Parse(units); },
+      [&] { TJsonArray().FromJSON(units); },
+      [&] { TJsonBaseObject::ParseUtf8(bytes); },
+      [&] { TJsonObject().FromUtf8JSON(bytes); },
+      [&] { ParseInParallel(units); },
+      [&] { ParseUtf8InParallel(bytes); },
+  };
+  for (std::size_t i = 0; i < calls.size(); ++i) {
+    try {
+      calls[i]();
+      ADD_FAILURE() << "no error from call " << i;
+    } catch (const EJsonException& e) {
+      EXPECT_STREQ(e.what(), "Text too long to parse") << i;
+    }
+  }
+  munmap(space, kUnits * sizeof(char16_t));
 }
 
 }  // namespace
