@@ -1,8 +1,5 @@
 #include "cli/cli_io.h"
 
-#include <fcntl.h>
-#include <sys/mman.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -28,40 +25,6 @@ constexpr std::size_t kReadChunk = std::size_t{1} << 20;
 constexpr std::size_t kOutputBlock = std::size_t{1} << 20;
 // A UTF-16 unit takes at most three UTF-8 bytes (a surrogate pair four for two units).
 constexpr std::size_t kMaxBytesPerUnit = 3;
-
-// A regular file mapped into memory for reading, or nothing (Data() null) when the file
-// cannot be mapped (a pipe, an empty file); the caller then reads it instead.
-class TMappedFile {
- public:
-  explicit TMappedFile(const std::string& file) {
-    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return;
-    struct stat info {};
-    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0) {
-      // Populated at once: the whole file is about to be read, and one call maps the
-      // cached pages instead of one fault per page.
-      void* data = ::mmap(nullptr, static_cast<std::size_t>(info.st_size), PROT_READ,
-                          MAP_PRIVATE | MAP_POPULATE, fd, 0);
-      if (data != MAP_FAILED) {
-        FData = data;
-        FSize = static_cast<std::size_t>(info.st_size);
-      }
-    }
-    ::close(fd);
-  }
-  ~TMappedFile() {
-    if (FData != nullptr) ::munmap(FData, FSize);
-  }
-  TMappedFile(const TMappedFile&) = delete;
-  TMappedFile& operator=(const TMappedFile&) = delete;
-
-  const char* Data() const noexcept { return static_cast<const char*>(FData); }
-  std::size_t Size() const noexcept { return FSize; }
-
- private:
-  void* FData = nullptr;
-  std::size_t FSize = 0;
-};
 
 // Standard input as a read-only stream of unknown size.
 class TStandardInput final : public TStream {
@@ -112,16 +75,12 @@ void ReadInput(const std::string& file, TMemoryStream& into) {
 
 namespace {
 
-// Hands `use` the whole of `file` ("-" for standard input) as bytes: a regular file where
-// the system maps it, anything else read into memory. The bytes live until `use` returns.
+// Hands `use` the whole of `file` ("-" for standard input) as bytes, read into memory
+// through one opening of the file (a pipe or a FIFO can be opened only once). The file is
+// not mapped: a file cut short while it is read would end the process with SIGBUS; read,
+// it ends where it was cut. The bytes live until `use` returns.
 template <class Use>
 auto UseInputBytes(const std::string& file, Use&& use) {
-  if (file != "-") {
-    // Opened as a stream first for its errors (and its refusal of folders).
-    const TFileStream check(file, TFileStream::fmOpenRead);
-    const TMappedFile mapped(file);
-    if (mapped.Data() != nullptr) return use(std::string_view(mapped.Data(), mapped.Size()));
-  }
   TMemoryStream bytes;
   ReadInput(file, bytes);
   return use(std::string_view(reinterpret_cast<const char*>(bytes.Memory()),
@@ -144,26 +103,22 @@ std::string ReformatInput(const std::string& file, bool indented) {
 }
 
 std::unique_ptr<json::TJsonBaseObject> ParseInputDocument(const std::string& file) {
-  if (file != "-") {
-    // Opened as a stream first for its errors (and its refusal of folders).
-    const TFileStream check(file, TFileStream::fmOpenRead);
-    const TMappedFile mapped(file);
-    std::string_view bytes(mapped.Data(), mapped.Size());
-    // Byte-order marks of UTF-16 and UTF-32 are left to the stream reader, which decodes
-    // the one and refuses the other; so is a text too long for the parser's lengths.
-    const bool utf16 = bytes.starts_with("\xFF\xFE") || bytes.starts_with("\xFE\xFF") ||
-                       bytes.starts_with(std::string_view("\0\0\xFE\xFF", 4));
-    bytes = utf::WithoutUtf8ByteOrderMark(bytes);
-    if (mapped.Data() != nullptr && !utf16 &&
-        bytes.size() <= static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max())) {
-      // A large document is read by two threads (and its blocks come from chunks written
-      // ahead on the second one once it is done).
-      return json::ParseUtf8InParallel(bytes);
-    }
+  TMemoryStream input;
+  ReadInput(file, input);
+  std::string_view bytes(reinterpret_cast<const char*>(input.Memory()),
+                         static_cast<std::size_t>(input.Size()));
+  // Byte-order marks of UTF-16 and UTF-32 are left to the stream reader, which decodes
+  // the one and refuses the other; so is a text too long for the parser's lengths.
+  const bool utf16 = bytes.starts_with("\xFF\xFE") || bytes.starts_with("\xFE\xFF") ||
+                     bytes.starts_with(std::string_view("\0\0\xFE\xFF", 4));
+  bytes = utf::WithoutUtf8ByteOrderMark(bytes);
+  if (!utf16 &&
+      bytes.size() <= static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max())) {
+    // A large document is read by two threads (and its blocks come from chunks written
+    // ahead on the second one once it is done).
+    return json::ParseUtf8InParallel(bytes);
   }
-  TMemoryStream bytes;
-  ReadInput(file, bytes);
-  return json::TJsonBaseObject::ParseFromStream(bytes);
+  return json::TJsonBaseObject::ParseFromStream(input);
 }
 
 QString ReadInputText(const std::string& file) {

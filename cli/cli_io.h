@@ -20,9 +20,10 @@
 namespace quillmere::cli {
 
 // Reads the whole of `file` ("-" for standard input) into `into`, at its position, and
-// leaves the position at 0. Files that cannot tell their size (pipes, terminals) are read
-// to their end all the same. Raises EFOpenError "Cannot open file "<file>". <reason>" and
-// EReadError "Stream read error".
+// leaves the position at 0. The file is opened once; files that cannot tell their size
+// (pipes, FIFOs, terminals) are read to their end all the same, and a file that shrinks
+// or grows meanwhile is read to where it ends. Raises EFOpenError "Cannot open file "<file>".
+// <reason>" and EReadError "Stream read error".
 void ReadInput(const std::string& file, TMemoryStream& into);
 
 // The whole of `file` decoded as UTF-8 text, a leading byte-order mark skipped, exactly as
@@ -32,14 +33,13 @@ QString ReadInputText(const std::string& file);
 
 // The document model of the bytes of `file` ("-" for standard input), as
 // TJsonBaseObject::ParseFromStream reads them (byte-order marks decide the encoding); null
-// for blank input. A regular file in UTF-8 is parsed where the system maps it, without a
-// copy. The bytes are released before this returns. Errors as ReadInput and the parser's.
+// for blank input. Text in UTF-8 is parsed from the bytes read, without a second copy. The
+// bytes are released before this returns. Errors as ReadInput and the parser's.
 std::unique_ptr<json::TJsonBaseObject> ParseInputDocument(const std::string& file);
 
 // TConverters::JsonReformat of ReadInputText's text, in UTF-8: the bytes decoded chunk by
-// chunk as the reformatter reads them (a regular file where the system maps it), so that
-// neither the input nor the result is ever held as UTF-16 text. Errors as ReadInput and
-// JsonReformat's.
+// chunk as the reformatter reads them, so that neither the input nor the result is ever held as
+// UTF-16 text. Errors as ReadInput and JsonReformat's.
 std::string ReformatInput(const std::string& file, bool indented);
 
 // Standard output as a write-only stream, gathered into blocks of 1 MiB before they go to

@@ -33,6 +33,18 @@ constexpr qint64 kLargeFileBytes = 4 << 20;
                         .toStdU16String());
 }
 
+// Opens `file` for reading. Only regular files are opened: opening a FIFO waits for a
+// writer that may never come, and a device may never end; both would hold the caller.
+void OpenForReading(QFile& file, const QString& file_name) {
+  const QFileInfo info(file_name);
+  if (info.exists() && !info.isFile()) {
+    throw EInOutError(QStringLiteral("Cannot open file \"%1\". Not a regular file")
+                          .arg(file_name)
+                          .toStdU16String());
+  }
+  if (!file.open(QIODevice::ReadOnly)) RaiseFileError("open", file_name, file);
+}
+
 // Gives the text its final size; a text with many multi-byte characters would keep a
 // quarter or more of its room unused.
 void FitText(QString& text, qsizetype units) {
@@ -51,7 +63,7 @@ template <class Sink>
 QString ReadAndDecode(const QString& file_name, TWorkControl* control, qsizetype block,
                       Sink& sink) {
   QFile file(file_name);
-  if (!file.open(QIODevice::ReadOnly)) RaiseFileError("open", file_name, file);
+  OpenForReading(file, file_name);
   // The size is a hint: a file that grows or shrinks meanwhile is read to its end all the
   // same. UTF-8 never takes fewer bytes than UTF-16 units.
   const qint64 size = file.size();
@@ -205,7 +217,7 @@ QString DecodeImportedBytes(const QByteArray& bytes) {
 
 QByteArray ReadFileBytes(const QString& file_name) {
   QFile file(file_name);
-  if (!file.open(QIODevice::ReadOnly)) RaiseFileError("open", file_name, file);
+  OpenForReading(file, file_name);
   QByteArray bytes = file.readAll();
   if (file.error() != QFileDevice::NoError) RaiseFileError("read", file_name, file);
   return bytes;

@@ -1,6 +1,7 @@
 #include "app/core/import_file.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -35,8 +36,20 @@ TEST(ReadImportedFile, RaisesWhenTheFileCannotBeRead) {
     EXPECT_TRUE(QString::fromStdU16String(e.Message())
                     .startsWith(QStringLiteral("Cannot open file \"") + missing));
   }
-  // A directory opens but cannot be read.
-  EXPECT_THROW(ReadImportedFile(dir.path()), EInOutError);
+  // Neither a directory nor a FIFO is opened (a FIFO without a writer would block the
+  // opening for good).
+  const QString fifo = dir.filePath(QStringLiteral("fifo.json"));
+  ASSERT_EQ(::mkfifo(fifo.toLocal8Bit().constData(), 0600), 0);
+  for (const QString& name : {dir.path(), fifo}) {
+    try {
+      ReadImportedFile(name);
+      ADD_FAILURE() << "no error";
+    } catch (const EInOutError& e) {
+      EXPECT_EQ(QString::fromStdU16String(e.Message()),
+                QStringLiteral("Cannot open file \"%1\". Not a regular file").arg(name));
+    }
+  }
+  EXPECT_THROW(ReadFileBytes(fifo), EInOutError);
 }
 
 TEST(ReadImportedFile, ReadsTheWholeFile) {

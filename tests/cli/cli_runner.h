@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <stdexcept>
 #include <string>
@@ -65,6 +66,9 @@ struct TRunOptions {
   // Standard input is a pipe (which cannot tell its size) instead of a file; keep such
   // input within a pipe's buffer (64 KiB), it is written before the program is waited for.
   bool PipeInput = false;
+  // Called with the program's process id while it runs (after piped input is written);
+  // the program is waited for when it returns.
+  std::function<void(pid_t)> WhileRunning = nullptr;
 };
 
 // Runs quillmere-cli with `arguments`, `input` as standard input and the environment of
@@ -123,6 +127,7 @@ inline TCliRun RunCli(const std::vector<std::string>& arguments, const std::stri
     }
     ::close(pipe_fds[1]);
   }
+  if (options.WhileRunning) options.WhileRunning(child);
   int status = 0;
   while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
   }

@@ -3,6 +3,10 @@
 #include "cli_runner.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
 
 #include <algorithm>
 #include <string>
@@ -478,6 +482,79 @@ TEST(CliInput, PipeNamedAsFile) {
   // Standard input itself, as a pipe.
   EXPECT_EQ(RunCli({"tree"}, doc, {.PipeInput = true}).Out,
             "$\t$\n  a : []\t$.a\n    Array[0]\t$.a[0]\n    Array[1]\t$.a[1]\n");
+}
+
+// A FIFO named as FILE is opened once and read to its end. (A second opening would wait
+// for a writer that never comes; the writer here opens it again without writing for a
+// moment afterwards, so that such a program fails instead of hanging.)
+TEST(CliInput, FifoNamedAsFile) {
+  const TScratchDir dir;
+  const std::string fifo = (dir.Path() / "fifo").string();
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const std::string doc = "{\"a\": [1, 2]}";
+  const std::vector<std::vector<std::string>> commands = {
+      {"parse", "--compact", fifo}, {"reformat", fifo}, {"format", fifo}, {"to-bson", fifo}};
+  for (const std::vector<std::string>& command : commands) {
+    TRunOptions options;
+    options.WhileRunning = [&](pid_t) {
+      const int fd = ::open(fifo.c_str(), O_WRONLY);  // waits for the program's opening
+      ASSERT_GE(fd, 0);
+      ASSERT_EQ(::write(fd, doc.data(), doc.size()), static_cast<ssize_t>(doc.size()));
+      ::close(fd);
+      for (int i = 0; i < 25; ++i) {
+        ::usleep(20000);
+        const int again = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+        if (again >= 0) ::close(again);
+      }
+    };
+    const TCliRun run = RunCli(command, "", options);
+    EXPECT_EQ(run.ExitCode, 0) << command[0] << ": " << run.Err;
+    EXPECT_FALSE(run.Out.empty()) << command[0];
+  }
+}
+
+// Whether process `pid` has `file` mapped, or open for 20 polls, or has ended.
+bool HoldsFileOrEnded(pid_t pid, const std::string& file, int& open_polls) {
+  const std::string proc = "/proc/" + std::to_string(pid);
+  std::ifstream stat(proc + "/stat");
+  std::string fields;
+  std::getline(stat, fields);
+  const std::size_t state = fields.rfind(')');
+  if (state == std::string::npos || fields.compare(state, 3, ") Z") == 0) return true;
+  std::ifstream maps(proc + "/maps");
+  for (std::string line; std::getline(maps, line);) {
+    if (line.ends_with(file)) return true;
+  }
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator(proc + "/fd", ec)) {
+    if (std::filesystem::read_symlink(entry.path(), ec) == file) return ++open_polls >= 20;
+  }
+  return false;
+}
+
+// A file cut short while it is read ends in the parser's message and status 1 (or, read
+// before the cut, in the whole result), never in a signal.
+TEST(CliInput, FileCutShortWhileRead) {
+  const TScratchDir dir;
+  std::string doc = "[";
+  for (int i = 0; i < 2000000; ++i) doc += "12345,";
+  doc += "0]";
+  for (const char* command : {"parse", "reformat", "minify"}) {
+    const std::string file = dir.Write("cut.json", doc).string();
+    TRunOptions options;
+    options.WhileRunning = [&](pid_t pid) {
+      int open_polls = 0;
+      for (int i = 0; i < 5000 && !HoldsFileOrEnded(pid, file, open_polls); ++i) ::usleep(1000);
+      ASSERT_EQ(::truncate(file.c_str(), 3), 0);
+    };
+    const TCliRun run = RunCli({command, file}, "", options);
+    EXPECT_EQ(run.Signal, 0) << command;
+    EXPECT_TRUE(run.ExitCode == 0 || run.ExitCode == 1) << command << ": " << run.ExitCode;
+    if (run.ExitCode == 1) {
+      EXPECT_TRUE(run.Out.empty()) << command;
+      EXPECT_FALSE(run.Err.empty()) << command;
+    }
+  }
 }
 
 // Nesting costs memory, never stack: nothing recurses on the depth of the input.
