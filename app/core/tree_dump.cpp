@@ -1,6 +1,5 @@
 #include "app/core/tree_dump.h"
 
-#include <utility>
 #include <vector>
 
 #include "app/core/json_tree_model.h"
@@ -15,21 +14,29 @@ QString DumpTree(const TJsonTreeModel& model) {
 
 void DumpTree(const TJsonTreeModel& model, const std::function<void(const QString& line)>& sink) {
   QString line;
-  // Pending items, last to be visited first; each with its level.
-  std::vector<std::pair<QModelIndex, int>> stack;
-  for (int row = model.rowCount() - 1; row >= 0; --row) stack.emplace_back(model.index(row, 0), 0);
+  // One frame per open level: the parent and the next of its rows to visit, so that the
+  // walk holds memory for the depth, not for the rows still to come.
+  struct TFrame {
+    QModelIndex Parent;
+    int Next;
+    int Rows;
+  };
+  std::vector<TFrame> stack{{QModelIndex(), 0, model.rowCount()}};
   while (!stack.empty()) {
-    const auto [index, level] = stack.back();
-    stack.pop_back();
+    TFrame& frame = stack.back();
+    if (frame.Next == frame.Rows) {
+      stack.pop_back();
+      continue;
+    }
+    const QModelIndex index = model.index(frame.Next++, 0, frame.Parent);
+    const auto level = static_cast<int>(stack.size()) - 1;
     line.fill(u' ', level * 2);
     line += model.Label(index);
     line += u'\t';
     line += model.Path(index);
     line += u'\n';
     sink(line);
-    for (int row = model.rowCount(index) - 1; row >= 0; --row) {
-      stack.emplace_back(model.index(row, 0, index), level + 1);
-    }
+    if (const int rows = model.rowCount(index); rows > 0) stack.push_back({index, 0, rows});
   }
 }
 
