@@ -70,7 +70,8 @@ std::int32_t TStringIntern::NextCapacity(std::int32_t capacity) noexcept {
 
 void TStringIntern::SetCapacity(std::int32_t capacity) {
   FCapacity = capacity;
-  FStrings.resize(static_cast<std::size_t>(capacity));
+  // Reserved, not constructed: pages of entries never used are never touched.
+  FStrings.reserve(static_cast<std::size_t>(capacity));
   const std::size_t buckets = std::bit_ceil(static_cast<std::size_t>(std::max(capacity, 2)));
   FBucketShift = 64 - std::countr_zero(buckets);
   FBuckets.assign(buckets, -1);
@@ -144,13 +145,13 @@ std::int32_t TStringIntern::Lookup(std::uint64_t Hash, std::u16string_view Name)
     }
     i = entry.Next;
   }
-  return walked >= kMaxChain ? kChainFull : -1;
+  return walked >= kMaxChain || FCount >= kMaxNames ? kChainFull : -1;
 }
 
 void TStringIntern::Store(std::uint64_t Hash, const TJsonString& Name) {
   if (FCount == FCapacity) Enlarge();
   const std::size_t bucket = BucketOf(Hash);
-  TJsonStringEntry& entry = FStrings[static_cast<std::size_t>(FCount)];
+  TJsonStringEntry& entry = FStrings.emplace_back();
   entry.Hash = Hash;
   entry.Length = static_cast<std::int32_t>(Name.Length());
   entry.Name = Name;

@@ -14,6 +14,11 @@
 // walked any further: a name that would make it longer is returned without being stored,
 // so that a lookup never costs more than kMaxChain comparisons of hashes.
 //
+// The table stops storing at kMaxNames names: names are shared because records repeat
+// them, and a document with more distinct names than that (an object keyed by a million
+// identifiers) gains nothing from a table that large, whose every lookup would miss the
+// processor's caches. Later names are still found when stored before.
+//
 // The table holds one reference to each name; the names stored in the document keep
 // their own. Single-threaded, like the reader that owns it.
 #pragma once
@@ -37,6 +42,8 @@ class TStringIntern {
 
   // The longest chain a lookup walks; a name meeting a chain this long is not stored.
   static constexpr std::int32_t kMaxChain = 24;
+  // The most names the table stores.
+  static constexpr std::int32_t kMaxNames = 1 << 16;
 
   TStringIntern() { Init(); }
 
@@ -52,7 +59,7 @@ class TStringIntern {
   // The same for a name not yet held in a string: the stored string when the name was seen
   // before (no allocation), else a new string that is stored. Empty for the empty name.
   // `Held`, when given, tells whether the table holds the result (it does not for the
-  // empty name and for a name its chain had no room for).
+  // empty name, and for a new name when the table or the name's chain is full).
   TJsonString InternView(std::u16string_view Name, bool* Held = nullptr);
 
   // The name hash: length plus the code units, rotated left by 6 bits after every group of
@@ -74,7 +81,8 @@ class TStringIntern {
   static constexpr std::int32_t kChainFull = -2;
 
   // The entry's index, -1 when the name is not in the table, kChainFull when it is not and
-  // its chain is already kMaxChain entries long.
+  // cannot be stored (its chain is already kMaxChain entries long, or the table holds
+  // kMaxNames names).
   std::int32_t Lookup(std::uint64_t Hash, std::u16string_view Name) const noexcept;
   void Store(std::uint64_t Hash, const TJsonString& Name);
   void Enlarge();

@@ -630,6 +630,23 @@ TEST(StringIntern, NamesCraftedForOneHashOfKeepChainsShort) {
   }
 }
 
+TEST(StringIntern, StopsStoringAtItsLimit) {
+  TStringIntern table;
+  const auto name = [](int i) { return utf::Utf8ToUtf16("id" + std::to_string(i)); };
+  const TJsonString first = table.InternView(name(0));
+  for (int i = 1; i < TStringIntern::kMaxNames + 1000; ++i) {
+    bool held = false;
+    const TJsonString interned = table.InternView(name(i), &held);
+    ASSERT_EQ(interned.View(), name(i));
+    ASSERT_EQ(held, i < TStringIntern::kMaxNames) << i;
+  }
+  EXPECT_EQ(table.Count(), TStringIntern::kMaxNames);
+  // Names stored before the limit are still shared.
+  bool held = false;
+  EXPECT_TRUE(table.InternView(name(0), &held).SameStorage(first));
+  EXPECT_TRUE(held);
+}
+
 TEST(StringIntern, DocumentWithCraftedNamesKeepsEveryMember) {
   const std::vector<std::u16string> names = NamesOfOneHashOf(20000);
   std::u16string text = u"{";
