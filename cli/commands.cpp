@@ -57,10 +57,25 @@ void RunParse(const TCommandLine& line, TStandardOutput& out) {
 
 void RunTree(const TCommandLine& line, TStandardOutput& out) {
   app::TViewerDocument document;
-  document.Parse(ReadInputText(line.File));
+  std::size_t limit = 0;
+  {
+    const QString text = ReadInputText(line.File);
+    limit = TextOutputLimit(static_cast<std::size_t>(text.size()));
+    document.Parse(text);
+  }
   app::TJsonTreeModel model;
   model.SetDocument(document.TreeRoot());
-  app::DumpTree(model, [&out](const QString& item) { out.WriteText(item); });
+  // Every line holds its item's whole path: deep nesting makes the text grow with the
+  // square of the depth, and is refused past the bound every layout has.
+  std::size_t written = 0;
+  app::DumpTree(
+      model,
+      [&out, &written, limit](const QString& item) {
+        written += static_cast<std::size_t>(item.size());
+        if (written > limit) throw EOutOfMemory();
+        out.WriteText(item);
+      },
+      app::TDumpItems::Forget);
   out.FinishTextForTerminal();
 }
 

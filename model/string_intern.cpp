@@ -54,6 +54,14 @@ TNameKey MakeNameKey() noexcept {
   return key;
 }
 
+// A name of the document being read: its block comes from the pool, as the reader's
+// strings do (they die together).
+TJsonString PooledName(std::u16string_view Name) {
+  TJsonStringBuffer buffer(Name.size(), TJsonStringSource::Pool);
+  std::char_traits<char16_t>::copy(buffer.Data(), Name.data(), Name.size());
+  return buffer.Finish(Name.size());
+}
+
 const TNameKey& NameKey() noexcept {
   static const TNameKey key = MakeNameKey();
   return key;
@@ -199,10 +207,10 @@ TJsonString TStringIntern::InternView(std::u16string_view Name, bool* Held) {
   if (Name.empty()) return TJsonString();
   const std::uint64_t hash = KeyedHashOf(Name);
   const std::int32_t found = Lookup(hash, Name);
-  if (found == kChainFull) return TJsonString(Name);
+  if (found == kChainFull) return PooledName(Name);
   if (Held != nullptr) *Held = true;
   if (found >= 0) return FStrings[static_cast<std::size_t>(found)].Name;
-  TJsonString name(Name);
+  TJsonString name = PooledName(Name);
   Store(hash, name);
   return name;
 }

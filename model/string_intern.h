@@ -43,7 +43,7 @@ class TStringIntern {
   // The longest chain a lookup walks; a name meeting a chain this long is not stored.
   static constexpr std::int32_t kMaxChain = 24;
   // The most names the table stores.
-  static constexpr std::int32_t kMaxNames = 1 << 16;
+  static constexpr std::int32_t kMaxNames = 1 << 14;
 
   TStringIntern() { Init(); }
 

@@ -95,6 +95,12 @@ TJsonTreeModel::TNode* TJsonTreeModel::ChildNode(TNode* parent, int row) const {
   return child.get();
 }
 
+void TJsonTreeModel::ForgetItem(const QModelIndex& index) const {
+  TNode* node = NodeOf(index);
+  if (node == nullptr || node->Parent == nullptr) return;
+  ReleaseItems(std::move(node->Parent->Children[static_cast<std::size_t>(node->Row)]));
+}
+
 const TJsonDataValue* TJsonTreeModel::Cell(const QModelIndex& index) const {
   const TNode* node = NodeOf(index);
   if (node == nullptr || node->Parent == nullptr) return nullptr;

@@ -73,6 +73,11 @@ class TJsonTreeModel final : public QAbstractItemModel {
   // The children of `parent` that have been made so far (every item a view has shown or
   // expanded was made), in row order; makes none.
   std::vector<QModelIndex> MadeChildren(const QModelIndex& parent) const;
+  // Releases the item made for `index` (not the root item) and every item made below it;
+  // asked for again, they are made anew. Only for a model that no view shows, by a caller
+  // that keeps no index of those items: a walk over a large document that must not keep
+  // every item it has visited.
+  void ForgetItem(const QModelIndex& index) const;
 
   QModelIndex index(int row, int column, const QModelIndex& parent = {}) const override;
   QModelIndex parent(const QModelIndex& child) const override;

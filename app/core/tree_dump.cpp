@@ -12,7 +12,9 @@ QString DumpTree(const TJsonTreeModel& model) {
   return out;
 }
 
-void DumpTree(const TJsonTreeModel& model, const std::function<void(const QString& line)>& sink) {
+void DumpTree(const TJsonTreeModel& model, const std::function<void(const QString& line)>& sink,
+              TDumpItems items) {
+  const bool forget = items == TDumpItems::Forget;
   QString line;
   // One frame per open level: the parent and the next of its rows to visit, so that the
   // walk holds memory for the depth, not for the rows still to come.
@@ -25,6 +27,7 @@ void DumpTree(const TJsonTreeModel& model, const std::function<void(const QStrin
   while (!stack.empty()) {
     TFrame& frame = stack.back();
     if (frame.Next == frame.Rows) {
+      if (forget) model.ForgetItem(frame.Parent);
       stack.pop_back();
       continue;
     }
@@ -36,7 +39,11 @@ void DumpTree(const TJsonTreeModel& model, const std::function<void(const QStrin
     line += model.Path(index);
     line += u'\n';
     sink(line);
-    if (const int rows = model.rowCount(index); rows > 0) stack.push_back({index, 0, rows});
+    if (const int rows = model.rowCount(index); rows > 0) {
+      stack.push_back({index, 0, rows});
+    } else if (forget) {
+      model.ForgetItem(index);
+    }
   }
 }
 

@@ -13,9 +13,18 @@ class TJsonTreeModel;
 // Visits every item (building all of them); iterative, whatever the depth.
 QString DumpTree(const TJsonTreeModel& model);
 
+// What a walk does with the items it has written.
+enum class TDumpItems {
+  Keep,    // they stay made, as a view would have them
+  Forget,  // each is released once written with everything below it (TJsonTreeModel::
+           // ForgetItem): the walk holds items for the open levels only; for a model no
+           // view shows
+};
+
 // The same text handed to `sink` one line (with its LF) at a time, so that the text of a
 // large or deep document (each line holds the whole path, so the text grows with the
 // square of the depth) is never held at once. What `sink` raises passes through.
-void DumpTree(const TJsonTreeModel& model, const std::function<void(const QString& line)>& sink);
+void DumpTree(const TJsonTreeModel& model, const std::function<void(const QString& line)>& sink,
+              TDumpItems items = TDumpItems::Keep);
 
 }  // namespace quillmere::app

@@ -66,6 +66,16 @@ TEST_F(JsonTreeModelTest, ShowsTheInitialDocument) {
   Show(&root);
 
   EXPECT_EQ(DumpTree(model).toStdString(), kInitialTree);
+
+  // A walk that forgets what it wrote gives the same text and leaves no item made below
+  // the root item; asked for again, the items come back.
+  TJsonTreeModel walked;
+  walked.SetDocument(&root);
+  QString text;
+  DumpTree(walked, [&text](const QString& line) { text += line; }, TDumpItems::Forget);
+  EXPECT_EQ(text.toStdString(), kInitialTree);
+  EXPECT_TRUE(walked.MadeChildren(walked.index(0, 0)).empty());
+  EXPECT_EQ(DumpTree(walked).toStdString(), kInitialTree);
 }
 
 // [1, {"a": null}, [2]] as the wrapped top-level array.
