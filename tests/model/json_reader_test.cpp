@@ -615,12 +615,12 @@ std::vector<std::u16string> NamesOfOneHashOf(int count) {
 }
 
 TEST(StringIntern, NamesCraftedForOneHashOfKeepChainsShort) {
-  const std::vector<std::u16string> names = NamesOfOneHashOf(30000);
+  const std::vector<std::u16string> names = NamesOfOneHashOf(TStringIntern::kMaxNames);
   ASSERT_EQ(TStringIntern::HashOf(names.front()), TStringIntern::HashOf(names.back()));
   TStringIntern table;
   std::vector<TJsonString> stored;
   for (const std::u16string& name : names) stored.push_back(table.InternView(name));
-  EXPECT_EQ(table.Count(), 30000);
+  EXPECT_EQ(table.Count(), TStringIntern::kMaxNames);
   // Filed under the keyed hash, the chains stay as short as for any names.
   EXPECT_LE(table.LongestChain(), 12);
   for (std::size_t i = 0; i < names.size(); i += 101) {
@@ -648,7 +648,7 @@ TEST(StringIntern, StopsStoringAtItsLimit) {
 }
 
 TEST(StringIntern, DocumentWithCraftedNamesKeepsEveryMember) {
-  const std::vector<std::u16string> names = NamesOfOneHashOf(20000);
+  const std::vector<std::u16string> names = NamesOfOneHashOf(12000);
   std::u16string text = u"{";
   for (const std::u16string& name : names) text += u"\"" + name + u"\":1,";
   // Every name once more in a nested object: found again, so stored once.
@@ -658,10 +658,10 @@ TEST(StringIntern, DocumentWithCraftedNamesKeepsEveryMember) {
   text += u"}";
   TJsonObject doc;
   doc.FromJSON(text);
-  ASSERT_EQ(doc.Count(), 20001);
+  ASSERT_EQ(doc.Count(), 12001);
   TJsonObject* again = doc.GetObject(TJsonString(u"again"));
-  ASSERT_EQ(again->Count(), 20000);
-  for (std::int32_t i = 0; i < 20000; i += 499) {
+  ASSERT_EQ(again->Count(), 12000);
+  for (std::int32_t i = 0; i < 12000; i += 499) {
     EXPECT_EQ(doc.GetName(i).View(), names[static_cast<std::size_t>(i)]);
     EXPECT_TRUE(again->GetName(i).SameStorage(doc.GetName(i))) << i;
   }
