@@ -6,6 +6,7 @@
 // transfer fails. Objects here are used by one thread at a time.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -34,10 +35,17 @@ class TAppendFile {
 // Opens `path`, appends `bytes`, closes it.
 void AppendToFile(const std::u16string& path, std::string_view bytes);
 
-// The whole content of the file at `path`.
-std::string ReadWholeFile(const std::u16string& path);
+// The whole content of the regular file at `path`, read without ever blocking: the path is
+// opened once, non-blocking, and the open descriptor checked with fstat, so nothing is read
+// from a FIFO, a device or a directory (a link to /dev/zero included); these raise "Cannot
+// read file "%s". Not a regular file". A file of more than `max_bytes` bytes raises "Cannot
+// read file "%s". File too large" and is not read at all.
+std::string ReadRegularFile(const std::u16string& path, std::size_t max_bytes);
 
 // EInOutError "<what> "<path>". <reason of errno `code`>".
 [[noreturn]] void RaiseFileError(std::u16string_view what, const std::u16string& path, int code);
+// EInOutError "<what> "<path>". <reason>".
+[[noreturn]] void RaiseFileError(std::u16string_view what, const std::u16string& path,
+                                 std::u16string_view reason);
 
 }  // namespace quillmere::log

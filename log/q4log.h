@@ -227,7 +227,9 @@ struct TLogSettings {
 
 // The settings for log home `home` (ending in "/"): the values of section "Q4LOG" of
 // home + "Debug.ini" when that file exists, else all off with the default paths (home, and
-// home + "Runlogs/"). Raises EInOutError when the file exists but cannot be read.
+// home + "Runlogs/"). Raises EInOutError when the file exists but cannot be read, is no
+// regular file (a FIFO or a link to a device is never read from, so start-up never blocks)
+// or is larger than TIniFile::kMaxFileBytes.
 TLogSettings ReadLogSettings(const std::u16string& home);
 
 // Start-up: reads the settings of `home` (GetLogHomePath() when not given), sets the

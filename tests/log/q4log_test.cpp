@@ -2,6 +2,7 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <atomic>
@@ -261,6 +262,31 @@ TEST_F(StartUpTest, UnreadableDebugIniLeavesTheLogsOff) {
   EXPECT_THAT(::testing::internal::GetCapturedStderr(), HasSubstr("Debug.ini"));
   ASSERT_NE(Q4log(), nullptr);
   EXPECT_FALSE(Q4log()->EnableRunLog());
+}
+
+// Start-up runs in a child process with a deadline and a memory bound, so a start-up that
+// waited on the FIFO or read /dev/zero to its end fails instead of hanging the test.
+TEST_F(StartUpTest, DebugIniThatIsNoRegularFileIsNeverReadFrom) {
+  const struct {
+    const char* name;
+    void (*make)(const fs::path& path);
+  } rows[] = {
+      {"fifo", [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); }},
+      {"link_to_dev_zero", [](const fs::path& p) { fs::create_symlink("/dev/zero", p); }},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    TempHome home;
+    row.make(home.Path() / "Debug.ini");
+    // 0: started with both logs off; 1: started with a log on; 2: no logger.
+    const auto status = ExitStatusWithin([&] {
+      StartLogging(home.Home());
+      const TQ4log* logger = Q4log();
+      if (!logger) return 2;
+      return logger->EnableDebugLog() || logger->EnableRunLog() ? 1 : 0;
+    });
+    EXPECT_EQ(status, 0);
+  }
 }
 
 TEST_F(StartUpTest, ShutdownWritesOutTheQueue) {
