@@ -47,10 +47,25 @@ class TDescriptor {
 
 TAppendFile::TAppendFile(const std::u16string& path) : path_(path) {
   const std::string native = utf::Utf16ToUtf8(path);
+  // O_NOFOLLOW: a link planted in a shared log folder must not redirect the writes.
+  // O_NONBLOCK: opening a FIFO must not wait for a reader; it has no effect on the writes
+  // to a regular file.
   do {
-    fd_ = ::open(native.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
+    fd_ = ::open(native.c_str(),
+                 O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC,
+                 0600);
   } while (fd_ < 0 && errno == EINTR);
   if (fd_ < 0) RaiseFileError(u"Cannot open file", path_, errno);
+  // A FIFO or device in the log folder is no log file: the destructor does not run when the
+  // constructor raises, so the descriptor is closed here.
+  struct stat info {};
+  const bool stated = ::fstat(fd_, &info) == 0;
+  const int code = errno;
+  if (!stated || !S_ISREG(info.st_mode)) {
+    ::close(std::exchange(fd_, -1));
+    if (!stated) RaiseFileError(u"Cannot open file", path_, code);
+    RaiseFileError(u"Cannot open file", path_, u"Not a regular file");
+  }
 }
 
 TAppendFile::TAppendFile(TAppendFile&& other) noexcept

@@ -12,8 +12,11 @@
 
 namespace quillmere::log {
 
-// A file opened for appending (created with mode 0666 minus the umask when missing);
-// closed by the destructor. Each Append is one write(2) loop, so an entry reaches the file
+// A regular file opened for appending (created with mode 0600 minus the umask when missing,
+// since logs may hold whatever a caller logs); closed by the destructor. A path whose last
+// component is a symbolic link is refused ("Cannot open file "%s". Too many levels of
+// symbolic links"), and so is a FIFO or device ("... Not a regular file"), without waiting
+// for a reader. Each Append is one write(2) loop, so an entry reaches the file
 // whole unless the system fails part-way.
 class TAppendFile {
  public:
