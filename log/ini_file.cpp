@@ -71,7 +71,7 @@ std::optional<std::int32_t> ParseIniInteger(std::u16string_view text) {
 }
 
 TIniFile TIniFile::Load(const std::u16string& path) {
-  return Parse(ReadWholeFile(path));
+  return Parse(ReadRegularFile(path, kMaxFileBytes));
 }
 
 TIniFile TIniFile::Parse(std::string_view utf8) {

@@ -7,6 +7,7 @@
 // and may be read from several threads.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -17,8 +18,13 @@ namespace quillmere::log {
 
 class TIniFile {
  public:
-  // Reads the file at `path`; raises EInOutError "Cannot open file "%s". <reason>" when it
-  // cannot be read.
+  // The largest file Load reads: settings files are a few lines long.
+  static constexpr std::size_t kMaxFileBytes = std::size_t{1} << 20;
+
+  // Reads the regular file at `path` without blocking (ReadRegularFile in log/log_file.h);
+  // raises EInOutError "Cannot open file "%s". <reason>" when it cannot be opened, and
+  // "Cannot read file "%s". <reason>" when it cannot be read, is no regular file (a FIFO,
+  // device or directory is never read from) or holds more than kMaxFileBytes bytes.
   static TIniFile Load(const std::u16string& path);
   // Reads ini text given as UTF-8.
   static TIniFile Parse(std::string_view utf8);

@@ -1,9 +1,11 @@
 #include "log/log_file.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <system_error>
 #include <utility>
 
@@ -12,21 +14,58 @@
 
 namespace quillmere::log {
 
-void RaiseFileError(std::u16string_view what, const std::u16string& path, int code) {
+void RaiseFileError(std::u16string_view what, const std::u16string& path,
+                    std::u16string_view reason) {
   std::u16string message(what);
   message += u" \"";
   message += path;
   message += u"\". ";
-  message += utf::Utf8ToUtf16(std::error_code(code, std::generic_category()).message());
+  message += reason;
   throw EInOutError(message);
 }
 
+void RaiseFileError(std::u16string_view what, const std::u16string& path, int code) {
+  RaiseFileError(what, path,
+                 utf::Utf8ToUtf16(std::error_code(code, std::generic_category()).message()));
+}
+
+namespace {
+
+// Closes a descriptor when it goes out of scope.
+class TDescriptor {
+ public:
+  explicit TDescriptor(int fd) noexcept : fd_(fd) {}
+  TDescriptor(const TDescriptor&) = delete;
+  TDescriptor& operator=(const TDescriptor&) = delete;
+  ~TDescriptor() { ::close(fd_); }
+
+ private:
+  int fd_;
+};
+
+}  // namespace
+
 TAppendFile::TAppendFile(const std::u16string& path) : path_(path) {
   const std::string native = utf::Utf16ToUtf8(path);
+  // O_NOFOLLOW: a link planted in a shared log folder must not redirect the writes.
+  // O_NONBLOCK: opening a FIFO must not wait for a reader; it has no effect on the writes
+  // to a regular file.
   do {
-    fd_ = ::open(native.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
+    fd_ = ::open(native.c_str(),
+                 O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC,
+                 0600);
   } while (fd_ < 0 && errno == EINTR);
   if (fd_ < 0) RaiseFileError(u"Cannot open file", path_, errno);
+  // A FIFO or device in the log folder is no log file: the destructor does not run when the
+  // constructor raises, so the descriptor is closed here.
+  struct stat info {};
+  const bool stated = ::fstat(fd_, &info) == 0;
+  const int code = errno;
+  if (!stated || !S_ISREG(info.st_mode)) {
+    ::close(std::exchange(fd_, -1));
+    if (!stated) RaiseFileError(u"Cannot open file", path_, code);
+    RaiseFileError(u"Cannot open file", path_, u"Not a regular file");
+  }
 }
 
 TAppendFile::TAppendFile(TAppendFile&& other) noexcept
@@ -61,27 +100,36 @@ void AppendToFile(const std::u16string& path, std::string_view bytes) {
   file.Append(bytes);
 }
 
-std::string ReadWholeFile(const std::u16string& path) {
+std::string ReadRegularFile(const std::u16string& path, std::size_t max_bytes) {
   const std::string native = utf::Utf16ToUtf8(path);
   int fd;
   do {
-    fd = ::open(native.c_str(), O_RDONLY | O_CLOEXEC);
+    fd = ::open(native.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) RaiseFileError(u"Cannot open file", path, errno);
+  const TDescriptor file(fd);
+  struct stat info {};
+  if (::fstat(fd, &info) != 0) RaiseFileError(u"Cannot read file", path, errno);
+  if (!S_ISREG(info.st_mode)) RaiseFileError(u"Cannot read file", path, u"Not a regular file");
+  if (static_cast<std::uintmax_t>(info.st_size) > max_bytes) {
+    RaiseFileError(u"Cannot read file", path, EFBIG);
+  }
   std::string content;
+  content.reserve(static_cast<std::size_t>(info.st_size));
   char buffer[4096];
   for (;;) {
     const ssize_t n = ::read(fd, buffer, sizeof buffer);
     if (n == 0) break;
     if (n < 0) {
       if (errno == EINTR) continue;
-      const int code = errno;
-      ::close(fd);
-      RaiseFileError(u"Cannot read file", path, code);
+      RaiseFileError(u"Cannot read file", path, errno);
+    }
+    // The file may have grown since fstat.
+    if (static_cast<std::size_t>(n) > max_bytes - content.size()) {
+      RaiseFileError(u"Cannot read file", path, EFBIG);
     }
     content.append(buffer, static_cast<std::size_t>(n));
   }
-  ::close(fd);
   return content;
 }
 

@@ -6,13 +6,17 @@
 // transfer fails. Objects here are used by one thread at a time.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
 namespace quillmere::log {
 
-// A file opened for appending (created with mode 0666 minus the umask when missing);
-// closed by the destructor. Each Append is one write(2) loop, so an entry reaches the file
+// A regular file opened for appending (created with mode 0600 minus the umask when missing,
+// since logs may hold whatever a caller logs); closed by the destructor. A path whose last
+// component is a symbolic link is refused ("Cannot open file "%s". Too many levels of
+// symbolic links"), and so is a FIFO or device ("... Not a regular file"), without waiting
+// for a reader. Each Append is one write(2) loop, so an entry reaches the file
 // whole unless the system fails part-way.
 class TAppendFile {
  public:
@@ -34,10 +38,17 @@ class TAppendFile {
 // Opens `path`, appends `bytes`, closes it.
 void AppendToFile(const std::u16string& path, std::string_view bytes);
 
-// The whole content of the file at `path`.
-std::string ReadWholeFile(const std::u16string& path);
+// The whole content of the regular file at `path`, read without ever blocking: the path is
+// opened once, non-blocking, and the open descriptor checked with fstat, so nothing is read
+// from a FIFO, a device or a directory (a link to /dev/zero included); these raise "Cannot
+// read file "%s". Not a regular file". A file of more than `max_bytes` bytes raises "Cannot
+// read file "%s". File too large" and is not read at all.
+std::string ReadRegularFile(const std::u16string& path, std::size_t max_bytes);
 
 // EInOutError "<what> "<path>". <reason of errno `code`>".
 [[noreturn]] void RaiseFileError(std::u16string_view what, const std::u16string& path, int code);
+// EInOutError "<what> "<path>". <reason>".
+[[noreturn]] void RaiseFileError(std::u16string_view what, const std::u16string& path,
+                                 std::u16string_view reason);
 
 }  // namespace quillmere::log

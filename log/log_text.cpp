@@ -77,6 +77,9 @@ std::u16string FloatText(double value) {
 }
 
 std::u16string FloatText(double value, char16_t separator) {
+  // The general text spells these "NAN" and "INF"; the log writes them as JSON text does.
+  if (std::isnan(value)) return u"NaN";
+  if (std::isinf(value)) return value < 0 ? u"-Infinity" : u"Infinity";
   return GeneralFloatText(value, separator);
 }
 

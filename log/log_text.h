@@ -23,7 +23,8 @@ namespace quillmere::log {
 char16_t LocaleDecimalSeparator();
 
 // At most 15 significant digits in general format (GeneralFloatText) with `separator`, by
-// default the locale's. Not-a-number and infinities are "NAN", "INF", "-INF".
+// default the locale's. Not-a-number and infinities are "NaN", "Infinity", "-Infinity", as
+// the text writer of the conversion library writes them.
 std::u16string FloatText(double value);
 std::u16string FloatText(double value, char16_t separator);
 

@@ -6,6 +6,9 @@
 // Run log (r): each call queues one entry under FLock; the writer thread, started by the
 // first run entry, appends the queue to <RunLogPath><SubDir>/<FileName>[-yyyy-mm-dd].log
 // about every 200 ms, one line per entry, entries of one file in queue order.
+// Log files are created for their owner only (0600 minus the umask); a log file that is a
+// symbolic link, a FIFO or a device is refused like a file that cannot be opened
+// (log/log_file.h), so a link planted in a shared log folder redirects nothing.
 //
 // Thread-safety: d, r, the properties and QueuedCount may be called from any thread at any
 // time while the logger lives. Construction and destruction belong to one thread, and no
@@ -227,7 +230,9 @@ struct TLogSettings {
 
 // The settings for log home `home` (ending in "/"): the values of section "Q4LOG" of
 // home + "Debug.ini" when that file exists, else all off with the default paths (home, and
-// home + "Runlogs/"). Raises EInOutError when the file exists but cannot be read.
+// home + "Runlogs/"). Raises EInOutError when the file exists but cannot be read, is no
+// regular file (a FIFO or a link to a device is never read from, so start-up never blocks)
+// or is larger than TIniFile::kMaxFileBytes.
 TLogSettings ReadLogSettings(const std::u16string& home);
 
 // Start-up: reads the settings of `home` (GetLogHomePath() when not given), sets the

@@ -132,8 +132,10 @@ class TJsonBaseObject {
   // Reads an ISO 8601 date-time ("2020-01-01T10:30:05.120Z", "...+02:00", a date alone)
   // or an epoch form "/Date(<ms>)/". Text that does not follow the syntax gives 0 or the
   // part read so far; an impossible date or time raises EConvertError "Invalid argument to
-  // date encode" / "Invalid argument to time encode". With `ConvertToLocalTime` the UTC
-  // result is converted to local time (not for a date alone).
+  // date encode" / "Invalid argument to time encode", and so does a zone offset that moves
+  // the instant out of years 1 to 9999. Date and time are put together as UtcDateTimeToJSON
+  // splits them, before 1899-12-30 too. With `ConvertToLocalTime` the UTC result is
+  // converted to local time (not for a date alone).
   static TDateTime JSONToDateTime(const TJsonString& Value, bool ConvertToLocalTime = true);
   // A local date-time as text: as UTC ("...Z") with `UseUtcTime`, else local fields with
   // the local zone offset ("+02:00", "-05:00", or "Z" for a zero offset). Raises

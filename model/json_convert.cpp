@@ -302,7 +302,7 @@ TDateTime JSONToDateTime(std::u16string_view value, bool convert_to_local_time) 
       second = reader.Digits(2);
       if (reader.Skip(u'.')) millisecond = reader.Digits(3);
     }
-    result = TDateTime(result.Value + EncodeTime(hour, minute, second, millisecond));
+    result = ComposeDateTime(result, EncodeTime(hour, minute, second, millisecond));
     if (reader.AtEnd() || reader.Skip(u'Z')) {
       // already UTC
     } else if (reader.Peek() == u'+' || reader.Peek() == u'-') {
@@ -311,8 +311,9 @@ TDateTime JSONToDateTime(std::u16string_view value, bool convert_to_local_time) 
       const int offset_hours = reader.Digits(2);
       reader.Skip(u':');
       const int offset_minutes = reader.Digits(2);
-      const double offset = EncodeTime(offset_hours, offset_minutes, 0, 0);
-      result = TDateTime(ahead ? result.Value - offset : result.Value + offset);
+      EncodeTime(offset_hours, offset_minutes, 0, 0);  // raises for an impossible offset
+      const std::int64_t offset = (offset_hours * 60 + offset_minutes) * std::int64_t{60000};
+      result = IncMilliseconds(result, ahead ? -offset : offset);
     } else {
       return TDateTime();
     }

@@ -139,4 +139,9 @@ TDateTime UnixMillisecondsToDateTime(std::int64_t milliseconds) {
                          static_cast<double>(time_ms) / static_cast<double>(kMillisecondsPerDay));
 }
 
+TDateTime IncMilliseconds(TDateTime value, std::int64_t milliseconds) {
+  // Both counts lie within the calendar range, far from overflowing.
+  return UnixMillisecondsToDateTime(DateTimeToUnixMilliseconds(value) + milliseconds);
+}
+
 }  // namespace quillmere

@@ -47,8 +47,16 @@ bool TryEncodeDate(int year, int month, int day, TDateTime& result) noexcept;
 double EncodeTime(int hour, int minute, int second, int millisecond);
 bool TryEncodeTime(int hour, int minute, int second, int millisecond, double& result) noexcept;
 
-// A day count and a time fraction put together (the time counts backward from a negative day).
+// A day count and a time fraction put together (the time counts backward from a negative day),
+// as DecodeDateTime splits them again. Date and time are never simply added: before
+// 1899-12-30 that would move the value forward by twice the time.
 TDateTime ComposeDateTime(TDateTime date, double time) noexcept;
+
+// `value` moved by `milliseconds` (back for a negative count) on the time line, across
+// 1899-12-30 too; not by adding to the encoded number, which before that day counts the
+// time of day backward. Rounds to the millisecond first; raises EConvertError "Invalid
+// argument to date encode" when `value` or the result lies outside years 1 to 9999.
+TDateTime IncMilliseconds(TDateTime value, std::int64_t milliseconds);
 
 // Splits a date-time into calendar fields after rounding it to the nearest millisecond.
 // A value that is not finite or lies outside years 1 to 9999 raises EConvertError

@@ -247,8 +247,9 @@ std::size_t FormatGeneral(double value, Char* buffer, char decimal_separator) no
   int exponent = 0;  // value = d1.d2... x 10^exponent
   if constexpr (std::endian::native == std::endian::little) {
     detail::TDigitWords words;
-    // The fast digits cover 1e-3 <= value < 1e15, all of it fixed notation.
-    if (detail::FifteenDigitWords(value, words, exponent)) {
+    // The fast digits cover 1e-3 <= value < 1e15; the notation follows the rounded value,
+    // which is fixed unless rounding carried up to 1E15 (999999999999999.5 and above).
+    if (detail::FifteenDigitWords(value, words, exponent) && exponent + 1 <= 15) {
       return static_cast<std::size_t>(
           Store(FixedFromWords(words, exponent + 1, decimal_separator), out) - buffer);
     }

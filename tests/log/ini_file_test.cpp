@@ -1,14 +1,18 @@
 #include "log/ini_file.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <optional>
 
+#include "log/log_test_support.h"
 #include "platform/exception.h"
 #include "platform/utf.h"
 
 namespace quillmere::log {
 namespace {
+
+namespace fs = std::filesystem;
 
 struct IntegerRow {
   const char16_t* text;
@@ -78,6 +82,67 @@ TEST(IniFile, MissingFileRaisesWithThePath) {
     FAIL() << "no error";
   } catch (const EInOutError& e) {
     EXPECT_EQ(e.Message().rfind(u"Cannot open file \"/nonexistent-quillmere/Debug.ini\". ", 0), 0u);
+  }
+}
+
+// ---- Reading files ----
+
+using testing::ExitStatusWithin;
+using testing::TempHome;
+using testing::WriteFile;
+
+struct FileRow {
+  const char* name;
+  void (*make)(const fs::path& path);
+  const char* reason;  // of "Cannot read file "<path>". <reason>", or null when it loads
+};
+
+// A file of exactly `size` bytes whose last line is "[Q4LOG]" and "Key=1".
+void WriteIniOfSize(const fs::path& path, std::size_t size) {
+  const std::string tail = "\n[Q4LOG]\nKey=1\n";
+  WriteFile(path, std::string(size - tail.size(), ';') + tail);
+}
+
+// Each load runs in a child process with a deadline and a memory bound: a reader that waited
+// for a writer on the FIFO or read /dev/zero to its end would fail the row, not hang the test.
+TEST(IniFile, LoadReadsOnlyRegularFilesOfBoundedSize) {
+  const FileRow rows[] = {
+      {"fifo", [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); },
+       "Not a regular file"},
+      {"link_to_dev_zero", [](const fs::path& p) { fs::create_symlink("/dev/zero", p); },
+       "Not a regular file"},
+      {"directory", [](const fs::path& p) { fs::create_directory(p); }, "Not a regular file"},
+      {"one_byte_too_large",
+       [](const fs::path& p) { WriteIniOfSize(p, TIniFile::kMaxFileBytes + 1); }, "File too large"},
+      {"largest", [](const fs::path& p) { WriteIniOfSize(p, TIniFile::kMaxFileBytes); }, nullptr},
+      {"link_to_a_file",
+       [](const fs::path& p) {
+         WriteFile(p.parent_path() / "target.ini", "[Q4LOG]\nKey=1\n");
+         fs::create_symlink("target.ini", p);
+       },
+       nullptr},
+  };
+  for (const FileRow& row : rows) {
+    SCOPED_TRACE(row.name);
+    TempHome home;
+    const fs::path path = home.Path() / "Debug.ini";
+    row.make(path);
+    const std::u16string path16 = utf::Utf8ToUtf16(path.string());
+    const std::u16string expected =
+        row.reason ? u"Cannot read file \"" + path16 + u"\". " + utf::Utf8ToUtf16(row.reason) : u"";
+    // 0: the expected outcome; 1: loaded although it should raise; 2: another message;
+    // 3: raised although it should load; 4: loaded without the key.
+    const auto status = ExitStatusWithin([&] {
+      try {
+        const TIniFile ini = TIniFile::Load(path16);
+        if (row.reason) return 1;
+        return ini.ReadInteger(u"Q4LOG", u"Key", 0) == 1 ? 0 : 4;
+      } catch (const EInOutError& e) {
+        if (!row.reason) return 3;
+        return e.Message() == expected ? 0 : 2;
+      }
+    });
+    EXPECT_EQ(status, 0);
   }
 }
 

@@ -3,10 +3,16 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
+#include <csignal>
+#include <cstdio>
 #include <filesystem>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -77,6 +83,49 @@ bool WaitFor(Condition done, std::chrono::milliseconds limit = std::chrono::seco
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
   return true;
+}
+
+// Runs `body` (which returns an exit status, 0 to 255) in a child process whose address
+// space may grow by at most `growth` bytes, and waits for it at most `limit`. Returns the
+// status, or nothing when the child had to be killed at the deadline or ended otherwise
+// than by exiting; so code that blocks or reads without end fails the test instead of
+// hanging it or exhausting the machine's memory.
+template <class Body>
+std::optional<int> ExitStatusWithin(Body body,
+                                    std::chrono::milliseconds limit = std::chrono::seconds(20),
+                                    rlim_t growth = rlim_t{256} << 20) {
+  std::fflush(nullptr);
+  const pid_t pid = ::fork();
+  if (pid < 0) return std::nullopt;
+  if (pid == 0) {
+    unsigned long long pages = 0;
+    if (FILE* statm = std::fopen("/proc/self/statm", "r")) {
+      if (std::fscanf(statm, "%llu", &pages) != 1) pages = 0;
+      std::fclose(statm);
+    }
+    if (pages != 0) {
+      const rlimit bound{
+          static_cast<rlim_t>(pages) * static_cast<rlim_t>(::sysconf(_SC_PAGESIZE)) + growth,
+          RLIM_INFINITY};
+      ::setrlimit(RLIMIT_AS, &bound);
+    }
+    int status = 125;
+    try {
+      status = body();
+    } catch (...) {
+      status = 124;
+    }
+    ::_exit(status);
+  }
+  int wait_status = 0;
+  const bool ended = WaitFor([&] { return ::waitpid(pid, &wait_status, WNOHANG) == pid; }, limit);
+  if (!ended) {
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, &wait_status, 0);
+    return std::nullopt;
+  }
+  if (!WIFEXITED(wait_status)) return std::nullopt;
+  return WEXITSTATUS(wait_status);
 }
 
 // Records every line; fails the lines that contain `fail_marker` when it is set.

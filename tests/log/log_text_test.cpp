@@ -26,7 +26,26 @@ TEST(FloatText, FifteenDigitsWithTheGivenSeparator) {
   EXPECT_EQ(FloatText(1.0 / 3.0, u'.'), u"0.333333333333333");
   EXPECT_EQ(FloatText(100.0, u','), u"100");
   EXPECT_EQ(FloatText(1e20, u'.'), u"1E20");
-  EXPECT_EQ(FloatText(std::numeric_limits<double>::quiet_NaN(), u'.'), u"NAN");
+}
+
+TEST(FloatText, NotANumberAndInfinitiesAsInJsonText) {
+  constexpr double kInfinity = std::numeric_limits<double>::infinity();
+  const struct {
+    double value;
+    const char16_t* text;
+  } rows[] = {
+      {std::numeric_limits<double>::quiet_NaN(), u"NaN"},
+      {-std::numeric_limits<double>::quiet_NaN(), u"NaN"},
+      {std::numeric_limits<double>::signaling_NaN(), u"NaN"},
+      {kInfinity, u"Infinity"},
+      {-kInfinity, u"-Infinity"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(utf::Utf16ToUtf8(row.text));
+    EXPECT_EQ(FloatText(row.value, u'.'), row.text);
+    EXPECT_EQ(FloatText(row.value, u','), row.text);
+    EXPECT_EQ(FloatText(row.value), row.text);
+  }
 }
 
 using quillmere::testing::CommaLocale;

@@ -2,6 +2,7 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <atomic>
@@ -40,6 +41,15 @@ bool Matches(const std::string& text, const std::string& pattern) {
     if (!ok) return false;
   }
   return true;
+}
+
+// Lines of a run-log file without their stamps: "Info  text".
+std::vector<std::string> Texts(const fs::path& file) {
+  std::vector<std::string> texts;
+  std::istringstream in(ReadFile(file));
+  std::string line;
+  while (std::getline(in, line)) texts.push_back(line.substr(25));
+  return texts;
 }
 
 // A logger on a private home with both logs on: debug log in <home>, run log in
@@ -263,6 +273,31 @@ TEST_F(StartUpTest, UnreadableDebugIniLeavesTheLogsOff) {
   EXPECT_FALSE(Q4log()->EnableRunLog());
 }
 
+// Start-up runs in a child process with a deadline and a memory bound, so a start-up that
+// waited on the FIFO or read /dev/zero to its end fails instead of hanging the test.
+TEST_F(StartUpTest, DebugIniThatIsNoRegularFileIsNeverReadFrom) {
+  const struct {
+    const char* name;
+    void (*make)(const fs::path& path);
+  } rows[] = {
+      {"fifo", [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); }},
+      {"link_to_dev_zero", [](const fs::path& p) { fs::create_symlink("/dev/zero", p); }},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    TempHome home;
+    row.make(home.Path() / "Debug.ini");
+    // 0: started with both logs off; 1: started with a log on; 2: no logger.
+    const auto status = ExitStatusWithin([&] {
+      StartLogging(home.Home());
+      const TQ4log* logger = Q4log();
+      if (!logger) return 2;
+      return logger->EnableDebugLog() || logger->EnableRunLog() ? 1 : 0;
+    });
+    EXPECT_EQ(status, 0);
+  }
+}
+
 TEST_F(StartUpTest, ShutdownWritesOutTheQueue) {
   WriteFile(home_.Path() / "Debug.ini", "[Q4LOG]\nEnableRunLog=1\n");
   StartLogging(home_.Home());
@@ -324,6 +359,81 @@ TEST_F(LoggerTest, DebugFileErrorReachesTheCaller) {
   }
 }
 
+// ---- Log files that are no plain files ----
+
+// A link planted in the log folder in place of a log file, pointing to another file or to
+// one that does not exist yet: the debug entry raises the file error, the run entry stays
+// queued, and the link's target is neither written nor created.
+TEST_F(LoggerTest, LinksInTheLogFolderAreNotFollowed) {
+  const struct {
+    const char* name;
+    const char* target_content;  // null: the target does not exist
+  } rows[] = {{"link_to_a_file", "precious\n"}, {"dangling_link", nullptr}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    TempHome elsewhere;
+    const fs::path target = elsewhere.Path() / "target";
+    if (row.target_content) WriteFile(target, row.target_content);
+    auto logger = NewLogger();
+    logger->SetStopLogThread(true);  // passes run only when the test calls them
+    logger->r(u"warm", u"up");
+    ASSERT_TRUE(WaitFor([&] { return logger->QuitLogThread(); }));
+    fs::create_symlink(target, home_.Path() / "trace.log");
+    fs::create_symlink(target, RunDir() / "app.log");
+
+    try {
+      logger->d(u"trace", u"t", u"x");
+      ADD_FAILURE() << "no error";
+    } catch (const EInOutError& e) {
+      EXPECT_EQ(std::string(e.what()), "Cannot open file \"" + home_.Path().string() +
+                                           "//trace.log\". Too many levels of symbolic links");
+    }
+    logger->r(u"app", u"queued");
+    EXPECT_THROW(logger->WriteLogItems(), EInOutError);
+    EXPECT_EQ(logger->QueuedCount(), 1u);
+    if (row.target_content) {
+      EXPECT_EQ(ReadFile(target), row.target_content);
+    } else {
+      EXPECT_FALSE(fs::exists(fs::symlink_status(target)));
+    }
+
+    // Without the link the entry that stayed queued is written out.
+    fs::remove(RunDir() / "app.log");
+    fs::remove(home_.Path() / "trace.log");
+    logger.reset();
+    EXPECT_EQ(Texts(RunDir() / "app.log"), (std::vector<std::string>{"Info  queued"}));
+    fs::remove_all(RunDir());
+  }
+}
+
+// Opening a FIFO for writing waits for a reader; the logger refuses it at once. The entry
+// runs in a child process with a deadline, so a logger that waited fails the test.
+TEST_F(LoggerTest, AFifoInTheLogFolderIsRefusedWithoutWaiting) {
+  ASSERT_EQ(::mkfifo((home_.Path() / "trace.log").c_str(), 0600), 0);
+  // 0: the file error; 1: written.
+  const auto status = ExitStatusWithin([&] {
+    try {
+      NewLogger()->d(u"trace", u"t", u"x");
+      return 1;
+    } catch (const EInOutError&) {
+      return 0;
+    }
+  });
+  EXPECT_EQ(status, 0);
+}
+
+TEST_F(LoggerTest, NewLogFilesAreForTheirOwnerOnly) {
+  const mode_t old_mask = ::umask(022);
+  auto logger = NewLogger();
+  logger->d(u"trace", u"t", u"x");
+  logger->r(u"app", u"x");
+  logger.reset();
+  ::umask(old_mask);
+  const auto owner_only = fs::perms::owner_read | fs::perms::owner_write;
+  EXPECT_EQ(fs::status(home_.Path() / "trace.log").permissions(), owner_only);
+  EXPECT_EQ(fs::status(RunDir() / "app.log").permissions(), owner_only);
+}
+
 TEST_F(LoggerTest, DebugEntryIsForwardedToTheSystemLogWhileSwitchedOn) {
   auto sink = std::make_shared<RecordingSink>();
   ScopedSystemLogSink scope(sink);
@@ -380,15 +490,6 @@ TEST_F(LoggerTest, WriterThreadWritesWithoutBeingStopped) {
 }
 
 // ---- Run-log faults ----
-
-// Lines of a run-log file without their stamps: "Info  text".
-std::vector<std::string> Texts(const fs::path& file) {
-  std::vector<std::string> texts;
-  std::istringstream in(ReadFile(file));
-  std::string line;
-  while (std::getline(in, line)) texts.push_back(line.substr(25));
-  return texts;
-}
 
 TEST_F(LoggerTest, FailedPassKeepsOnlyTheUnwrittenEntriesInOrder) {
   auto logger = NewLogger();

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <memory>
 
 #include "log/log_helper.h"
@@ -61,6 +62,35 @@ TEST_F(TypedEntryTest, NumbersBooleansAndStrings) {
             (std::vector<std::string>{"i32\n-42", "i64\n9007199254740993", "float\n2.5",
                                       "third\n0.333333333333333", "yes\nTrue", "no\nFalse",
                                       "literal\nnot a bool"}));
+}
+
+// Every way a float reaches a log: a debug entry, a record field, a system-log message.
+TEST_F(TypedEntryTest, NotANumberAndInfinitiesAsInJsonText) {
+  SetSystemLogEnabled(true);
+  struct Floats {
+    double nan = std::numeric_limits<double>::quiet_NaN();
+    double up = std::numeric_limits<double>::infinity();
+    double down = -std::numeric_limits<double>::infinity();
+  } floats;
+  TRecordTypeInfo info(u"TFloats");
+  info.Field(u"nan", &Floats::nan).Field(u"up", &Floats::up).Field(u"down", &Floats::down);
+  logger_.d(u"f", u"nan", floats.nan);
+  logger_.d(u"f", u"up", floats.up);
+  logger_.d(u"f", u"down", floats.down);
+  logger_.d(u"f", u"rec", info, &floats);
+  EXPECT_EQ(Entries("f"), (std::vector<std::string>{"nan\nNaN", "up\nInfinity", "down\n-Infinity",
+                                                    "rec\n\n\n\nnan:NaN\nup:Infinity\n"
+                                                    "down:-Infinity\n"}));
+  const Lines sent = sink_->Lines();
+  ASSERT_EQ(sent.size(), 3u + 3u);  // a line per field of the record
+  EXPECT_EQ(sent[0], u"Q4UI f->nan NaN");
+  EXPECT_EQ(sent[1], u"Q4UI f->up Infinity");
+  EXPECT_EQ(sent[2], u"Q4UI f->down -Infinity");
+  EXPECT_EQ(sent[3], u"Q4UI f->rec <==>nan:NaN");
+  TLogHelper::d(u"F", floats.down);
+  TLogHelper::d(floats.up);
+  EXPECT_EQ(sink_->Lines().back(), u"Q4UI Infinity");
+  EXPECT_EQ(sink_->Lines().end()[-2], u"Q4UI F -Infinity");
 }
 
 TEST_F(TypedEntryTest, EnumerationsByName) {

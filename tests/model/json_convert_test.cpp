@@ -9,6 +9,7 @@
 
 #include "model/json_base.h"
 #include "model/json_errors.h"
+#include "model/json_object.h"
 #include "platform/timezone.h"
 #include "platform/utf.h"
 #include "platform/variant.h"
@@ -225,6 +226,68 @@ TEST(DateTimeTextTest, WritesUtcWithMillisecondsWithoutLeadingZeros) {
     const TDateTime t = At(2020, 1, 1, 10, 30, 5, ms);
     EXPECT_EQ(JSONToDateTime(UtcDateTimeToJSON(t).View(), false), t);
   }
+}
+
+// Before 1899-12-30 the day counts toward the past and the time of day away from it; a
+// date-time read from text must be put together as it is split when written, on either
+// side of that day and on it, through every public way in and out.
+TEST(DateTimeTextTest, RoundTripsBeforeOnAndAfterDayZero) {
+  const char* const dates[] = {"0001-01-01", "1800-01-01", "1899-12-29", "1899-12-30",
+                               "1899-12-31", "2020-02-29", "9999-12-31"};
+  const struct {
+    const char* read;     // as read: a three-digit millisecond field
+    const char* written;  // as written: the millisecond without leading zeros
+  } times[] = {{"00:00:00.000", "00:00:00.0"},
+               {"06:00:00.000", "06:00:00.0"},
+               {"18:00:00.000", "18:00:00.0"},
+               {"23:59:59.999", "23:59:59.999"}};
+  for (const char* date : dates) {
+    for (const auto& time : times) {
+      const std::string input = std::string(date) + "T" + time.read + "Z";
+      const std::u16string expected =
+          utf::Utf8ToUtf16(std::string(date) + "T" + time.written + "Z");
+      SCOPED_TRACE(input);
+      const std::u16string text = utf::Utf8ToUtf16(input);
+
+      EXPECT_EQ(UtcDateTimeToJSON(JSONToDateTime(text, false)).ToU16String(), expected);
+      TJsonObject object;
+      object.SetString(u"text", text);
+      object.SetUtcDateTime(u"utc", object.GetUtcDateTime(u"text"));
+      EXPECT_EQ(object.GetString(u"utc").ToU16String(), expected);
+      EXPECT_EQ(TJsonBaseObject::UtcDateTimeToJSON(object.GetUtcDateTime(u"text")).ToU16String(),
+                expected);
+      // Local time moves a date of the first or the last day out of the calendar's range.
+      if (date[0] == '0' || date[0] == '9') continue;
+      TimeZoneScope zone(quillmere::testing::kZoneKolkata);
+      object.SetDateTime(u"local", object.GetDateTime(u"text"));
+      EXPECT_EQ(object.GetString(u"local").ToU16String(), expected);  // UseUtcTime: written as UTC
+      EXPECT_EQ(DateTimeToJSON(JSONToDateTime(text, true), true).ToU16String(), expected);
+    }
+  }
+}
+
+TEST(DateTimeTextTest, ZoneOffsetsMoveAlongTheTimeLineAcrossDayZero) {
+  const struct {
+    const char16_t* text;
+    const char16_t* utc;
+  } rows[] = {
+      {u"1800-01-01T06:00:00+02:00", u"1800-01-01T04:00:00.0Z"},
+      {u"1800-01-01T06:00:00-02:00", u"1800-01-01T08:00:00.0Z"},
+      {u"1800-01-01T01:00:00+02:00", u"1799-12-31T23:00:00.0Z"},
+      {u"1899-12-30T01:00:00+02:00", u"1899-12-29T23:00:00.0Z"},
+      {u"1899-12-29T23:00:00-02:00", u"1899-12-30T01:00:00.0Z"},
+      {u"1899-12-31T00:30:00+01:00", u"1899-12-30T23:30:00.0Z"},
+      {u"2020-01-01T00:30:00+01:00", u"2019-12-31T23:30:00.0Z"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(utf::Utf16ToUtf8(row.text));
+    EXPECT_EQ(UtcDateTimeToJSON(JSONToDateTime(row.text, false)), row.utc);
+  }
+  // An offset that moves the instant out of the calendar's range.
+  EXPECT_EQ(ConvertErrorOf([] { JSONToDateTime(u"0001-01-01T00:30:00+01:00", false); }),
+            "Invalid argument to date encode");
+  EXPECT_EQ(ConvertErrorOf([] { JSONToDateTime(u"9999-12-31T23:30:00-01:00", false); }),
+            "Invalid argument to date encode");
 }
 
 struct LocalTextRow {

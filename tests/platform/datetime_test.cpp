@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <limits>
 
 #include "platform/exception.h"
@@ -67,6 +68,33 @@ TEST(DateTimeTest, NegativeValuesCountTheTimeBackward) {
   EXPECT_EQ(DecodeDateTime(TDateTime(-1.25)), (TDateTimeParts{1899, 12, 29, 6, 0, 0, 0}));
   EXPECT_EQ(ComposeDateTime(TDateTime(-1), 0.25).Value, -1.25);
   EXPECT_EQ(UnixMillisecondsToDateTime(DateTimeToUnixMilliseconds(TDateTime(-1.25))).Value, -1.25);
+}
+
+TEST(DateTimeTest, IncMillisecondsMovesAlongTheTimeLine) {
+  const auto at = [](int y, int mo, int d, int h, int mi, int s = 0, int ms = 0) {
+    return ComposeDateTime(EncodeDate(y, mo, d), EncodeTime(h, mi, s, ms));
+  };
+  constexpr std::int64_t kHour = 3600000;
+  const struct {
+    TDateTime from;
+    std::int64_t by;
+    TDateTimeParts to;
+  } rows[] = {
+      {at(1800, 1, 1, 6, 0), -2 * kHour, {1800, 1, 1, 4, 0, 0, 0}},
+      {at(1800, 1, 1, 6, 0), 2 * kHour, {1800, 1, 1, 8, 0, 0, 0}},
+      {at(1800, 1, 1, 1, 0), -2 * kHour, {1799, 12, 31, 23, 0, 0, 0}},
+      {at(1899, 12, 29, 23, 0), 2 * kHour, {1899, 12, 30, 1, 0, 0, 0}},
+      {at(1899, 12, 30, 1, 0), -2 * kHour, {1899, 12, 29, 23, 0, 0, 0}},
+      {at(1899, 12, 31, 0, 30), -kHour, {1899, 12, 30, 23, 30, 0, 0}},
+      {at(2020, 1, 1, 0, 0), -1, {2019, 12, 31, 23, 59, 59, 999}},
+      {at(1, 1, 1, 0, 0), 24 * kHour - 1, {1, 1, 1, 23, 59, 59, 999}},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.from.Value);
+    EXPECT_EQ(DecodeDateTime(IncMilliseconds(row.from, row.by)), row.to);
+  }
+  EXPECT_THROW(IncMilliseconds(at(1, 1, 1, 0, 0), -1), EConvertError);
+  EXPECT_THROW(IncMilliseconds(at(9999, 12, 31, 23, 59, 59, 999), 1), EConvertError);
 }
 
 TEST(DateTimeTest, UnixMillisecondsRoundTrip) {

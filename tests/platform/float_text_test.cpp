@@ -70,6 +70,43 @@ TEST(FormatGeneralFloat, WritesTable) {
   }
 }
 
+// Fixed or scientific notation follows the exponent of the value rounded to 15 digits, not
+// of the value itself: at the top of the fixed range (1E15, reached by rounding up from just
+// below it) and at its bottom (1E-4), and where rounding carries into the next decade. The
+// texts are compared, both forms, with either sign.
+TEST(FormatGeneralFloat, NotationIsChosenAfterRounding) {
+  const FloatRow rows[] = {
+      {999999999999999.4, "999999999999999"},
+      {999999999999999.5, "1E15"},
+      {999999999999999.6, "1E15"},
+      {999999999999999.9, "1E15"},
+      {1e15, "1E15"},
+      {1000000000000000.125, "1E15"},
+      {1000000000000006.0, "1.00000000000001E15"},
+      {99999999999999.95, "100000000000000"},
+      {9999999999.999999, "10000000000"},
+      {0.0001, "0.0001"},
+      {9.999999999999995e-05, "0.0001"},
+      {9.999999999999949e-05, "9.99999999999995E-5"},
+      {9.99999999999994e-05, "9.99999999999994E-5"},
+      {0.0009999999999999996, "0.001"},
+      {0.001, "0.001"},
+  };
+  for (const FloatRow& row : rows) {
+    for (const double sign : {1.0, -1.0}) {
+      const double value = sign * row.value;
+      const std::string expected = (sign < 0 ? "-" : "") + std::string(row.text);
+      char bytes[kMaxGeneralFloatLength];
+      EXPECT_EQ(std::string(bytes, FormatGeneralFloat(value, bytes)), expected)
+          << std::hexfloat << value;
+      char16_t units[kMaxGeneralFloatLength];
+      EXPECT_EQ(std::u16string(units, FormatGeneralFloat(value, units)),
+                std::u16string(expected.begin(), expected.end()))
+          << std::hexfloat << value;
+    }
+  }
+}
+
 // The integer fast path gives the digits that correctly rounding to_chars gives, for
 // random values across its range, at powers of ten, and at exact ties.
 TEST(FormatGeneralFloat, FastDigitsMatchExactDigits) {
