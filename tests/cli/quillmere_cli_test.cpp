@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 
@@ -484,43 +485,19 @@ TEST(CliInput, PipeNamedAsFile) {
             "$\t$\n  a : []\t$.a\n    Array[0]\t$.a[0]\n    Array[1]\t$.a[1]\n");
 }
 
-// A FIFO named as FILE is opened once and read to its end. (A second opening would wait
-// for a writer that never comes; the writer here opens it again without writing for a
-// moment afterwards, so that such a program fails instead of hanging.)
-TEST(CliInput, FifoNamedAsFile) {
-  const TScratchDir dir;
-  const std::string fifo = (dir.Path() / "fifo").string();
-  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-  const std::string doc = "{\"a\": [1, 2]}";
-  const std::vector<std::vector<std::string>> commands = {
-      {"parse", "--compact", fifo}, {"reformat", fifo}, {"format", fifo}, {"to-bson", fifo}};
-  for (const std::vector<std::string>& command : commands) {
-    TRunOptions options;
-    options.WhileRunning = [&](pid_t) {
-      const int fd = ::open(fifo.c_str(), O_WRONLY);  // waits for the program's opening
-      ASSERT_GE(fd, 0);
-      ASSERT_EQ(::write(fd, doc.data(), doc.size()), static_cast<ssize_t>(doc.size()));
-      ::close(fd);
-      for (int i = 0; i < 25; ++i) {
-        ::usleep(20000);
-        const int again = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
-        if (again >= 0) ::close(again);
-      }
-    };
-    const TCliRun run = RunCli(command, "", options);
-    EXPECT_EQ(run.ExitCode, 0) << command[0] << ": " << run.Err;
-    EXPECT_FALSE(run.Out.empty()) << command[0];
-  }
+// Whether process `pid` has ended (a zombie waiting for its parent, or gone).
+bool Ended(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string fields;
+  std::getline(stat, fields);
+  const std::size_t state = fields.rfind(')');
+  return state == std::string::npos || fields.compare(state, 3, ") Z") == 0;
 }
 
 // Whether process `pid` has `file` mapped, or open for 20 polls, or has ended.
 bool HoldsFileOrEnded(pid_t pid, const std::string& file, int& open_polls) {
+  if (Ended(pid)) return true;
   const std::string proc = "/proc/" + std::to_string(pid);
-  std::ifstream stat(proc + "/stat");
-  std::string fields;
-  std::getline(stat, fields);
-  const std::size_t state = fields.rfind(')');
-  if (state == std::string::npos || fields.compare(state, 3, ") Z") == 0) return true;
   std::ifstream maps(proc + "/maps");
   for (std::string line; std::getline(maps, line);) {
     if (line.ends_with(file)) return true;
@@ -530,6 +507,32 @@ bool HoldsFileOrEnded(pid_t pid, const std::string& file, int& open_polls) {
     if (std::filesystem::read_symlink(entry.path(), ec) == file) return ++open_polls >= 20;
   }
   return false;
+}
+
+// A FIFO named as FILE is opened once and read to its end, as `echo '{}' > fifo` feeds
+// it: one writer, once. (A second opening would wait for a writer that never comes: the
+// program is ended after 20 seconds, and the test fails.)
+TEST(CliInput, FifoNamedAsFile) {
+  const TScratchDir dir;
+  const std::string fifo = (dir.Path() / "fifo").string();
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const std::string doc = "{\"a\": [1, 2]}";
+  const std::vector<std::vector<std::string>> commands = {
+      {"parse", "--compact", fifo}, {"reformat", fifo}, {"format", fifo}, {"to-bson", fifo}};
+  for (const std::vector<std::string>& command : commands) {
+    TRunOptions options;
+    options.WhileRunning = [&](pid_t pid) {
+      const int fd = ::open(fifo.c_str(), O_WRONLY);  // waits for the program's opening
+      ASSERT_GE(fd, 0);
+      ASSERT_EQ(::write(fd, doc.data(), doc.size()), static_cast<ssize_t>(doc.size()));
+      ::close(fd);
+      for (int i = 0; i < 2000 && !Ended(pid); ++i) ::usleep(10000);
+      ::kill(pid, SIGKILL);  // nothing to end when it has ended
+    };
+    const TCliRun run = RunCli(command, "", options);
+    EXPECT_EQ(run.ExitCode, 0) << command[0] << ": " << run.Err;
+    EXPECT_FALSE(run.Out.empty()) << command[0];
+  }
 }
 
 // A file cut short while it is read ends in the parser's message and status 1 (or, read
