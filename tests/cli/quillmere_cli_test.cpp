@@ -506,6 +506,28 @@ TEST(CliInput, PipeNamedAsFile) {
             "$\t$\n  a : []\t$.a\n    Array[0]\t$.a[0]\n    Array[1]\t$.a[1]\n");
 }
 
+// A failed write or read reports the system's reason, whichever way the result goes out
+// (the model's text in blocks, its compact pieces, the tree's lines, UTF-8 or binary).
+TEST(CliOutput, FailedWriteOrReadNamesTheSystemsReason) {
+  const std::string file = kData + "/initial.json";
+  for (const std::vector<std::string>& args :
+       std::vector<std::vector<std::string>>{{"parse", file},
+                                             {"parse", "--compact", file},
+                                             {"tree", file},
+                                             {"reformat", file},
+                                             {"to-bson", file},
+                                             {"--help"}}) {
+    const TCliRun run = RunCli(args, "", {.OutputPath = "/dev/full"});
+    EXPECT_EQ(run.Signal, 0) << args[0];
+    EXPECT_EQ(run.ExitCode, 1) << args[0];
+    EXPECT_EQ(run.Err, "Stream write error. No space left on device\n") << args[0];
+  }
+  // A folder as standard input.
+  const TCliRun run = RunCli({"parse"}, "", {.InputPath = kData.c_str()});
+  EXPECT_EQ(run.ExitCode, 1);
+  EXPECT_EQ(run.Err, "Stream read error. Is a directory\n");
+}
+
 // Nesting costs memory, never stack: nothing recurses on the depth of the input.
 TEST(CliDeep, NestingDepth) {
   constexpr int kDepth = 100000;
