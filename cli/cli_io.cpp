@@ -33,7 +33,7 @@ class TStandardInput final : public TStream {
     for (;;) {
       const ssize_t n = ::read(STDIN_FILENO, buffer, count);
       if (n >= 0) return static_cast<std::size_t>(n);
-      if (errno != EINTR) throw EReadError(u"Stream read error");
+      if (errno != EINTR) throw EReadError(StreamErrorText(u"Stream read error", errno));
     }
   }
   void Write(const void*, std::size_t) override { throw EWriteError(u"Stream write error"); }
@@ -162,7 +162,7 @@ void TStandardOutput::WriteOut(const std::uint8_t* bytes, std::size_t count) {
     const ssize_t n = ::write(STDOUT_FILENO, bytes, count);
     if (n < 0) {
       if (errno == EINTR) continue;
-      throw EWriteError(u"Stream write error");
+      throw EWriteError(StreamErrorText(u"Stream write error", errno));
     }
     bytes += n;
     count -= static_cast<std::size_t>(n);

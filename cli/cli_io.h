@@ -23,7 +23,7 @@ namespace quillmere::cli {
 // leaves the position at 0. The file is opened once; files that cannot tell their size
 // (pipes, FIFOs, terminals) are read to their end all the same, and a file that shrinks
 // or grows meanwhile is read to where it ends. Raises EFOpenError "Cannot open file "<file>".
-// <reason>" and EReadError "Stream read error".
+// <reason>" and EReadError "Stream read error. <reason>".
 void ReadInput(const std::string& file, TMemoryStream& into);
 
 // The whole of `file` decoded as UTF-8 text, a leading byte-order mark skipped, exactly as
@@ -45,8 +45,8 @@ std::string ReformatInput(const std::string& file, bool indented);
 // Standard output as a write-only stream, gathered into blocks of 1 MiB before they go to
 // the file descriptor (a block that size or larger goes straight through). Flush writes
 // what is gathered; the destructor drops it, so a result cut short by an error is never
-// completed. A failed write raises EWriteError "Stream write error"; seeking raises
-// EStreamError.
+// completed. A failed write raises EWriteError "Stream write error. <reason>" (the
+// system's, such as "No space left on device"); seeking raises EStreamError.
 class TStandardOutput final : public TStream {
  public:
   TStandardOutput() = default;

@@ -38,7 +38,11 @@ constexpr std::array<TCommandInfo, 11> kCommands{{
     {"tree", TCommand::Tree, 0, 0, 1, "tree [FILE]",
      "the viewer's tree: label and path of every item",
      "Parses the file as the viewer's Parse button does and prints its tree: one line per\n"
-     "item, two spaces per level, the label, a TAB and the item's path.\n"},
+     "item, two spaces per level, the label, a TAB and the item's path.\n"
+     "Label and path are written with JSON string escapes where a character would break\n"
+     "the line or reach the terminal as a control: a backslash as \\\\, TAB, LF, CR, BS\n"
+     "and FF as \\t, \\n, \\r, \\b and \\f, any other of U+0000-U+001F, U+007F and\n"
+     "U+0080-U+009F as \\u00xx. So every item is one line with one TAB.\n"},
     {"query", TCommand::Query, 0, 1, 2, "query [FILE] PATH",
      "the value at PATH, as the viewer's output pane shows it",
      "Parses the file as the viewer does and prints what the output pane shows for PATH typed\n"

@@ -22,6 +22,19 @@ namespace {
 
 constexpr std::size_t kInitialBufferSize = 1025;
 constexpr char16_t kReplacementChar = 0xFFFD;
+// The most units of a token that a message quotes; a longer token is cut there and "…"
+// (U+2026) follows, so that a malformed number of megabytes gives a message of one line.
+constexpr std::size_t kQuotedTokenUnits = 40;
+
+// Appends `token` (a number's text, ASCII) to `message` as a message quotes it.
+void AppendQuotedToken(std::u16string& message, std::u16string_view token) {
+  if (token.size() <= kQuotedTokenUnits) {
+    message += token;
+    return;
+  }
+  message += token.substr(0, kQuotedTokenUnits);
+  message += u'\u2026';
+}
 
 // ---------------------------------------------------------------------------------------
 // Character classes
@@ -1096,7 +1109,7 @@ void TJsonTextReader::ParseNumber() {
       break;
     case TNumberKind::Invalid: {
       std::u16string message = u"Input string ";
-      message.append(FChars + FCharPos, length);
+      AppendQuotedToken(message, std::u16string_view(FChars + FCharPos, length));
       message += u" is not a valid number";
       Raise(message, FCharPos + length);
     }

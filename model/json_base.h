@@ -123,6 +123,9 @@ class TJsonBaseObject {
                     bool Utf8WithoutBOM = true) const;
   // Writes the whole text to a new file beside `FileName` and then renames it over
   // `FileName`, so a failure leaves any previous file untouched (and no new file behind).
+  // An existing `FileName` that is no regular file (a device, a pipe) is written directly.
+  // A failed write raises EWriteError with the system's reason ("Stream write error. No
+  // space left on device").
   void SaveToFile(const std::string& FileName, bool Compact = true,
                   const TEncoding* Encoding = nullptr, bool Utf8WithoutBOM = true) const;
   // Appends the indented text to `Lines`, one entry per line, without line breaks.

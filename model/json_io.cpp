@@ -661,6 +661,16 @@ void TJsonBaseObject::SaveToFile(const std::string& FileName, bool Compact,
   std::error_code ec;
   fs::path target = fs::weakly_canonical(fs::path(FileName), ec);
   if (ec) target = fs::path(FileName);
+  const fs::file_status existing = fs::status(target, ec);
+  if (!ec && fs::exists(existing) && !fs::is_regular_file(existing) &&
+      !fs::is_directory(existing)) {
+    // A device, pipe or socket is no file that a new one could replace: renaming over it
+    // would put a plain file in its place. The text goes into it directly.
+    TFileStream stream(FileName, TFileStream::fmCreate);
+    SaveToStream(stream, Compact, Encoding, Utf8WithoutBOM);
+    stream.Close();
+    return;
+  }
   std::random_device entropy;
   fs::path temporary;
   std::unique_ptr<TFileStream> stream;

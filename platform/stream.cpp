@@ -15,15 +15,21 @@ namespace quillmere {
 namespace {
 
 std::u16string FileError(const char16_t* what, const std::string& name, int error) {
-  return std::u16string(what) + u" \"" + utf::Utf8ToUtf16(name) + u"\". " +
-         utf::Utf8ToUtf16(std::generic_category().message(error));
+  return StreamErrorText(std::u16string(what) + u" \"" + utf::Utf8ToUtf16(name) + u"\"", error);
 }
 
-[[noreturn]] void RaiseWriteError() {
-  throw EWriteError(u"Stream write error");
+// `error` is the errno of the failed call; 0 when the call gave none.
+[[noreturn]] void RaiseWriteError(int error) {
+  throw EWriteError(StreamErrorText(u"Stream write error", error));
 }
 
 }  // namespace
+
+std::u16string StreamErrorText(std::u16string_view what, int error) {
+  std::u16string text(what);
+  if (error != 0) text += u". " + utf::Utf8ToUtf16(std::generic_category().message(error));
+  return text;
+}
 
 void TStream::ReadBuffer(void* buffer, std::size_t count) {
   auto* out = static_cast<std::uint8_t*>(buffer);
@@ -66,21 +72,31 @@ void TFileStream::Close() {
   if (FFile == nullptr) return;
   std::FILE* file = FFile;
   FFile = nullptr;
+  // Data still buffered is written here: a full disk shows first at this point.
+  errno = 0;
   const bool flushed = std::fflush(file) == 0;
+  int error = flushed ? 0 : errno;
+  errno = 0;
   const bool closed = std::fclose(file) == 0;
-  if (!flushed || !closed) RaiseWriteError();
+  if (!closed && error == 0) error = errno;
+  if (!flushed || !closed) RaiseWriteError(error);
 }
 
 std::size_t TFileStream::Read(void* buffer, std::size_t count) {
   if (count == 0) return 0;
+  errno = 0;
   const std::size_t n = std::fread(buffer, 1, count, FFile);
-  if (n == 0 && std::ferror(FFile)) throw EReadError(u"Stream read error");
+  if (n == 0 && std::ferror(FFile)) {
+    throw EReadError(StreamErrorText(u"Stream read error", errno));
+  }
   return n;
 }
 
 void TFileStream::Write(const void* buffer, std::size_t count) {
   if (count == 0) return;
-  if (FFile == nullptr || std::fwrite(buffer, 1, count, FFile) != count) RaiseWriteError();
+  if (FFile == nullptr) RaiseWriteError(0);
+  errno = 0;
+  if (std::fwrite(buffer, 1, count, FFile) != count) RaiseWriteError(errno);
 }
 
 std::int64_t TFileStream::Position() const {

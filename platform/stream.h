@@ -6,13 +6,15 @@
 //   EFCreateError "Cannot create file "<name>". <reason>"
 //   EReadError    "Stream read error"   (ReadBuffer got fewer bytes than asked)
 //   EWriteError   "Stream write error"  (a write failed or wrote fewer bytes)
-// Streams are single-threaded objects.
+// where the system failed a read or write, its reason follows: "Stream write error. No
+// space left on device" (StreamErrorText). Streams are single-threaded objects.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <string_view>
 
 #include "platform/exception.h"
 
@@ -38,6 +40,9 @@ class EWriteError : public EStreamError {
  public:
   using EStreamError::EStreamError;
 };
+
+// `what` and, when `error` (an errno value) is not 0, ". " and the system's text for it.
+std::u16string StreamErrorText(std::u16string_view what, int error);
 
 class TStream {
  public:
@@ -79,8 +84,8 @@ class TFileStream final : public TStream {
   void SetPosition(std::int64_t position) override;
   std::int64_t Size() const override;
   void SetSize(std::int64_t size) override;
-  // Flushes and closes the file, raising EWriteError when buffered data cannot be written.
-  // The destructor closes silently.
+  // Flushes and closes the file, raising EWriteError (with the system's reason) when
+  // buffered data cannot be written. The destructor closes silently.
   void Close();
 
  private:

@@ -1,5 +1,7 @@
 #include "app/core/file_actions.h"
 
+#include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 #include <span>
 #include <string>
@@ -18,16 +20,46 @@ namespace quillmere::app {
 using convert::TConverterOption;
 using convert::TConverters;
 
+namespace {
+
+// Writes all of `bytes` to `file`, opened unbuffered: a short write is followed by another
+// for the rest, so a full disk shows as a failed write, which carries the system's reason
+// in errorString(). (A buffered file device would meet the full disk only when it is
+// closed, and the save file's commit then reports no reason.) Returns false on failure.
+bool WriteAll(QFileDevice& file, const QByteArray& bytes) {
+  qsizetype done = 0;
+  while (done < bytes.size()) {
+    const qint64 written = file.write(bytes.constData() + done, bytes.size() - done);
+    if (written <= 0) return false;
+    done += static_cast<qsizetype>(written);
+  }
+  return true;
+}
+
+[[noreturn]] void RaiseSaveError(const QString& file_name, const QFileDevice& file) {
+  throw EInOutError(QStringLiteral("Cannot save file \"%1\". %2")
+                        .arg(file_name, file.errorString())
+                        .toStdU16String());
+}
+
+}  // namespace
+
 void WriteFileBytes(const QString& file_name, const QByteArray& bytes) {
+  constexpr QIODevice::OpenMode kMode = QIODevice::WriteOnly | QIODevice::Unbuffered;
+  const QFileInfo existing(file_name);
+  if (existing.exists() && !existing.isFile() && !existing.isDir()) {
+    // A device or pipe cannot be replaced by a new file (renaming over it would put a plain
+    // file in its place): it is written directly.
+    QFile file(file_name);
+    if (!file.open(kMode) || !WriteAll(file, bytes)) RaiseSaveError(file_name, file);
+    file.close();
+    if (file.error() != QFileDevice::NoError) RaiseSaveError(file_name, file);
+    return;
+  }
   QSaveFile file(file_name);
-  const auto fail = [&] {
-    throw EInOutError(QStringLiteral("Cannot save file \"%1\". %2")
-                          .arg(file_name, file.errorString())
-                          .toStdU16String());
-  };
-  if (!file.open(QIODevice::WriteOnly)) fail();
-  if (file.write(bytes) != bytes.size()) fail();
-  if (!file.commit()) fail();
+  if (!file.open(kMode) || !WriteAll(file, bytes) || !file.commit()) {
+    RaiseSaveError(file_name, file);
+  }
 }
 
 QByteArray SavedTextBytes(const QString& text) {

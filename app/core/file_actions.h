@@ -13,8 +13,9 @@ namespace quillmere::app {
 
 // Writes `bytes` as the whole content of `file_name`. The bytes go to a new file beside
 // it that replaces the old one only when everything is written, so a failed save leaves
-// an existing file as it was. Raises EInOutError "Cannot save file "%s". %s" (the file name
-// and the system's reason).
+// an existing file as it was; an existing device or pipe is written directly. Raises
+// EInOutError "Cannot save file "%s". %s" (the file name and the system's reason, such as
+// "No space left on device").
 void WriteFileBytes(const QString& file_name, const QByteArray& bytes);
 
 // The input pane's text as the bytes of a saved file: UTF-8 without a byte-order mark.

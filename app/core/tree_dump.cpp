@@ -6,6 +6,58 @@
 
 namespace quillmere::app {
 
+namespace {
+
+// The units written as an escape: the controls of C0, DEL and C1, and the backslash that
+// starts every escape, so that a name holding a backslash stays distinguishable.
+constexpr bool NeedsEscape(char16_t c) noexcept {
+  return c < 0x20 || (c >= 0x7F && c <= 0x9F) || c == u'\\';
+}
+
+// The letter of a two-character escape, or 0 for the units written as \u00xx.
+constexpr char16_t ShortEscape(char16_t c) noexcept {
+  switch (c) {
+    case u'\\':
+      return u'\\';
+    case u'\b':
+      return u'b';
+    case u'\t':
+      return u't';
+    case u'\n':
+      return u'n';
+    case u'\f':
+      return u'f';
+    case u'\r':
+      return u'r';
+    default:
+      return 0;
+  }
+}
+
+// Appends `text` to `line` with the units above escaped; runs without one go in one piece.
+void AppendEscaped(QString& line, const QString& text) {
+  static constexpr char16_t kHex[] = u"0123456789abcdef";
+  const QChar* const units = text.constData();
+  const qsizetype count = text.size();
+  qsizetype run = 0;
+  for (qsizetype i = 0; i < count; ++i) {
+    const char16_t c = units[i].unicode();
+    if (!NeedsEscape(c)) continue;
+    line.append(units + run, i - run);
+    run = i + 1;
+    if (const char16_t letter = ShortEscape(c)) {
+      const char16_t escape[2] = {u'\\', letter};
+      line.append(QStringView(escape, 2));
+    } else {
+      const char16_t escape[6] = {u'\\', u'u', u'0', u'0', kHex[c >> 4], kHex[c & 15]};
+      line.append(QStringView(escape, 6));
+    }
+  }
+  line.append(units + run, count - run);
+}
+
+}  // namespace
+
 QString DumpTree(const TJsonTreeModel& model) {
   QString out;
   DumpTree(model, [&out](const QString& line) { out += line; });
@@ -34,9 +86,9 @@ void DumpTree(const TJsonTreeModel& model, const std::function<void(const QStrin
     const QModelIndex index = model.index(frame.Next++, 0, frame.Parent);
     const auto level = static_cast<int>(stack.size()) - 1;
     line.fill(u' ', level * 2);
-    line += model.Label(index);
+    AppendEscaped(line, model.Label(index));
     line += u'\t';
-    line += model.Path(index);
+    AppendEscaped(line, model.Path(index));
     line += u'\n';
     sink(line);
     if (const int rows = model.rowCount(index); rows > 0) {

@@ -1,6 +1,13 @@
 // A tree model written as text: one line per item, depth first, each line the level times
 // two spaces, the label, a TAB, the path and LF. Used by the command-line `tree` command
 // and by tests that compare whole trees.
+//
+// Names may hold any character, so the label and the path are written with JSON's string
+// escapes wherever a character would break the line apart or reach a terminal as a
+// control: a backslash as \\, BS, TAB, LF, FF and CR as \b, \t, \n, \f, \r, and every other
+// unit of U+0000-U+001F, U+007F and U+0080-U+009F as \u00xx (lower-case hexadecimal).
+// Every other character stands as it is. So each item is exactly one line, its only TAB
+// separates label and path, and a JSON string unescape gives the label and path back.
 #pragma once
 
 #include <QString>

@@ -2,8 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <csignal>
+
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <memory>
 
 #include "convert/json_exceptions.h"
@@ -51,6 +60,83 @@ TEST(FileActions, AFailedWriteIsReported) {
   } catch (const EInOutError& e) {
     EXPECT_TRUE(QString::fromStdU16String(e.Message())
                     .startsWith(QStringLiteral("Cannot save file \"%1\". ").arg(name)));
+  }
+}
+
+// Limits the size of the files this process writes while it lives: a write past the limit
+// then fails with EFBIG ("File too large") instead of raising SIGXFSZ.
+class TFileSizeLimit {
+ public:
+  explicit TFileSizeLimit(rlim_t bytes) {
+    getrlimit(RLIMIT_FSIZE, &FSaved);
+    FHandler = signal(SIGXFSZ, SIG_IGN);
+    rlimit limit = FSaved;
+    limit.rlim_cur = bytes;
+    setrlimit(RLIMIT_FSIZE, &limit);
+  }
+  ~TFileSizeLimit() {
+    setrlimit(RLIMIT_FSIZE, &FSaved);
+    signal(SIGXFSZ, FHandler);
+  }
+  TFileSizeLimit(const TFileSizeLimit&) = delete;
+  TFileSizeLimit& operator=(const TFileSizeLimit&) = delete;
+
+ private:
+  rlimit FSaved{};
+  sighandler_t FHandler = SIG_DFL;
+};
+
+// A disk that fills up during the save: the system's reason, whether nothing at all or only
+// part of the bytes could be written, and the previous file stays.
+TEST(FileActions, AFullDiskIsReportedWithTheSystemsReason) {
+  QTemporaryDir dir;
+  const QString name = dir.filePath(QStringLiteral("out.json"));
+  WriteFileBytes(name, "old");
+  const struct {
+    rlim_t limit;
+    qsizetype size;
+  } rows[] = {{0, 1}, {65536, qsizetype{1} << 20}};
+  for (const auto& row : rows) {
+    try {
+      const TFileSizeLimit limit(row.limit);
+      WriteFileBytes(name, QByteArray(row.size, 'x'));
+      ADD_FAILURE() << row.size << ": no error";
+    } catch (const EInOutError& e) {
+      EXPECT_EQ(QString::fromStdU16String(e.Message()).toStdString(),
+                QStringLiteral("Cannot save file \"%1\". File too large").arg(name).toStdString())
+          << row.size;
+    }
+    EXPECT_EQ(ReadAll(name), QByteArray("old"));
+  }
+}
+
+// A pipe or device is written where it is (a new file renamed over it would take its
+// place), and a full device reports the system's reason, for a small text as for a large.
+TEST(FileActions, SavesIntoAPipeOrDeviceDirectly) {
+  QTemporaryDir dir;
+  const QString fifo = dir.filePath(QStringLiteral("pipe.json"));
+  ASSERT_EQ(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+  // Open for reading and writing, so that opening it for the save does not wait for a
+  // reader; the text fits the pipe's buffer.
+  const int pipe_end = open(QFile::encodeName(fifo).constData(), O_RDWR | O_NONBLOCK);
+  ASSERT_GE(pipe_end, 0);
+  WriteFileBytes(fifo, "[1,2]");
+  char buffer[64];
+  const ssize_t n = read(pipe_end, buffer, sizeof buffer);
+  close(pipe_end);
+  // Asserted: the save to /dev/full below would replace the system's device otherwise.
+  ASSERT_TRUE(QFileInfo(fifo).exists() && !QFileInfo(fifo).isFile());
+  ASSERT_EQ(QByteArray(buffer, static_cast<qsizetype>(std::max<ssize_t>(n, 0))), "[1,2]");
+
+  for (const qsizetype size : {qsizetype{1}, qsizetype{1} << 20}) {
+    try {
+      WriteFileBytes(QStringLiteral("/dev/full"), QByteArray(size, 'x'));
+      ADD_FAILURE() << size << ": no error";
+    } catch (const EInOutError& e) {
+      EXPECT_EQ(QString::fromStdU16String(e.Message()).toStdString(),
+                "Cannot save file \"/dev/full\". No space left on device")
+          << size;
+    }
   }
 }
 

@@ -69,6 +69,11 @@ struct TRunOptions {
   // Called with the program's process id while it runs (after piped input is written);
   // the program is waited for when it returns.
   std::function<void(pid_t)> WhileRunning = nullptr;
+  // Standard input opened from this path instead of the given input (a folder, say).
+  const char* InputPath = nullptr;
+  // Standard output written to this path (a device such as /dev/full) instead of a file
+  // that is read back; the output is then not collected.
+  const char* OutputPath = nullptr;
 };
 
 // Runs quillmere-cli with `arguments`, `input` as standard input and the environment of
@@ -105,9 +110,11 @@ inline TCliRun RunCli(const std::vector<std::string>& arguments, const std::stri
   const pid_t child = ::fork();
   if (child < 0) throw std::runtime_error("fork failed");
   if (child == 0) {
-    const int in_fd = options.PipeInput ? pipe_fds[0] : ::open(in.c_str(), O_RDONLY);
+    const char* const in_path = options.InputPath != nullptr ? options.InputPath : in.c_str();
+    const int in_fd = options.PipeInput ? pipe_fds[0] : ::open(in_path, O_RDONLY);
     if (options.PipeInput) ::close(pipe_fds[1]);
-    const int out_fd = terminal ? slave : ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const char* const out_path = options.OutputPath != nullptr ? options.OutputPath : out.c_str();
+    const int out_fd = terminal ? slave : ::open(out_path, O_WRONLY | O_CREAT | O_TRUNC, 0600);
     const int err_fd = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     if (in_fd < 0 || out_fd < 0 || err_fd < 0 || ::dup2(in_fd, 0) < 0 || ::dup2(out_fd, 1) < 0 ||
         ::dup2(err_fd, 2) < 0) {
@@ -140,7 +147,7 @@ inline TCliRun RunCli(const std::vector<std::string>& arguments, const std::stri
     // After the program's end the pseudo-terminal still holds what it wrote; then EIO.
     while ((n = ::read(master, buffer, sizeof buffer)) > 0) run.Out.append(buffer, buffer + n);
     ::close(master);
-  } else {
+  } else if (options.OutputPath == nullptr) {
     run.Out = ReadAllBytes(out);
   }
   run.Err = ReadAllBytes(err);

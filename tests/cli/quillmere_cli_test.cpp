@@ -100,6 +100,32 @@ INSTANTIATE_TEST_SUITE_P(
                  "",
                  "Unexpected end of file where \"}\" was expected (1, 2)\n",
                  1},
+        // Names hold any character: the controls (C0, DEL, C1) and the backslash are
+        // escaped, so a name can neither forge a line or a column nor drive the terminal,
+        // and a name holding backslash-t stays apart from one holding a TAB.
+        TCliCase{"tree_escapes_controls_in_names",
+                 {"tree"},
+                 R"({"a\tb\nc": 1, "\u001b]0;x\u0007": {"\u007f\u0085\u0000": [2]}, )"
+                 R"("a\\tb": 3, "\r\b\f\u001f": 4, "\u00e9\u00a0": 5})",
+                 "$\t$\n"
+                 "  a\\tb\\nc\t$.a\\tb\\nc\n"
+                 "  \\u001b]0;x\\u0007 : {}\t$.\\u001b]0;x\\u0007\n"
+                 "    \\u007f\\u0085\\u0000 : []\t$.\\u001b]0;x\\u0007.\\u007f\\u0085\\u0000\n"
+                 "      Array[0]\t$.\\u001b]0;x\\u0007.\\u007f\\u0085\\u0000[0]\n"
+                 "  a\\\\tb\t$.a\\\\tb\n"
+                 "  \\r\\b\\f\\u001f\t$.\\r\\b\\f\\u001f\n"
+                 // U+00E9 and U+00A0, just past the C1 controls, stand as they are.
+                 "  \xC3\xA9\xC2\xA0\t$.\xC3\xA9\xC2\xA0\n",
+                 "",
+                 0},
+        // Raw in the text: an ESC starting a colour sequence, a C1 CSI (UTF-8 C2 9B), a TAB.
+        TCliCase{"tree_escapes_raw_controls_in_names",
+                 {"tree"},
+                 "[{\"\x1B[31m\xC2\x9B\tx\": null}]",
+                 "$\t$\n  Array[0] : {}\t$[0]\n"
+                 "    \\u001b[31m\\u009b\\tx\t$[0].\\u001b[31m\\u009b\\tx\n",
+                 "",
+                 0},
         TCliCase{"query_scalar", {"query", "@/initial.json", "$.foo"}, "", "bar", "", 0},
         TCliCase{"query_object",
                  {"query", "@/initial.json", "$.bar"},
@@ -558,6 +584,28 @@ TEST(CliInput, FileCutShortWhileRead) {
       EXPECT_FALSE(run.Err.empty()) << command;
     }
   }
+}
+
+// A failed write or read reports the system's reason, whichever way the result goes out
+// (the model's text in blocks, its compact pieces, the tree's lines, UTF-8 or binary).
+TEST(CliOutput, FailedWriteOrReadNamesTheSystemsReason) {
+  const std::string file = kData + "/initial.json";
+  for (const std::vector<std::string>& args :
+       std::vector<std::vector<std::string>>{{"parse", file},
+                                             {"parse", "--compact", file},
+                                             {"tree", file},
+                                             {"reformat", file},
+                                             {"to-bson", file},
+                                             {"--help"}}) {
+    const TCliRun run = RunCli(args, "", {.OutputPath = "/dev/full"});
+    EXPECT_EQ(run.Signal, 0) << args[0];
+    EXPECT_EQ(run.ExitCode, 1) << args[0];
+    EXPECT_EQ(run.Err, "Stream write error. No space left on device\n") << args[0];
+  }
+  // A folder as standard input.
+  const TCliRun run = RunCli({"parse"}, "", {.InputPath = kData.c_str()});
+  EXPECT_EQ(run.ExitCode, 1);
+  EXPECT_EQ(run.Err, "Stream read error. Is a directory\n");
 }
 
 // Nesting costs memory, never stack: nothing recurses on the depth of the input.

@@ -7,6 +7,7 @@
 
 #include <bit>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -350,8 +351,14 @@ void CheckWithLibbson(std::u16string_view json, const std::string& what) {
   ExpectSameEvents(JsonEvents(json), LibbsonEvents(document, root_is_array), what);
 }
 
+// The performance corpus lies outside the repository (QUILLMERE_PERF_DIR); a checkout
+// without it skips this check.
 TEST(LibbsonPeerTest, CorpusDocumentsValidateAndReadBack) {
-  const auto files = quillmere::testing::CorpusFiles("perf");
+  const std::filesystem::path perf = QUILLMERE_PERF_DIR;
+  if (!std::filesystem::is_directory(perf)) {
+    GTEST_SKIP() << "no performance corpus at " << perf.string() << " (QUILLMERE_PERF_DIR)";
+  }
+  const auto files = quillmere::testing::FilesIn(perf);
   ASSERT_FALSE(files.empty());
   for (const auto& file : files) {
     CheckWithLibbson(utf::Utf8ToUtf16(quillmere::testing::ReadFileBytes(file)),

@@ -206,6 +206,21 @@ INSTANTIATE_TEST_SUITE_P(
                  "Input string 1.2.3 is not a valid number. Path '', line 1, "
                  "position 6"},
         ErrorRow{u"[0x]", "Input string 0x is not a valid number. Path '', line 1, position 3"},
+        // A token quoted in a message is cut after 40 units: a malformed number of ten
+        // million digits, a hexadecimal literal too long for 64 bits. Up to 40 units it
+        // stands whole.
+        ErrorRow{u"[" + std::u16string(10'000'000, u'1') + u".5.5]",
+                 "Input string " + std::string(40, '1') +
+                     "\u2026 is not a valid number. Path '', line 1, position 10000005"},
+        ErrorRow{u"[0x" + std::u16string(100, u'F') + u"]",
+                 "Input string 0x" + std::string(38, 'F') +
+                     "\u2026 is not a valid number. Path '', line 1, position 103"},
+        ErrorRow{u"[1.2." + std::u16string(36, u'3') + u"]",
+                 "Input string 1.2." + std::string(36, '3') +
+                     " is not a valid number. Path '', line 1, position 41"},
+        ErrorRow{u"[1.2." + std::u16string(37, u'3') + u"]",
+                 "Input string 1.2." + std::string(36, '3') +
+                     "\u2026 is not a valid number. Path '', line 1, position 42"},
         ErrorRow{u"[1e400]",
                  "Input string 1e400 is not a valid number. Path '', line 1, position 6"},
         ErrorRow{u"[12a]",

@@ -108,7 +108,11 @@ TEST(TJsonBaseObjectTest, WideAndDeepDocumentsAreReleasedCompletely) {
   // Many siblings that each hold a small tree: the release walk climbs back to each parent.
   auto root = std::make_unique<TJsonObject>();
   for (int i = 0; i < 20000; ++i) {
-    TJsonArray* child = root->GetArray(TJsonString(utf::AsciiToUtf16("m" + std::to_string(i))));
+    // Appended rather than "m" + std::to_string(i): GCC 12 at -O3 takes the insertion that
+    // operator+ makes for a false overlap (-Wrestrict).
+    std::string name = "m";
+    name += std::to_string(i);
+    TJsonArray* child = root->GetArray(TJsonString(utf::AsciiToUtf16(name)));
     TJsonObject* grandchild = child->AddObject();
     grandchild->GetArray(u"x"_jl)->Add(u"leaf");
     child->Add(std::int32_t{i});

@@ -1,8 +1,10 @@
 #include "model/json_streams.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <pthread.h>
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -268,6 +270,38 @@ TEST(JsonStreams, FailedSaveKeepsThePreviousFile) {
   EXPECT_EQ(TJsonBaseObject::ParseFromFile(file)->ToJSON().ToUtf8(), "[1]");
   EXPECT_EQ(dir.Entries(), 2u);
   EXPECT_THROW(TJsonBaseObject::ParseFromFile(dir.File("absent.json")), EFOpenError);
+}
+
+// A pipe or device is written where it is: renaming a new file over it would put a plain
+// file in its place. A full device reports the system's reason.
+TEST(JsonStreams, SaveWritesAPipeOrDeviceDirectly) {
+  TempDir dir;
+  const std::string fifo = dir.File("pipe.json");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  // Open for reading and writing, so that opening it for the save does not wait for a
+  // reader; the text fits the pipe's buffer.
+  const int pipe_end = open(fifo.c_str(), O_RDWR | O_NONBLOCK);
+  ASSERT_GE(pipe_end, 0);
+  TJsonBaseObject::ParseUtf8("[1,2]")->SaveToFile(fifo);
+  char buffer[64];
+  const ssize_t n = read(pipe_end, buffer, sizeof buffer);
+  close(pipe_end);
+  // Asserted: the save to /dev/full below would replace the system's device otherwise.
+  ASSERT_TRUE(std::filesystem::is_fifo(fifo));
+  ASSERT_EQ(std::string(buffer, static_cast<std::size_t>(std::max<ssize_t>(n, 0))), "[1,2]");
+
+  // Failing when the file is closed (a small text) and while writing (a large one).
+  for (const std::size_t count : {std::size_t{1}, std::size_t{200000}}) {
+    TJsonArray doc;
+    for (std::size_t i = 0; i < count; ++i) doc.Add(std::int32_t{12345});
+    try {
+      doc.SaveToFile("/dev/full");
+      ADD_FAILURE() << count << ": no error";
+    } catch (const EWriteError& e) {
+      EXPECT_EQ(e.Message(), u"Stream write error. No space left on device") << count;
+    }
+  }
+  EXPECT_TRUE(std::filesystem::is_character_file("/dev/full"));
 }
 
 // A pipe reports no size: its bytes are read to the end, marks detected as for a file.
