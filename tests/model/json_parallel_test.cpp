@@ -339,9 +339,12 @@ TEST(JsonParallel, ProgressCountsBothThreadsAndMayStopThem) {
   EXPECT_EQ(log.Positions.back(), static_cast<std::ptrdiff_t>(text.size()));
   EXPECT_TRUE(std::is_sorted(log.Positions.begin(), log.Positions.end()));
 
-  // A callback that raises stops the parse with its error, from any point.
-  const int calls = static_cast<int>(log.Positions.size());
-  for (const int stop : {1, 2, 5, calls / 2}) {
+  // A callback that raises stops the parse with its error, from any point. How many calls
+  // a parse makes depends on how the two threads share the text; the first reader reads at
+  // least the first half itself, and reports every 64 KiB of it.
+  const auto surely_reached = static_cast<int>(text.size() / 2 / (1 << 16));
+  ASSERT_GT(surely_reached, 5);
+  for (const int stop : {1, 2, 5, surely_reached}) {
     TProgressLog stopping;
     stopping.StopAfter = stop;
     EXPECT_THROW(ParseUtf8InParallel(text, record.Init(&TProgressLog::Record, &stopping, 1 << 16)),
