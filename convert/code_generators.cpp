@@ -444,7 +444,8 @@ std::u16string TConverters::Json2JsonWriterCode(std::u16string_view AJson,
   TJsonStringReader reader(AJson);
   TJsonWriterGenerator generator(AWriterName, TextOutputLimit(AJson.size()));
   generator.WriteToken(reader);
-  return generator.ToString();
+  // Nothing else reads the generator's text, so it is moved out rather than copied.
+  return generator.ExtractString();
 }
 
 std::u16string TConverters::Json2JsonBuilderCode(std::u16string_view AJson,
@@ -452,7 +453,8 @@ std::u16string TConverters::Json2JsonBuilderCode(std::u16string_view AJson,
   TJsonStringReader reader(AJson);
   TJsonBuilderGenerator generator(ABuilderName, TextOutputLimit(AJson.size()));
   generator.WriteToken(reader);
-  return generator.ToString();
+  // Nothing else reads the generator's text, so it is moved out rather than copied.
+  return generator.ExtractString();
 }
 
 std::u16string TConverters::Json2KorvoCode(std::u16string_view AJson) {

@@ -22,6 +22,7 @@
 #include <limits>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "convert/json_writer.h"
 #include "convert/text_io.h"
@@ -48,6 +49,8 @@ class TJsonCodeWriter : public TJsonWriter {
   void Rewind() override;
   // The text generated so far.
   std::u16string ToString() const { return FBuilder; }
+  // The text generated so far, moved out; the generated text is empty afterwards.
+  std::u16string ExtractString() noexcept { return std::exchange(FBuilder, std::u16string()); }
 
  protected:
   void Put(std::u16string_view text) { FWriter.Write(text); }
