@@ -209,6 +209,20 @@ class TJsonWriter {
   std::u16string FNames;
 };
 
+// For a writer whose text goes to a sink that outlives it: when the scope ends, normally or
+// by an error, the writer forgets the containers still open (Rewind), so that its release
+// writes no closers after the text written so far. Declare it after the writer.
+class TLeaveContainersOpen {
+ public:
+  explicit TLeaveContainersOpen(TJsonWriter& writer) noexcept : FWriter(writer) {}
+  TLeaveContainersOpen(const TLeaveContainersOpen&) = delete;
+  TLeaveContainersOpen& operator=(const TLeaveContainersOpen&) = delete;
+  ~TLeaveContainersOpen() { FWriter.Rewind(); }
+
+ private:
+  TJsonWriter& FWriter;
+};
+
 // The name of a writer state as written in messages ("Start", "ObjectStart", ...).
 std::u16string_view WriterStateName(TJsonWriter::TState state) noexcept;
 

@@ -21,6 +21,12 @@ void TStringWriter::Write(std::u16string_view text) {
   FBuilder.append(text);
 }
 
+void TLimitedWriter::Write(std::u16string_view text) {
+  if (text.size() > FLimit - std::min(FLimit, FUnits)) throw EOutOfMemory();
+  FUnits += text.size();
+  FTarget.Write(text);
+}
+
 std::size_t TUtf8Reader::Read(char16_t* buffer, std::size_t count) {
   if (FPendingUsed == FPending.size()) {
     // Never more units than bytes: `count` bytes decode into `buffer` directly.

@@ -77,6 +77,21 @@ class TStringWriter : public TTextWriter {
   std::size_t FLimit;
 };
 
+// A sink passing the text on to another, `target`, which must outlive it. Passing more than
+// `limit` characters in all raises EOutOfMemory, and the piece that would pass the limit is
+// not passed on. Flush is passed on; Close is not (the target is its owner's).
+class TLimitedWriter : public TTextWriter {
+ public:
+  TLimitedWriter(TTextWriter& target, std::size_t limit) : FTarget(target), FLimit(limit) {}
+  void Write(std::u16string_view text) override;
+  void Flush() override { FTarget.Flush(); }
+
+ private:
+  TTextWriter& FTarget;
+  std::size_t FLimit;
+  std::size_t FUnits = 0;
+};
+
 // A sink appending the UTF-8 form of the text (as TEncoding::UTF8 gives it for the whole
 // text) to a string it does not own, which must outlive it. A surrogate pair split between
 // two writes is encoded whole: a high surrogate at the end of a write waits for the next
