@@ -469,9 +469,25 @@ class TKorvoLines : public TTextWriter {
   TTextWriter& FTarget;
 };
 
-// The generator's text for the whole of `reader`'s input, into the generator's sink;
-// containers the input leaves open stay open.
-void Generate(TJsonTextReader& reader, TJsonCodeWriter& generator) {
+// The text of a Generator (TJsonWriterGenerator, TJsonBuilderGenerator) named `name` for
+// the whole of `json`.
+template <class Generator>
+std::u16string GenerateText(std::u16string_view json, std::u16string_view name) {
+  TJsonStringReader reader(json);
+  Generator generator(name, TextOutputLimit(json.size()));
+  generator.WriteToken(reader);
+  // Nothing else reads the generator's text, so it is moved out rather than copied.
+  return generator.ExtractString();
+}
+
+// The same for the text of `source`, handed to `sink`; containers the input leaves open stay
+// open.
+template <class Generator>
+void GenerateInto(TTextReader& source, std::size_t length, std::u16string_view name,
+                  TTextWriter& sink) {
+  TJsonTextReader reader(source);
+  TLimitedWriter limited(sink, TextOutputLimit(length));
+  Generator generator(name, limited);
   const TLeaveContainersOpen keep(generator);
   generator.WriteToken(reader);
 }
@@ -480,36 +496,22 @@ void Generate(TJsonTextReader& reader, TJsonCodeWriter& generator) {
 
 std::u16string TConverters::Json2JsonWriterCode(std::u16string_view AJson,
                                                 std::u16string_view AWriterName) {
-  TJsonStringReader reader(AJson);
-  TJsonWriterGenerator generator(AWriterName, TextOutputLimit(AJson.size()));
-  generator.WriteToken(reader);
-  // Nothing else reads the generator's text, so it is moved out rather than copied.
-  return generator.ExtractString();
+  return GenerateText<TJsonWriterGenerator>(AJson, AWriterName);
 }
 
 void TConverters::Json2JsonWriterCode(TTextReader& ASource, std::size_t ALength,
                                       std::u16string_view AWriterName, TTextWriter& ASink) {
-  TJsonTextReader reader(ASource);
-  TLimitedWriter limited(ASink, TextOutputLimit(ALength));
-  TJsonWriterGenerator generator(AWriterName, limited);
-  Generate(reader, generator);
+  GenerateInto<TJsonWriterGenerator>(ASource, ALength, AWriterName, ASink);
 }
 
 std::u16string TConverters::Json2JsonBuilderCode(std::u16string_view AJson,
                                                  std::u16string_view ABuilderName) {
-  TJsonStringReader reader(AJson);
-  TJsonBuilderGenerator generator(ABuilderName, TextOutputLimit(AJson.size()));
-  generator.WriteToken(reader);
-  // Nothing else reads the generator's text, so it is moved out rather than copied.
-  return generator.ExtractString();
+  return GenerateText<TJsonBuilderGenerator>(AJson, ABuilderName);
 }
 
 void TConverters::Json2JsonBuilderCode(TTextReader& ASource, std::size_t ALength,
                                        std::u16string_view ABuilderName, TTextWriter& ASink) {
-  TJsonTextReader reader(ASource);
-  TLimitedWriter limited(ASink, TextOutputLimit(ALength));
-  TJsonBuilderGenerator generator(ABuilderName, limited);
-  Generate(reader, generator);
+  GenerateInto<TJsonBuilderGenerator>(ASource, ALength, ABuilderName, ASink);
 }
 
 std::u16string TConverters::Json2KorvoCode(std::u16string_view AJson) {
