@@ -116,10 +116,12 @@ void TStandardOutput::Write(const void* buffer, std::size_t count) {
   const auto* bytes = static_cast<const std::uint8_t*>(buffer);
   FLastByte = bytes[count - 1];
   FWritten += static_cast<std::int64_t>(count);
-  if (FUsed + count > kOutputBlock) EndBlock();
-  if (count >= kOutputBlock && FMode == TMode::Writing) {
-    WriteOut(bytes, count);
-    return;
+  if (FMode == TMode::Writing) {
+    if (FUsed + count > kOutputBlock) EndBlock();
+    if (count >= kOutputBlock) {
+      WriteOut(bytes, count);
+      return;
+    }
   }
   // Held blocks are filled to the brim.
   while (count > 0) {
