@@ -11,8 +11,6 @@
 
 #include "app/core/import_file.h"
 #include "app/core/qt_text.h"
-#include "convert/converters.h"
-#include "convert/text_io.h"
 #include "model/json_parallel.h"
 #include "platform/encoding.h"
 #include "platform/utf.h"
@@ -73,33 +71,8 @@ void ReadInput(const std::string& file, TMemoryStream& into) {
   ReadAll(input, input.Size(), into);
 }
 
-namespace {
-
-// Hands `use` the whole of `file` ("-" for standard input) as bytes, read into memory
-// through one opening of the file (a pipe or a FIFO can be opened only once). The file is
-// not mapped: a file cut short while it is read would end the process with SIGBUS; read,
-// it ends where it was cut. The bytes live until `use` returns.
-template <class Use>
-auto UseInputBytes(const std::string& file, Use&& use) {
-  TMemoryStream bytes;
-  ReadInput(file, bytes);
-  return use(std::string_view(reinterpret_cast<const char*>(bytes.Memory()),
-                              static_cast<std::size_t>(bytes.Size())));
-}
-
-// A leading byte-order mark is skipped, as the viewer's Import does.
-std::string ReformatBytes(std::string_view bytes, bool indented) {
-  bytes = utf::WithoutUtf8ByteOrderMark(bytes);
-  convert::TUtf8Reader source(bytes);
-  const std::size_t length = utf::Utf16LengthOfUtf8(bytes);
-  return convert::TConverters::JsonReformatUtf8(source, length, indented);
-}
-
-}  // namespace
-
-std::string ReformatInput(const std::string& file, bool indented) {
-  return UseInputBytes(
-      file, [indented](std::string_view bytes) { return ReformatBytes(bytes, indented); });
+std::string_view TInputFile::Utf8Text() const noexcept {
+  return utf::WithoutUtf8ByteOrderMark(Bytes());
 }
 
 std::unique_ptr<json::TJsonBaseObject> ParseInputDocument(const std::string& file) {
@@ -121,12 +94,17 @@ std::unique_ptr<json::TJsonBaseObject> ParseInputDocument(const std::string& fil
   return json::TJsonBaseObject::ParseFromStream(input);
 }
 
+QString DecodeInputBytes(std::string_view bytes) {
+  // A view of the bytes: decoded without a copy.
+  return app::DecodeImportedBytes(
+      QByteArray::fromRawData(bytes.data(), static_cast<qsizetype>(bytes.size())));
+}
+
+// The file is not mapped: a file cut short while it is read would end the process with
+// SIGBUS; read, it ends where it was cut.
 QString ReadInputText(const std::string& file) {
-  return UseInputBytes(file, [](std::string_view bytes) {
-    // A view of the bytes: decoded without a copy.
-    return app::DecodeImportedBytes(
-        QByteArray::fromRawData(bytes.data(), static_cast<qsizetype>(bytes.size())));
-  });
+  const TInputFile input(file);
+  return DecodeInputBytes(input.Bytes());
 }
 
 std::size_t TStandardOutput::Read(void*, std::size_t) {
@@ -138,18 +116,77 @@ void TStandardOutput::Write(const void* buffer, std::size_t count) {
   const auto* bytes = static_cast<const std::uint8_t*>(buffer);
   FLastByte = bytes[count - 1];
   FWritten += static_cast<std::int64_t>(count);
-  if (FUsed + count > kOutputBlock) Flush();
-  if (count >= kOutputBlock) {
-    WriteOut(bytes, count);
-    return;
+  if (FMode == TMode::Writing) {
+    if (FUsed + count > kOutputBlock) EndBlock();
+    if (count >= kOutputBlock) {
+      WriteOut(bytes, count);
+      return;
+    }
   }
-  std::copy(bytes, bytes + count, Block() + FUsed);
-  FUsed += count;
+  // Held blocks are filled to the brim.
+  while (count > 0) {
+    const std::size_t n = std::min(count, kOutputBlock - FUsed);
+    std::copy(bytes, bytes + n, Block() + FUsed);
+    FUsed += n;
+    bytes += n;
+    count -= n;
+    if (FUsed == kOutputBlock) EndBlock();
+  }
 }
 
 void TStandardOutput::Flush() {
-  WriteOut(FBlock.get(), FUsed);
+  EndBlock();
+}
+
+void TStandardOutput::EndBlock() {
+  switch (FMode) {
+    case TMode::Writing:
+      WriteOut(FBlock.get(), FUsed);
+      break;
+    case TMode::Holding:
+      if (FUsed == 0) break;
+      FHeldBytes += FUsed;
+      FHeld.emplace_back(std::move(FBlock), FUsed);
+      if (FHeldBytes > FBudget) {
+        FHeld.clear();
+        FHeldBytes = 0;
+        FMode = TMode::Dropped;
+      }
+      break;
+    case TMode::Dropped:
+      break;
+  }
   FUsed = 0;
+}
+
+void TStandardOutput::Hold(std::size_t budget) {
+  Discard();
+  Flush();  // what was written before goes out
+  FMode = TMode::Holding;
+  FBudget = budget;
+  FWrittenBeforeHold = FWritten;
+  FLastByteBeforeHold = FLastByte;
+}
+
+void TStandardOutput::Release() {
+  if (FMode == TMode::Holding) {
+    for (const auto& [block, size] : FHeld) WriteOut(block.get(), size);
+    FHeld.clear();
+    FHeldBytes = 0;
+    FMode = TMode::Writing;
+  } else {
+    Discard();
+  }
+}
+
+void TStandardOutput::Discard() {
+  if (FMode == TMode::Writing) return;
+  FHeld.clear();
+  FHeldBytes = 0;
+  FUsed = 0;
+  FWritten = FWrittenBeforeHold;
+  FLastByte = FLastByteBeforeHold;
+  FMode = TMode::Writing;
 }
 
 std::uint8_t* TStandardOutput::Block() {

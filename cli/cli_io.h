@@ -1,8 +1,8 @@
 // Standard input and output of quillmere-cli.
 //
 // Input is read whole into memory; output goes to standard output as it is produced, in
-// blocks, so that a large result is never held a second time as UTF-8. Both are used by
-// one thread.
+// blocks, so that a large result is never held a second time as UTF-8, or is held in
+// blocks until it is complete (TStandardOutput::Hold). Both are used by one thread.
 #pragma once
 
 #include <cstddef>
@@ -11,9 +11,12 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include <QString>
 
+#include "convert/text_io.h"
 #include "model/json_base.h"
 #include "platform/stream.h"
 
@@ -26,9 +29,29 @@ namespace quillmere::cli {
 // <reason>" and EReadError "Stream read error. <reason>".
 void ReadInput(const std::string& file, TMemoryStream& into);
 
-// The whole of `file` decoded as UTF-8 text, a leading byte-order mark skipped, exactly as
-// the viewer imports a file. The bytes are released before this returns. Errors as
-// ReadInput.
+// The whole of `file` read into memory by ReadInput, for conversions that read its bytes
+// (and may read them twice) rather than its decoded text.
+class TInputFile {
+ public:
+  explicit TInputFile(const std::string& file) { ReadInput(file, FBytes); }
+
+  std::size_t Size() const noexcept { return static_cast<std::size_t>(FBytes.Size()); }
+  std::string_view Bytes() const noexcept {
+    return {reinterpret_cast<const char*>(FBytes.Memory()), Size()};
+  }
+  // The bytes as the viewer imports them: UTF-8, a leading byte-order mark skipped.
+  std::string_view Utf8Text() const noexcept;
+
+ private:
+  TMemoryStream FBytes;
+};
+
+// `bytes` decoded as UTF-8 text, a leading byte-order mark skipped, exactly as the viewer
+// imports a file.
+QString DecodeInputBytes(std::string_view bytes);
+
+// The whole of `file` decoded as DecodeInputBytes does. The bytes are released before this
+// returns. Errors as ReadInput.
 QString ReadInputText(const std::string& file);
 
 // The document model of the bytes of `file` ("-" for standard input), as
@@ -37,19 +60,30 @@ QString ReadInputText(const std::string& file);
 // bytes are released before this returns. Errors as ReadInput and the parser's.
 std::unique_ptr<json::TJsonBaseObject> ParseInputDocument(const std::string& file);
 
-// TConverters::JsonReformat of ReadInputText's text, in UTF-8: the bytes decoded chunk by
-// chunk as the reformatter reads them, so that neither the input nor the result is ever held as
-// UTF-16 text. Errors as ReadInput and JsonReformat's.
-std::string ReformatInput(const std::string& file, bool indented);
-
 // Standard output as a write-only stream, gathered into blocks of 1 MiB before they go to
 // the file descriptor (a block that size or larger goes straight through). Flush writes
 // what is gathered; the destructor drops it, so a result cut short by an error is never
 // completed. A failed write raises EWriteError "Stream write error. <reason>" (the
 // system's, such as "No space left on device"); seeking raises EStreamError.
+//
+// While held (Hold), nothing goes to the file descriptor: the blocks are kept until
+// Release writes them, or, once they pass a budget, dropped, and from then on what is
+// written is only counted; the caller then writes the result again after Release.
 class TStandardOutput final : public TStream {
  public:
   TStandardOutput() = default;
+
+  // Holds what is written from now on, up to `budget` bytes (see above). Anything held
+  // before is dropped.
+  void Hold(std::size_t budget);
+  // True when what was held passed the budget and was dropped.
+  bool Dropped() const noexcept { return FMode == TMode::Dropped; }
+  // Writes out what is held (nothing after a drop: the byte count and last byte are then
+  // those from before Hold) and goes back to writing as the text comes.
+  void Release();
+  // Drops what is held and goes back to writing as the text comes, as Release after a
+  // drop does.
+  void Discard();
 
   std::size_t Read(void* buffer, std::size_t count) override;
   void Write(const void* buffer, std::size_t count) override;
@@ -72,7 +106,11 @@ class TStandardOutput final : public TStream {
   void Flush();
 
  private:
+  enum class TMode : std::uint8_t { Writing, Holding, Dropped };
+
   void WriteOut(const std::uint8_t* bytes, std::size_t count);
+  // The gathered block is full or must go: written, held or dropped by the mode.
+  void EndBlock();
 
   std::int64_t FWritten = 0;
   std::uint8_t FLastByte = 0;
@@ -81,6 +119,27 @@ class TStandardOutput final : public TStream {
 
   std::unique_ptr<std::uint8_t[]> FBlock;
   std::size_t FUsed = 0;
+
+  TMode FMode = TMode::Writing;
+  std::vector<std::pair<std::unique_ptr<std::uint8_t[]>, std::size_t>> FHeld;
+  std::size_t FHeldBytes = 0;
+  std::size_t FBudget = 0;
+  std::int64_t FWrittenBeforeHold = 0;
+  std::uint8_t FLastByteBeforeHold = 0;
+};
+
+// UTF-16 text handed to standard output as UTF-8 (TStandardOutput::WriteText), a surrogate
+// pair split between two writes encoded whole: the sink of the converters' sink forms.
+// Finish writes a high surrogate still waiting for its pair.
+class TOutputText final : public convert::TPairJoiningWriter {
+ public:
+  explicit TOutputText(TStandardOutput& out) : FOut(out) {}
+
+ protected:
+  void WriteWhole(std::u16string_view text) override { FOut.WriteText(text); }
+
+ private:
+  TStandardOutput& FOut;
 };
 
 }  // namespace quillmere::cli

@@ -1,14 +1,17 @@
 #include "cli/commands.h"
 
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
 #include <memory>
-#include <optional>
+#include <span>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
 #include <QString>
 
-#include "app/core/format_actions.h"
 #include "app/core/json_tree_model.h"
 #include "app/core/path_query.h"
 #include "app/core/qt_text.h"
@@ -16,6 +19,7 @@
 #include "app/core/viewer_document.h"
 #include "cli/cli_io.h"
 #include "convert/converters.h"
+#include "convert/text_io.h"
 #include "format/text_formatter.h"
 #include "model/json.h"
 #include "model/json_writer.h"
@@ -103,34 +107,118 @@ void WriteConverted(const TCommandLine& line, TStandardOutput& out, Convert&& co
   out.FinishTextForTerminal();
 }
 
-void RunFormatAction(const TCommandLine& line, TStandardOutput& out) {
-  std::optional<QString> result;
-  {
-    const QString text = ReadInputText(line.File);
-    if (line.Command == TCommand::Format) {
-      // The viewer keeps the pane's text when both ways fail (only out of memory); here
-      // the failure is reported rather than passing the input off as formatted.
-      result = app::FormatAction(text);
-      if (!result) throw EOutOfMemory();
-    } else {
-      result = app::MinifyAction(text);
-    }
-  }
-  out.WriteText(*result);
+// Room for a result held until it is complete: twice the input and 64 MiB, as much as the
+// indented text of most documents, so that only larger results (deep layouts, generated
+// code) are produced twice. With the input and the readers' and writers' stacks (up to
+// about five times the input for the deepest nesting) it stays within eight times the
+// input and 64 MiB.
+std::size_t HoldBudget(const TInputFile& input) {
+  return (std::size_t{64} << 20) + 2 * input.Size();
+}
+
+// After `produce` ran once into `out` held (TStandardOutput::Hold): writes the result
+// held, or, when it passed the budget and was dropped, produces it again and writes it as
+// it comes. A conversion gives the same text each time, so an error could only have come
+// in the first run, before anything was written.
+template <class Produce>
+void WriteHeld(TStandardOutput& out, const Produce& produce) {
+  const bool again = out.Dropped();
+  out.Release();
+  if (again) produce();
   out.FinishTextForTerminal();
 }
 
-void RunToBson(const TCommandLine& line, TStandardOutput& out) {
-  if (line.Hex) {
-    WriteConverted(line, out, [](std::u16string_view text) {
-      return convert::TConverters::Json2BsonString(text);
-    });
+template <class Produce>
+void WriteWhenComplete(TStandardOutput& out, std::size_t budget, const Produce& produce) {
+  out.Hold(budget);
+  produce();
+  WriteHeld(out, produce);
+}
+
+// The result of `convert`, which reads `text` (UTF-8, `length` UTF-16 units decoded) from
+// a source and hands its result to a sink: straight into `out`, as UTF-8.
+template <class Convert>
+void ConvertInto(TStandardOutput& out, std::string_view text, std::size_t length,
+                 const Convert& convert) {
+  convert::TUtf8Reader source(text);
+  TOutputText sink(out);
+  convert(source, length, sink);
+  sink.Finish();
+}
+
+// A conversion through one of the converters' sink forms, written when it is complete:
+// neither the input nor the result is ever held as UTF-16 text.
+template <class Convert>
+void WriteConvertedText(const TCommandLine& line, TStandardOutput& out, const Convert& convert) {
+  const TInputFile input(line.File);
+  const std::string_view text = input.Utf8Text();
+  const std::size_t length = utf::Utf16LengthOfUtf8(text);
+  WriteWhenComplete(out, HoldBudget(input), [&] { ConvertInto(out, text, length, convert); });
+}
+
+// format/minify: the viewer's Format and Minify (app::FormatAction, app::MinifyAction),
+// the reformatter's text or, for text it rejects, the text formatter's. The reformatter
+// reads the bytes and writes UTF-8 as `reformat` does; only rejected text is decoded whole
+// for the text formatter.
+void RunFormatAction(const TCommandLine& line, TStandardOutput& out) {
+  const bool format = line.Command == TCommand::Format;
+  const TInputFile input(line.File);
+  const std::string_view text = input.Utf8Text();
+  const std::size_t length = utf::Utf16LengthOfUtf8(text);
+  const auto reformat = [&] {
+    ConvertInto(out, text, length,
+                [format](convert::TTextReader& source, std::size_t n, convert::TTextWriter& sink) {
+                  convert::TConverters::JsonReformat(source, n, format, sink);
+                });
+  };
+  out.Hold(HoldBudget(input));
+  try {
+    reformat();
+  } catch (...) {
+    // Rejected text is laid out by the text formatter instead.
+    out.Discard();
+    const QString decoded = DecodeInputBytes(input.Bytes());
+    std::u16string laid_out;
+    if (format) {
+      // The viewer keeps the pane's text when both ways fail (only out of memory); here
+      // the failure is reported rather than passing the input off as formatted.
+      try {
+        laid_out = format::FormatJson(u"    ", U16View(decoded));
+      } catch (...) {
+        throw EOutOfMemory();
+      }
+    } else {
+      laid_out = format::MinifyJson(U16View(decoded));
+    }
+    out.WriteText(laid_out);
+    out.FinishTextForTerminal();
     return;
   }
+  WriteHeld(out, reformat);
+}
+
+// The BSON bytes as Bytes2String's text, a piece at a time.
+void WriteHex(TStandardOutput& out, std::span<const std::uint8_t> bytes) {
+  constexpr std::size_t kPiece = std::size_t{1} << 16;
+  for (std::size_t start = 0; start < bytes.size(); start += kPiece) {
+    if (start != 0) out.WriteText(u"-");
+    out.WriteText(convert::TConverters::Bytes2String(
+        bytes.subspan(start, std::min(kPiece, bytes.size() - start))));
+  }
+}
+
+// The bytes are complete before anything is written, so they are written as they are.
+void RunToBson(const TCommandLine& line, TStandardOutput& out) {
   std::vector<std::uint8_t> bytes;
   {
-    const QString text = ReadInputText(line.File);
-    bytes = convert::TConverters::Json2Bson(U16View(text));
+    const TInputFile input(line.File);
+    convert::TUtf8Reader source(input.Utf8Text());
+    bytes = convert::TConverters::Json2Bson(source);
+  }
+  if (line.Hex) {
+    WriteHex(out, bytes);
+    out.FinishTextForTerminal();
+    return;
   }
   // Binary: written as it is, with no line feed added for a terminal.
   out.WriteBytes(bytes);
@@ -140,44 +228,42 @@ void RunToBson(const TCommandLine& line, TStandardOutput& out) {
 void RunFromBson(const TCommandLine& line, TStandardOutput& out) {
   convert::TConverterOptions options;
   if (line.Indent) options = {convert::TConverterOption::Indented};
+  const TInputFile input(line.File);
+  std::vector<std::uint8_t> from_hex;
+  std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(input.Bytes().data()),
+                                      input.Size());
   if (line.Hex) {
-    WriteConverted(line, out, [options](std::u16string_view text) {
-      return convert::TConverters::BsonString2Json(text, options);
-    });
-    return;
+    from_hex = convert::TConverters::String2Bytes(U16View(DecodeInputBytes(input.Bytes())));
+    bytes = from_hex;
   }
-  std::u16string result;
-  {
-    TMemoryStream bytes;
-    ReadInput(line.File, bytes);
-    result = convert::TConverters::Bson2Json(
-        {bytes.Memory(), static_cast<std::size_t>(bytes.Size())}, options);
-  }
-  out.WriteText(result);
-  out.FinishTextForTerminal();
+  WriteWhenComplete(out, HoldBudget(input), [&] {
+    TOutputText sink(out);
+    convert::TConverters::Bson2Json(bytes, options, sink);
+    sink.Finish();
+  });
 }
 
 void RunCodeGen(const TCommandLine& line, TStandardOutput& out) {
+  using convert::TTextReader;
+  using convert::TTextWriter;
+  const std::u16string name =
+      ArgumentText(line.Name.value_or(line.CodeKind == TCodeKind::Builder ? "B" : "W"));
   switch (line.CodeKind) {
-    case TCodeKind::Writer: {
-      const std::u16string name = ArgumentText(line.Name.value_or("W"));
-      WriteConverted(line, out, [&name](std::u16string_view text) {
-        return convert::TConverters::Json2JsonWriterCode(text, name);
-      });
-      return;
-    }
-    case TCodeKind::Builder: {
-      const std::u16string name = ArgumentText(line.Name.value_or("B"));
-      WriteConverted(line, out, [&name](std::u16string_view text) {
-        return convert::TConverters::Json2JsonBuilderCode(text, name);
-      });
-      return;
-    }
+    case TCodeKind::Writer:
+      return WriteConvertedText(
+          line, out, [&name](TTextReader& source, std::size_t length, TTextWriter& sink) {
+            convert::TConverters::Json2JsonWriterCode(source, length, name, sink);
+          });
+    case TCodeKind::Builder:
+      return WriteConvertedText(
+          line, out, [&name](TTextReader& source, std::size_t length, TTextWriter& sink) {
+            convert::TConverters::Json2JsonBuilderCode(source, length, name, sink);
+          });
     case TCodeKind::String:
-      WriteConverted(line, out, [](std::u16string_view text) {
-        return convert::TConverters::Json2KorvoCode(text);
-      });
-      return;
+      return WriteConvertedText(line, out,
+                                [](TTextReader& source, std::size_t length, TTextWriter& sink) {
+                                  convert::TConverters::Json2KorvoCode(source, length, sink);
+                                });
   }
 }
 
@@ -191,11 +277,12 @@ void RunCommand(const TCommandLine& line, TStandardOutput& out) {
       return RunTree(line, out);
     case TCommand::Query:
       return RunQuery(line, out);
-    case TCommand::Reformat: {
-      const std::string text = ReformatInput(line.File, line.Indent);
-      out.Write(text.data(), text.size());
-      return out.FinishTextForTerminal();
-    }
+    case TCommand::Reformat:
+      return WriteConvertedText(
+          line, out,
+          [&line](convert::TTextReader& source, std::size_t length, convert::TTextWriter& sink) {
+            convert::TConverters::JsonReformat(source, length, line.Indent, sink);
+          });
     case TCommand::Format:
     case TCommand::Minify:
       return RunFormatAction(line, out);

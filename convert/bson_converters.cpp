@@ -7,6 +7,7 @@
 #include "convert/json_exceptions.h"
 #include "convert/json_text_reader.h"
 #include "convert/json_text_writer.h"
+#include "convert/text_io.h"
 #include "platform/out_of_memory.h"
 
 namespace quillmere::convert {
@@ -25,19 +26,30 @@ int HexDigit(char16_t c) {
 
 std::u16string TConverters::Bson2Json(std::span<const std::uint8_t> ABytes,
                                       TConverterOptions AOptions) {
+  std::u16string text;
+  TStringWriter sink(text);
+  Bson2Json(ABytes, AOptions, sink);
+  return text;
+}
+
+void TConverters::Bson2Json(std::span<const std::uint8_t> ABytes, TConverterOptions AOptions,
+                            TTextWriter& ASink) {
   TBsonReader reader(ABytes);
-  TJsonStringWriter writer(TextOutputLimit(ABytes.size()));
+  TLimitedWriter limited(ASink, TextOutputLimit(ABytes.size()));
+  TJsonTextWriter writer(limited);
+  const TLeaveContainersOpen keep(writer);
   if (AOptions.Contains(TConverterOption::Indented)) {
     writer.SetFormatting(TJsonFormatting::Indented);
   }
   writer.WriteToken(reader);
-  return writer.ExtractString();
+  writer.Flush();
 }
+
+namespace {
 
 // Text that ends inside an open container would leave documents without their length and
 // terminator: bytes no BSON reader accepts, so it is refused rather than returned.
-std::vector<std::uint8_t> TConverters::Json2Bson(std::u16string_view AJson, TConverterOptions) {
-  TJsonStringReader reader(AJson);
+std::vector<std::uint8_t> WriteBson(TJsonTextReader& reader) {
   TBsonWriter writer;
   writer.WriteToken(reader);
   if (writer.Depth() != 0) {
@@ -45,6 +57,18 @@ std::vector<std::uint8_t> TConverters::Json2Bson(std::u16string_view AJson, TCon
         u"Cannot write incomplete JSON as BSON: the text ends inside an open container");
   }
   return writer.ExtractBytes();
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> TConverters::Json2Bson(std::u16string_view AJson, TConverterOptions) {
+  TJsonStringReader reader(AJson);
+  return WriteBson(reader);
+}
+
+std::vector<std::uint8_t> TConverters::Json2Bson(TTextReader& ASource, TConverterOptions) {
+  TJsonTextReader reader(ASource);
+  return WriteBson(reader);
 }
 
 std::u16string TConverters::BsonString2Json(std::u16string_view ABsonString,

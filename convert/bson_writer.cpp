@@ -64,7 +64,7 @@ std::vector<std::uint8_t> TBsonWriter::ExtractBytes() {
 void TBsonWriter::Rewind() {
   TJsonWriter::Rewind();
   FBytes.clear();
-  FDocumentCount = 0;
+  FDocuments.Clear();
 }
 
 // ---------------------------------------------------------------------------------------
@@ -99,16 +99,20 @@ void TBsonWriter::PutString(std::u16string_view text) {
 }
 
 void TBsonWriter::PrepareElement() {
-  if (FDocumentCount == 0) {
+  if (FDocuments.Empty()) {
     throw EJsonWriterException(u"Cannot write a JSON scalar as a BSON document");
   }
-  const TDocument& top = FDocuments[FDocumentCount - 1];
-  if (top.IsArray) {
+  // The bytes written so far are part of the root document (unless several roots are
+  // written one after the other), so past the maximum size that root is too large already.
+  // Refusing them here also keeps every document's start and element count in 31 bits.
+  if (FBytes.size() > kMaxSize) RaiseTooLarge();
+  const TDocument& top = FDocuments.Top();
+  if (top.IsArray != 0) {
     char digits[12];
     const auto result = std::to_chars(digits, digits + sizeof digits, top.NextIndex);
     FName.assign(digits, result.ptr);
   } else {
-    FName = top.Name;
+    FName = FMemberName;
     CheckNoNull(FName);
   }
 }
@@ -116,8 +120,8 @@ void TBsonWriter::PrepareElement() {
 void TBsonWriter::PutHeader(std::uint8_t type) {
   PutByte(type);
   PutCString(FName);
-  TDocument& top = FDocuments[FDocumentCount - 1];
-  if (top.IsArray) ++top.NextIndex;
+  TDocument& top = FDocuments.Top();
+  if (top.IsArray != 0) ++top.NextIndex;
 }
 
 void TBsonWriter::PutScalarHeader(TJsonToken token, std::uint8_t type) {
@@ -127,12 +131,9 @@ void TBsonWriter::PutScalarHeader(TJsonToken token, std::uint8_t type) {
 }
 
 void TBsonWriter::OpenDocument(bool is_array) {
-  if (FDocumentCount == FDocuments.size()) FDocuments.emplace_back();
-  TDocument& document = FDocuments[FDocumentCount++];
-  document.Start = FBytes.size();
-  document.IsArray = is_array;
-  document.NextIndex = 0;
-  document.Name.clear();
+  if (FBytes.size() > kMaxSize) RaiseTooLarge();
+  FDocuments.Push({static_cast<std::uint32_t>(FBytes.size()), 0, is_array ? 1u : 0u});
+  FMemberName.clear();
   PutInt32(0);  // the length, written when the document closes
 }
 
@@ -146,7 +147,7 @@ void TBsonWriter::PutUtcDateTime(std::int64_t milliseconds) {
 // ---------------------------------------------------------------------------------------
 
 void TBsonWriter::WriteStartObject() {
-  if (FDocumentCount == 0) {
+  if (FDocuments.Empty()) {
     TJsonWriter::WriteStartObject();
   } else {
     PrepareElement();
@@ -157,7 +158,7 @@ void TBsonWriter::WriteStartObject() {
 }
 
 void TBsonWriter::WriteStartArray() {
-  if (FDocumentCount == 0) {
+  if (FDocuments.Empty()) {
     TJsonWriter::WriteStartArray();
   } else {
     PrepareElement();
@@ -169,8 +170,12 @@ void TBsonWriter::WriteStartArray() {
 
 void TBsonWriter::WriteEnd(TJsonToken token) {
   if (token != TJsonToken::EndObject && token != TJsonToken::EndArray) return;
+  // A container whose document never began (its start raised) closes without bytes. The
+  // base has already taken the container off its stack.
+  if (FDocuments.Size() <= static_cast<std::size_t>(Depth())) return;
   PutByte(0);
-  const TDocument& document = FDocuments[--FDocumentCount];
+  const TDocument document = FDocuments.Top();
+  FDocuments.Pop();
   const std::size_t size = FBytes.size() - document.Start;
   if (size > kMaxSize) RaiseTooLarge();
   const auto bits = static_cast<std::uint32_t>(size);
@@ -181,10 +186,9 @@ void TBsonWriter::WriteEnd(TJsonToken token) {
 
 void TBsonWriter::WritePropertyName(std::u16string_view name) {
   TJsonWriter::WritePropertyName(name);
-  if (FDocumentCount == 0) return;
-  std::string& stored = FDocuments[FDocumentCount - 1].Name;
-  stored.clear();
-  utf::AppendUtf16ToUtf8(name, stored);
+  if (FDocuments.Empty()) return;
+  FMemberName.clear();
+  utf::AppendUtf16ToUtf8(name, FMemberName);
 }
 
 void TBsonWriter::WriteComment(std::u16string_view) {

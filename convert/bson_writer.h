@@ -20,7 +20,8 @@
 // write raw JSON as BSON", "Cannot write a BSON name or regular expression containing a
 // null character" (names and regular expressions are zero-terminated), "Cannot write an
 // unsigned 64-bit value above the signed range as BSON", "BSON document exceeds the
-// maximum size" (2 GiB), and the state errors of TJsonWriter. Single-threaded.
+// maximum size" (2 GiB; also for any element or document begun once the bytes written
+// have passed that size), and the state errors of TJsonWriter. Single-threaded.
 #pragma once
 
 #include <cstddef>
@@ -31,6 +32,7 @@
 #include <vector>
 
 #include "convert/json_writer.h"
+#include "convert/level_stack.h"
 
 namespace quillmere::convert {
 
@@ -85,14 +87,17 @@ class TBsonWriter : public TJsonWriter {
   void WriteDateConstructor(std::int64_t milliseconds) override;
 
  private:
+  // One open document in 8 bytes, so deep nesting costs little per level. Both fields
+  // fit: no element begins past kMaxSize (see PrepareElement), and each array element
+  // takes 3 bytes or more.
   struct TDocument {
-    std::size_t Start = 0;  // offset of the length field
-    bool IsArray = false;
-    std::uint32_t NextIndex = 0;
-    std::string Name;  // the current member name, UTF-8
+    std::uint32_t Start;  // offset of the length field
+    std::uint32_t NextIndex : 31;
+    std::uint32_t IsArray : 1;
   };
 
   // Checks that a value can be written here and encodes its element name into FName.
+  // Raises the size error once the bytes have passed the maximum size.
   void PrepareElement();
   // The element's type byte and name.
   void PutHeader(std::uint8_t type);
@@ -107,9 +112,12 @@ class TBsonWriter : public TJsonWriter {
   void PutUtcDateTime(std::int64_t milliseconds);
 
   std::vector<std::uint8_t> FBytes;
-  std::vector<TDocument> FDocuments;
-  std::size_t FDocumentCount = 0;
-  std::string FName;
+  TLevelStack<TDocument> FDocuments;
+  // The current member name of the innermost document, UTF-8. Only the innermost one is
+  // ever needed: an object's name is used by the element that follows it, and once that
+  // element (a document) closes, the object goes on with a new name or ends.
+  std::string FMemberName;
+  std::string FName;  // the name of the element being written
   std::string FText;  // scratch for UTF-8 strings
 };
 

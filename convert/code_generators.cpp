@@ -44,7 +44,8 @@ std::u16string_view BoolCodeText(bool value) {
 // Code writer
 // ---------------------------------------------------------------------------------------
 
-TJsonCodeWriter::TJsonCodeWriter(std::size_t limit) : FWriter(FBuilder, limit) {}
+TJsonCodeWriter::TJsonCodeWriter(std::size_t limit) : FWriter(FBuilder, limit), FSink(&FWriter) {}
+TJsonCodeWriter::TJsonCodeWriter(TTextWriter& sink) : FWriter(FBuilder), FSink(&sink) {}
 TJsonCodeWriter::~TJsonCodeWriter() = default;
 
 void TJsonCodeWriter::Rewind() {
@@ -70,6 +71,8 @@ void TJsonCodeWriter::WriteIndent() {
 
 TJsonWriterGenerator::TJsonWriterGenerator(std::u16string_view AWriterName, std::size_t limit)
     : TJsonCodeWriter(limit), FWriterName(AWriterName) {}
+TJsonWriterGenerator::TJsonWriterGenerator(std::u16string_view AWriterName, TTextWriter& sink)
+    : TJsonCodeWriter(sink), FWriterName(AWriterName) {}
 
 TJsonWriterGenerator::~TJsonWriterGenerator() {
   CloseOnDestroy();
@@ -249,6 +252,8 @@ void TJsonWriterGenerator::WriteMaxKey() {
 
 TJsonBuilderGenerator::TJsonBuilderGenerator(std::u16string_view ABuilderName, std::size_t limit)
     : TJsonCodeWriter(limit), FBuilderName(ABuilderName) {}
+TJsonBuilderGenerator::TJsonBuilderGenerator(std::u16string_view ABuilderName, TTextWriter& sink)
+    : TJsonCodeWriter(sink), FBuilderName(ABuilderName) {}
 
 TJsonBuilderGenerator::~TJsonBuilderGenerator() {
   CloseOnDestroy();
@@ -439,42 +444,96 @@ void TJsonBuilderGenerator::WriteMaxKey() {
 // Converters
 // ---------------------------------------------------------------------------------------
 
+namespace {
+
+constexpr std::u16string_view kKorvoHead = u"var\n  S: string;\nbegin\n  S := ''\n  + '";
+constexpr std::u16string_view kKorvoLineJoin = u"' + SLineBreak\n  + '";
+constexpr std::u16string_view kKorvoTail = u"';\nend;\n";
+
+// Passes the indented JSON on to `target` with every line feed replaced by kKorvoLineJoin.
+class TKorvoLines : public TTextWriter {
+ public:
+  explicit TKorvoLines(TTextWriter& target) : FTarget(target) {}
+  void Write(std::u16string_view text) override {
+    for (std::size_t end = text.find(u'\n'); end != std::u16string_view::npos;
+         end = text.find(u'\n')) {
+      if (end != 0) FTarget.Write(text.substr(0, end));
+      FTarget.Write(kKorvoLineJoin);
+      text.remove_prefix(end + 1);
+    }
+    if (!text.empty()) FTarget.Write(text);
+  }
+  void Flush() override { FTarget.Flush(); }
+
+ private:
+  TTextWriter& FTarget;
+};
+
+// The text of a Generator (TJsonWriterGenerator, TJsonBuilderGenerator) named `name` for
+// the whole of `json`.
+template <class Generator>
+std::u16string GenerateText(std::u16string_view json, std::u16string_view name) {
+  TJsonStringReader reader(json);
+  Generator generator(name, TextOutputLimit(json.size()));
+  generator.WriteToken(reader);
+  // Nothing else reads the generator's text, so it is moved out rather than copied.
+  return generator.ExtractString();
+}
+
+// The same for the text of `source`, handed to `sink`; containers the input leaves open stay
+// open.
+template <class Generator>
+void GenerateInto(TTextReader& source, std::size_t length, std::u16string_view name,
+                  TTextWriter& sink) {
+  TJsonTextReader reader(source);
+  TLimitedWriter limited(sink, TextOutputLimit(length));
+  Generator generator(name, limited);
+  const TLeaveContainersOpen keep(generator);
+  generator.WriteToken(reader);
+}
+
+}  // namespace
+
 std::u16string TConverters::Json2JsonWriterCode(std::u16string_view AJson,
                                                 std::u16string_view AWriterName) {
-  TJsonStringReader reader(AJson);
-  TJsonWriterGenerator generator(AWriterName, TextOutputLimit(AJson.size()));
-  generator.WriteToken(reader);
-  return generator.ToString();
+  return GenerateText<TJsonWriterGenerator>(AJson, AWriterName);
+}
+
+void TConverters::Json2JsonWriterCode(TTextReader& ASource, std::size_t ALength,
+                                      std::u16string_view AWriterName, TTextWriter& ASink) {
+  GenerateInto<TJsonWriterGenerator>(ASource, ALength, AWriterName, ASink);
 }
 
 std::u16string TConverters::Json2JsonBuilderCode(std::u16string_view AJson,
                                                  std::u16string_view ABuilderName) {
-  TJsonStringReader reader(AJson);
-  TJsonBuilderGenerator generator(ABuilderName, TextOutputLimit(AJson.size()));
-  generator.WriteToken(reader);
-  return generator.ToString();
+  return GenerateText<TJsonBuilderGenerator>(AJson, ABuilderName);
+}
+
+void TConverters::Json2JsonBuilderCode(TTextReader& ASource, std::size_t ALength,
+                                       std::u16string_view ABuilderName, TTextWriter& ASink) {
+  GenerateInto<TJsonBuilderGenerator>(ASource, ALength, ABuilderName, ASink);
 }
 
 std::u16string TConverters::Json2KorvoCode(std::u16string_view AJson) {
-  constexpr std::u16string_view kLineJoin = u"' + SLineBreak\n  + '";
-  constexpr std::u16string_view kHead = u"var\n  S: string;\nbegin\n  S := ''\n  + '";
-  constexpr std::u16string_view kTail = u"';\nend;\n";
   const std::u16string json = JsonReformat(AJson, true);
   // Sized exactly and copied line by line: deeply nested input lays out to megabytes.
   const auto lines = static_cast<std::size_t>(std::count(json.begin(), json.end(), u'\n'));
   std::u16string code;
-  code.reserve(kHead.size() + json.size() + lines * (kLineJoin.size() - 1) + kTail.size());
-  code += kHead;
-  std::u16string_view rest = json;
-  for (std::size_t end = rest.find(u'\n'); end != std::u16string_view::npos;
-       end = rest.find(u'\n')) {
-    code += rest.substr(0, end);
-    code += kLineJoin;
-    rest.remove_prefix(end + 1);
-  }
-  code += rest;
-  code += kTail;
+  code.reserve(kKorvoHead.size() + json.size() + lines * (kKorvoLineJoin.size() - 1) +
+               kKorvoTail.size());
+  code += kKorvoHead;
+  TStringWriter sink(code);
+  TKorvoLines(sink).Write(json);
+  code += kKorvoTail;
   return code;
+}
+
+// The JSON text is bounded as JsonReformat's, before its line feeds are replaced.
+void TConverters::Json2KorvoCode(TTextReader& ASource, std::size_t ALength, TTextWriter& ASink) {
+  ASink.Write(kKorvoHead);
+  TKorvoLines lines(ASink);
+  JsonReformat(ASource, ALength, true, lines);
+  ASink.Write(kKorvoTail);
 }
 
 }  // namespace quillmere::convert

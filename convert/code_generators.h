@@ -22,6 +22,7 @@
 #include <limits>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "convert/json_writer.h"
 #include "convert/text_io.h"
@@ -32,6 +33,9 @@ class TJsonCodeWriter : public TJsonWriter {
  public:
   // Generating more than `limit` characters raises EOutOfMemory (platform/out_of_memory.h).
   explicit TJsonCodeWriter(std::size_t limit = std::numeric_limits<std::size_t>::max());
+  // Generates into `sink`, which must outlive this writer, instead of the writer's own text
+  // (ToString is then empty). The sink bounds the text.
+  explicit TJsonCodeWriter(TTextWriter& sink);
   ~TJsonCodeWriter() override;
 
   // Indent characters per open container (2).
@@ -44,19 +48,23 @@ class TJsonCodeWriter : public TJsonWriter {
   char16_t IndentChar() const noexcept { return FIndentChar; }
   void SetIndentChar(char16_t c) noexcept { FIndentChar = c; }
 
-  // Back to Start with no container open, and the generated text emptied.
+  // Back to Start with no container open, and the generated text emptied (text already
+  // handed to a sink of the caller's stays there).
   void Rewind() override;
   // The text generated so far.
   std::u16string ToString() const { return FBuilder; }
+  // The text generated so far, moved out; the generated text is empty afterwards.
+  std::u16string ExtractString() noexcept { return std::exchange(FBuilder, std::u16string()); }
 
  protected:
-  void Put(std::u16string_view text) { FWriter.Write(text); }
+  void Put(std::u16string_view text) { FSink->Write(text); }
   // A line feed, then depth x Indentation + IndentationBase indent characters.
   void WriteIndent();
 
  private:
   std::u16string FBuilder;
   TStringWriter FWriter;
+  TTextWriter* FSink;  // FWriter, or the caller's sink
   int FIndentation = 2;
   int FIndentationBase = 0;
   char16_t FIndentChar = u' ';
@@ -69,6 +77,8 @@ class TJsonWriterGenerator : public TJsonCodeWriter {
   // `AWriterName` is put before every call.
   explicit TJsonWriterGenerator(std::u16string_view AWriterName,
                                 std::size_t limit = std::numeric_limits<std::size_t>::max());
+  // Generating into `sink` (see TJsonCodeWriter).
+  TJsonWriterGenerator(std::u16string_view AWriterName, TTextWriter& sink);
   ~TJsonWriterGenerator() override;
 
   using TJsonWriter::WriteEnd;
@@ -125,6 +135,8 @@ class TJsonBuilderGenerator : public TJsonCodeWriter {
   // `ABuilderName` starts the chain.
   explicit TJsonBuilderGenerator(std::u16string_view ABuilderName,
                                  std::size_t limit = std::numeric_limits<std::size_t>::max());
+  // Generating into `sink` (see TJsonCodeWriter).
+  TJsonBuilderGenerator(std::u16string_view ABuilderName, TTextWriter& sink);
   ~TJsonBuilderGenerator() override;
 
   using TJsonWriter::WriteEnd;

@@ -25,9 +25,9 @@ void WriteReformatted(TJsonTextReader& Reader, TJsonTextWriter& Writer, bool Ind
 
 }  // namespace
 
-// In both, the reader is declared first so that the writer is released before it, also
-// when an error passes through, and the result is taken before the writer is released, so
-// containers that the input left open stay open.
+// The reader is declared first so that the writer is released before it, also when an
+// error passes through. Containers that the input left open stay open: the result is
+// taken before the writer is released, or the writer forgets them (TLeaveContainersOpen).
 
 std::u16string TConverters::JsonReformat(std::u16string_view AJson, bool Indented) {
   TJsonStringReader reader(AJson);
@@ -38,19 +38,24 @@ std::u16string TConverters::JsonReformat(std::u16string_view AJson, bool Indente
   return writer.ExtractString();
 }
 
-std::string TConverters::JsonReformatUtf8(TTextReader& ASource, std::size_t ALength,
-                                          bool Indented) {
+void TConverters::JsonReformat(TTextReader& ASource, std::size_t ALength, bool Indented,
+                               TTextWriter& ASink) {
   TJsonTextReader reader(ASource);
-  std::string text;
-  text.reserve(ReformatEstimate(ALength, Indented));
-  TUtf8StringWriter sink(text, TextOutputLimit(ALength));
-  TJsonTextWriter writer(sink);
+  TLimitedWriter limited(ASink, TextOutputLimit(ALength));
+  TJsonTextWriter writer(limited);
+  const TLeaveContainersOpen keep(writer);
   WriteReformatted(reader, writer, Indented);
   writer.Flush();
+}
+
+std::string TConverters::JsonReformatUtf8(TTextReader& ASource, std::size_t ALength,
+                                          bool Indented) {
+  std::string text;
+  text.reserve(ReformatEstimate(ALength, Indented));
+  TUtf8StringWriter sink(text);
+  JsonReformat(ASource, ALength, Indented, sink);
   sink.Finish();
-  // Out of `text` before the writer is released: its closers go into the emptied string.
-  std::string result = std::move(text);
-  return result;
+  return text;
 }
 
 }  // namespace quillmere::convert

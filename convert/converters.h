@@ -13,6 +13,7 @@
 namespace quillmere::convert {
 
 class TTextReader;
+class TTextWriter;
 
 enum class TConverterOption : std::uint8_t { ExtendedMode, Indented };
 
@@ -54,6 +55,22 @@ class TConverters {
   // text. The source is closed when this returns. Errors as JsonReformat.
   static std::string JsonReformatUtf8(TTextReader& ASource, std::size_t ALength, bool Indented);
 
+  // The sink forms of the conversions to text. Each reads the JSON text from `ASource`
+  // (which holds `ALength` characters in all and is closed when the function returns)
+  // and hands the same text as its string form to `ASink` in pieces as it is made, so
+  // that neither the input nor the result needs to be held as UTF-16 text. The result is
+  // bounded by TextOutputLimit(ALength) as the string form's is (for Json2KorvoCode: its
+  // JSON text), and containers the input leaves open stay open. Errors as the string form
+  // and the sink's; on an error the sink has received a part of the text, so a caller
+  // that must not show a part holds it until the function returns.
+  static void JsonReformat(TTextReader& ASource, std::size_t ALength, bool Indented,
+                           TTextWriter& ASink);
+  static void Json2JsonWriterCode(TTextReader& ASource, std::size_t ALength,
+                                  std::u16string_view AWriterName, TTextWriter& ASink);
+  static void Json2JsonBuilderCode(TTextReader& ASource, std::size_t ALength,
+                                   std::u16string_view ABuilderName, TTextWriter& ASink);
+  static void Json2KorvoCode(TTextReader& ASource, std::size_t ALength, TTextWriter& ASink);
+
   // Source text that rebuilds the JSON: one call of the writer named `AWriterName` per
   // token, each after a line feed ("\nW.StartObject;\nW.PropertyName('a');..."). See
   // TJsonWriterGenerator (convert/code_generators.h); floats use the decimal separator of
@@ -81,6 +98,10 @@ class TConverters {
   // element type, a date-time outside the years 1 to 9999); nothing is returned.
   static std::u16string Bson2Json(std::span<const std::uint8_t> ABytes,
                                   TConverterOptions AOptions = {});
+  // The same text handed to `ASink` in pieces as it is made (see the sink forms above),
+  // bounded by TextOutputLimit of the byte count.
+  static void Bson2Json(std::span<const std::uint8_t> ABytes, TConverterOptions AOptions,
+                        TTextWriter& ASink);
   // The BSON document of the JSON text; a top-level array becomes a document with the
   // keys "0", "1", ... Empty input (or only whitespace) gives no bytes.
   // Errors: EJsonReaderException for malformed text; EJsonWriterException for a
@@ -88,6 +109,8 @@ class TConverters {
   // with a null character, and text that ends inside an open container.
   static std::vector<std::uint8_t> Json2Bson(std::u16string_view AJson,
                                              TConverterOptions AOptions = {});
+  // The same for the text read from `ASource` (closed when this returns).
+  static std::vector<std::uint8_t> Json2Bson(TTextReader& ASource, TConverterOptions AOptions = {});
   // Bson2Json(String2Bytes(ABsonString), AOptions).
   static std::u16string BsonString2Json(std::u16string_view ABsonString,
                                         TConverterOptions AOptions = {});

@@ -3,8 +3,10 @@
 //
 // A reader keeps a stack of the containers that enclose its position, each with the
 // index of its last element or the name of its current member, from which Depth() and
-// Path() are derived. Derived readers (the text reader, readers of binary documents) set
-// the current token through the protected Set... operations, which keep that stack.
+// Path() are derived: 8 bytes per open container, plus the text of the member names of
+// the open objects, so deep nesting costs a few bytes per level of input. Derived readers
+// (the text reader, readers of binary documents) set the current token through the
+// protected Set... operations, which keep that stack.
 //
 // Validity: views returned by StringValue() point into the reader's buffers and stay
 // valid until the next Read() or the reader's destruction. Readers are single-threaded.
@@ -18,6 +20,7 @@
 #include <vector>
 
 #include "convert/json_token.h"
+#include "convert/level_stack.h"
 
 namespace quillmere::convert {
 
@@ -54,7 +57,7 @@ class TJsonReader {
   // The number of containers that enclose the current token; a start token and its end
   // token have the depth of the container around them.
   int Depth() const noexcept {
-    const auto depth = static_cast<int>(FStackSize);
+    const auto depth = static_cast<int>(FStack.Size());
     return IsStartToken(FTokenType) ? depth - 1 : depth;
   }
   // The position as member names joined by "." and element indices in brackets
@@ -75,28 +78,9 @@ class TJsonReader {
   const TJsonCodeWScope& CodeWScopeValue() const noexcept { return FCodeWScopeValue; }
 
  protected:
-  // One open container. Entries above the stack's size keep their string capacity, so a
-  // member name is copied without allocating once a level has been visited.
-  struct TPosition {
-    TJsonContainerType Type = TJsonContainerType::None;
-    std::int64_t Position = -1;  // index of the last element read; -1 before the first
-    bool HasPropertyName = false;
-    bool NameInPlace = false;  // the name is NameView, else NameCopy
-    std::u16string_view NameView;
-    std::u16string NameCopy;
-
-    // Not kept as a view of NameCopy: the stack's growth moves the entries.
-    std::u16string_view PropertyName() const noexcept {
-      return NameInPlace ? NameView : std::u16string_view(NameCopy);
-    }
-  };
-
-  std::size_t StackSize() const noexcept { return FStackSize; }
-  // The innermost open container; only when StackSize() > 0.
-  TPosition& Top() noexcept { return FStack[FStackSize - 1]; }
-  const TPosition& Top() const noexcept { return FStack[FStackSize - 1]; }
+  std::size_t StackSize() const noexcept { return FStack.Size(); }
   TJsonContainerType TopType() const noexcept {
-    return FStackSize == 0 ? TJsonContainerType::None : Top().Type;
+    return FStack.Empty() ? TJsonContainerType::None : TypeOf(FStack.Top());
   }
 
   // These run once per token, so they are inline.
@@ -104,11 +88,14 @@ class TJsonReader {
   // A start token: counts an element of the enclosing container and opens one of `type`.
   void SetStartToken(TJsonToken token, TJsonContainerType type) {
     CountElement();
-    if (FStackSize == FStack.size()) FStack.emplace_back();
-    TPosition& entry = FStack[FStackSize++];
-    entry.Type = type;
-    entry.Position = -1;
-    entry.HasPropertyName = false;
+    // The enclosing member's name is now needed for the path below it: a view is copied.
+    if (FTopNameIsView) {
+      FNames.append(FTopName);
+      FTopNameIsView = false;
+    }
+    FStack.Push(type == TJsonContainerType::Object
+                    ? MakeEntry(type, FNames.size() << kNameStartShift)
+                    : MakeEntry(type, 0));
     FTokenType = token;
     FValueKind = TJsonValueKind::None;
   }
@@ -120,24 +107,32 @@ class TJsonReader {
     FValueKind = kind;
   }
   // A member name of the innermost container (an object). With `outlives_reader` the
-  // name's text stays valid and unchanged while the reader lives and is kept as a view;
-  // otherwise it is copied.
+  // name's text stays valid and unchanged while the reader lives and is kept as a view
+  // until a container opens below it; otherwise it is copied.
   void SetPropertyName(std::u16string_view name, bool outlives_reader = false) {
-    TPosition& entry = Top();
-    entry.NameInPlace = outlives_reader;
+    std::uint64_t& entry = FStack.Top();
+    FNames.resize(NameStart(entry));
+    FTopNameIsView = outlives_reader;
     if (outlives_reader) {
-      entry.NameView = name;
+      FTopName = name;
+      FStringValue = name;
     } else {
-      entry.NameCopy.assign(name);
+      FNames.append(name);
+      FStringValue = std::u16string_view(FNames).substr(NameStart(entry));
     }
-    entry.HasPropertyName = true;
+    entry |= kHasName;
     FTokenType = TJsonToken::PropertyName;
     FValueKind = TJsonValueKind::String;
-    FStringValue = entry.PropertyName();
   }
   // An end token: closes the innermost container (the caller has checked its kind).
   void SetEndToken(TJsonToken token) noexcept {
-    --FStackSize;
+    const std::uint64_t entry = FStack.Top();
+    FStack.Pop();
+    if (TypeOf(entry) == TJsonContainerType::Object) {
+      // Shrinking a string neither allocates nor raises.
+      FNames.resize(NameStart(entry));
+      FTopNameIsView = false;
+    }
     FTokenType = token;
     FValueKind = TJsonValueKind::None;
   }
@@ -146,7 +141,11 @@ class TJsonReader {
     FTokenType = token;
     FValueKind = kind;
   }
-  void ClearStack() noexcept { FStackSize = 0; }
+  void ClearStack() noexcept {
+    FStack.Clear();
+    FNames.clear();
+    FTopNameIsView = false;
+  }
 
   TJsonToken FTokenType = TJsonToken::None;
   TJsonValueKind FValueKind = TJsonValueKind::None;
@@ -163,12 +162,37 @@ class TJsonReader {
   TJsonCodeWScope FCodeWScopeValue;
 
  private:
-  void CountElement() noexcept {
-    if (FStackSize != 0 && Top().Type != TJsonContainerType::Object) ++Top().Position;
+  // One open container in 64 bits: its kind in the low two bits; for an array or a
+  // constructor the index of the last element read plus one above them; for an object a
+  // flag whether a member name was read, and above it where that name starts in FNames.
+  // The names of the open objects follow one another in FNames, outermost first; the
+  // innermost object's name may instead be the view FTopName.
+  static constexpr std::uint64_t kTypeMask = 3;
+  static constexpr unsigned kPositionShift = 2;
+  static constexpr std::uint64_t kPositionOne = std::uint64_t{1} << kPositionShift;
+  static constexpr std::uint64_t kHasName = 4;
+  static constexpr unsigned kNameStartShift = 3;
+
+  static constexpr std::uint64_t MakeEntry(TJsonContainerType type, std::uint64_t rest) noexcept {
+    return static_cast<std::uint64_t>(type) | rest;
+  }
+  static constexpr TJsonContainerType TypeOf(std::uint64_t entry) noexcept {
+    return static_cast<TJsonContainerType>(entry & kTypeMask);
+  }
+  static constexpr std::size_t NameStart(std::uint64_t entry) noexcept {
+    return static_cast<std::size_t>(entry >> kNameStartShift);
   }
 
-  std::vector<TPosition> FStack;
-  std::size_t FStackSize = 0;
+  void CountElement() noexcept {
+    if (!FStack.Empty() && TypeOf(FStack.Top()) != TJsonContainerType::Object) {
+      FStack.Top() += kPositionOne;
+    }
+  }
+
+  TLevelStack<std::uint64_t> FStack;
+  std::u16string FNames;  // capacity kept, so names are copied without allocating
+  std::u16string_view FTopName;
+  bool FTopNameIsView = false;
 };
 
 }  // namespace quillmere::convert

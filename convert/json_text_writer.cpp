@@ -565,7 +565,7 @@ void TJsonTextWriter::WriteMaxKey() {
 // write operation, the hook) through functions of other files. Knowing both sides exactly,
 // this loop calls them directly, so that the compiler inlines the layout and the base
 // bookkeeping into one switch. Each case does what the generic operation does, in the same
-// order: count the value, check and advance the state, write the separator, write the text.
+// order: check and advance the state, write the separator, write the text.
 // Rare tokens (comments, constructors, undefined) take the generic operations.
 // ---------------------------------------------------------------------------------------
 
@@ -600,13 +600,11 @@ void TJsonTextWriter::WriteAllTokens(TJsonTextReader& reader) {
     const TJsonToken token = reader.TokenType();
     switch (token) {
       case TJsonToken::StartObject:
-        UpdateScopeWithFinishedValue();
         BeginToken(token);
         PushContainer(TJsonContainerType::Object);
         Put(u'{');
         break;
       case TJsonToken::StartArray:
-        UpdateScopeWithFinishedValue();
         BeginToken(token);
         PushContainer(TJsonContainerType::Array);
         Put(u'[');
@@ -617,12 +615,10 @@ void TJsonTextWriter::WriteAllTokens(TJsonTextReader& reader) {
         Put(u':');
         break;
       case TJsonToken::String:
-        UpdateScopeWithFinishedValue();
         BeginToken(token);
         WriteEscapedString(reader.StringValue(), true);
         break;
       case TJsonToken::Integer: {
-        UpdateScopeWithFinishedValue();
         BeginToken(token);
         const std::int64_t value = reader.IntegerValue();
         WriteInteger(
@@ -631,12 +627,10 @@ void TJsonTextWriter::WriteAllTokens(TJsonTextReader& reader) {
         break;
       }
       case TJsonToken::Float:
-        UpdateScopeWithFinishedValue();
         BeginToken(token);
         WriteFloat(reader.FloatValue());
         break;
       case TJsonToken::Boolean:
-        UpdateScopeWithFinishedValue();
         BeginToken(token);
         if (reader.BooleanValue()) {
           PutAscii("true", 4);
@@ -645,7 +639,6 @@ void TJsonTextWriter::WriteAllTokens(TJsonTextReader& reader) {
         }
         break;
       case TJsonToken::Null:
-        UpdateScopeWithFinishedValue();
         BeginToken(token);
         PutAscii("null", 4);
         break;

@@ -63,7 +63,8 @@ TJsonWriter::TJsonWriter() = default;
 TJsonWriter::~TJsonWriter() = default;
 
 std::u16string_view TJsonWriter::CurrentPropertyName() const noexcept {
-  return FStackSize == 0 ? std::u16string_view() : FStack[FStackSize - 1].PropertyName;
+  if (TopType() != TJsonContainerType::Object) return {};
+  return std::u16string_view(FNames).substr(FNameStarts.Top());
 }
 
 bool TJsonWriter::ContainerHasContent() const {
@@ -73,7 +74,9 @@ bool TJsonWriter::ContainerHasContent() const {
 
 void TJsonWriter::Rewind() {
   FCurrentState = TState::Start;
-  FStackSize = 0;
+  FTypes.Clear();
+  FNameStarts.Clear();
+  FNames.clear();
 }
 
 void TJsonWriter::CloseOnDestroy() noexcept {
@@ -87,7 +90,7 @@ void TJsonWriter::CloseOnDestroy() noexcept {
 }
 
 void TJsonWriter::Close() {
-  while (FStackSize != 0) WriteEnd();
+  while (!FTypes.Empty()) WriteEnd();
   FCurrentState = TState::Closed;
 }
 
@@ -127,28 +130,28 @@ void TJsonWriter::EnterStateOfTop() noexcept {
 }
 
 void TJsonWriter::InternalWriteValue(TJsonToken token) {
-  UpdateScopeWithFinishedValue();
   AdvanceState(token);
 }
 
 void TJsonWriter::InternalWriteStart(TJsonToken token, TJsonContainerType type) {
-  UpdateScopeWithFinishedValue();
   AdvanceState(token);
   PushContainer(type);
 }
 
 void TJsonWriter::InternalWriteEnd(TJsonContainerType type) {
   // Usually the innermost container is the one closed.
-  std::size_t levels = FStackSize != 0 && FStack[FStackSize - 1].Type == type ? 1 : 0;
-  for (std::size_t i = levels == 0 ? FStackSize : 0; i > 0; --i) {
-    if (FStack[i - 1].Type == type) {
-      levels = FStackSize - i + 1;
+  const std::size_t depth = FTypes.Size();
+  std::size_t levels = TopType() == type ? 1 : 0;
+  for (std::size_t i = levels == 0 ? depth : 0; i > 0; --i) {
+    if (FTypes[i - 1] == type) {
+      levels = depth - i + 1;
       break;
     }
   }
   if (levels == 0) throw EJsonWriterException(u"No token to close.");
   for (std::size_t i = 0; i < levels; ++i) {
-    const TJsonToken token = EndTokenOf(FStack[--FStackSize].Type);
+    const TJsonToken token = EndTokenOf(FTypes.Top());
+    PopContainer();
     if (FCurrentState == TState::Property) WriteNull();
     OnBeforeWriteToken(token);
     WriteEnd(token);
@@ -187,7 +190,10 @@ void TJsonWriter::WriteEndConstructor() {
 }
 
 void TJsonWriter::WritePropertyName(std::u16string_view name) {
-  if (FStackSize != 0) FStack[FStackSize - 1].PropertyName.assign(name);
+  if (TopType() == TJsonContainerType::Object) {
+    FNames.resize(FNameStarts.Top());
+    FNames.append(name);
+  }
   AdvanceState(TJsonToken::PropertyName);
 }
 

@@ -1,11 +1,12 @@
 // The token writer base.
 //
 // TJsonWriter checks that a sequence of tokens forms valid JSON with a state machine and
-// keeps a stack of open containers; derived writers (the text writer, code generators,
-// binary writers) produce the output. Each operation first does the base bookkeeping -
-// counting the value in the enclosing container and advancing the state, which calls the
-// hook OnBeforeWriteToken - and the derived writer then writes the token's text. End
-// tokens are written through the protected WriteEnd(TJsonToken).
+// keeps a stack of open containers (one byte per level, plus the current member names of
+// the open objects); derived writers (the text writer, code generators, binary writers)
+// produce the output. Each operation first does the base bookkeeping - advancing the
+// state, which calls the hook OnBeforeWriteToken, and opening or closing containers - and
+// the derived writer then writes the token's text. End tokens are written through the
+// protected WriteEnd(TJsonToken).
 //
 // To derive: override OnBeforeWriteToken, WriteEnd(TJsonToken) and the write operations
 // you need, call the base operation first for the bookkeeping, and add
@@ -26,6 +27,7 @@
 #include <vector>
 
 #include "convert/json_token.h"
+#include "convert/level_stack.h"
 #include "platform/variant.h"
 
 namespace quillmere::convert {
@@ -56,10 +58,10 @@ class TJsonWriter {
 
   TState State() const noexcept { return FCurrentState; }
   // The number of open containers.
-  int Depth() const noexcept { return static_cast<int>(FStackSize); }
+  int Depth() const noexcept { return static_cast<int>(FTypes.Size()); }
   // The innermost open container's kind, None when nothing is open.
   TJsonContainerType TopType() const noexcept {
-    return FStackSize == 0 ? TJsonContainerType::None : FStack[FStackSize - 1].Type;
+    return FTypes.Empty() ? TJsonContainerType::None : FTypes.Top();
   }
 
   // Writers have no line information: 0, 0 and false.
@@ -139,10 +141,6 @@ class TJsonWriter {
   // n exactly.
   virtual void WriteDateConstructor(std::int64_t milliseconds);
 
-  // Counts one value in the innermost container.
-  void UpdateScopeWithFinishedValue() noexcept {
-    if (FStackSize != 0) ++FStack[FStackSize - 1].ValueCount;
-  }
   // Checks `token` against the state table, calls OnBeforeWriteToken and enters the new
   // state; raises EJsonWriterException for a token the state does not allow.
   void AdvanceState(TJsonToken token);
@@ -156,20 +154,24 @@ class TJsonWriter {
     if (next == TState::Error) RaiseInvalidToken(token, FCurrentState);
     return next;
   }
-  // The base bookkeeping of a value of kind `token`: counts it and advances the state.
+  // The base bookkeeping of a value of kind `token`: advances the state.
   void InternalWriteValue(TJsonToken token);
   void InternalWriteStart(TJsonToken token, TJsonContainerType type);
   void InternalWriteEnd(TJsonContainerType type);
-  // Opens a container of `type` (its value count 0, no property name); no state change.
+  // Opens a container of `type` (no property name); no state change.
   void PushContainer(TJsonContainerType type) {
-    if (FStackSize == FStack.size()) FStack.emplace_back();
-    TContainer& entry = FStack[FStackSize++];
-    entry.Type = type;
-    entry.PropertyName.clear();
-    entry.ValueCount = 0;
+    if (type == TJsonContainerType::Object) FNameStarts.Push(FNames.size());
+    FTypes.Push(type);
   }
   // Closes the innermost open container; no state change, nothing written.
-  void PopContainer() noexcept { --FStackSize; }
+  void PopContainer() noexcept {
+    if (FTypes.Top() == TJsonContainerType::Object) {
+      // Shrinking a string neither allocates nor raises.
+      FNames.resize(FNameStarts.Top());
+      FNameStarts.Pop();
+    }
+    FTypes.Pop();
+  }
   // The state after the innermost container was closed: that of the container now
   // innermost, Start when none.
   void EnterStateOfTop() noexcept;
@@ -178,7 +180,8 @@ class TJsonWriter {
   // For destructors: Close() unless already closed, dropping any error.
   void CloseOnDestroy() noexcept;
 
-  // The current property name of the innermost object; empty when nothing is open.
+  // The current property name of the innermost container when that is an object; empty
+  // otherwise.
   std::u16string_view CurrentPropertyName() const noexcept;
 
   TState FCurrentState = TState::Start;
@@ -195,16 +198,29 @@ class TJsonWriter {
 
   [[noreturn]] static void RaiseInvalidToken(TJsonToken token, TState state);
 
-  struct TContainer {
-    TJsonContainerType Type = TJsonContainerType::None;
-    std::u16string PropertyName;  // capacity kept when the level is popped
-    std::int64_t ValueCount = 0;
-  };
-
   void WriteConstructorDate(TJsonReader& reader);
 
-  std::vector<TContainer> FStack;
-  std::size_t FStackSize = 0;
+  // The open containers, one byte each. The current member names of the open objects
+  // follow one another in FNames, outermost first; FNameStarts holds where each object's
+  // name starts, one entry per open object. FNames keeps its capacity, so names are
+  // copied without allocating.
+  TLevelStack<TJsonContainerType> FTypes;
+  TLevelStack<std::size_t> FNameStarts;
+  std::u16string FNames;
+};
+
+// For a writer whose text goes to a sink that outlives it: when the scope ends, normally or
+// by an error, the writer forgets the containers still open (Rewind), so that its release
+// writes no closers after the text written so far. Declare it after the writer.
+class TLeaveContainersOpen {
+ public:
+  explicit TLeaveContainersOpen(TJsonWriter& writer) noexcept : FWriter(writer) {}
+  TLeaveContainersOpen(const TLeaveContainersOpen&) = delete;
+  TLeaveContainersOpen& operator=(const TLeaveContainersOpen&) = delete;
+  ~TLeaveContainersOpen() { FWriter.Rewind(); }
+
+ private:
+  TJsonWriter& FWriter;
 };
 
 // The name of a writer state as written in messages ("Start", "ObjectStart", ...).

@@ -21,6 +21,12 @@ void TStringWriter::Write(std::u16string_view text) {
   FBuilder.append(text);
 }
 
+void TLimitedWriter::Write(std::u16string_view text) {
+  if (text.size() > FLimit - std::min(FLimit, FUnits)) throw EOutOfMemory();
+  FUnits += text.size();
+  FTarget.Write(text);
+}
+
 std::size_t TUtf8Reader::Read(char16_t* buffer, std::size_t count) {
   if (FPendingUsed == FPending.size()) {
     // Never more units than bytes: `count` bytes decode into `buffer` directly.
@@ -61,39 +67,43 @@ bool IsHighSurrogate(char16_t unit) {
 
 }  // namespace
 
-void TUtf8StringWriter::Write(std::u16string_view text) {
+void TPairJoiningWriter::Write(std::u16string_view text) {
   if (text.empty()) return;
-  if (text.size() > FLimit - std::min(FLimit, FUnits)) throw EOutOfMemory();
-  FUnits += text.size();
   if (FHigh != 0) {
     const char16_t pair[2] = {FHigh, text.front()};
     FHigh = 0;
     // With its low surrogate, or alone when none follows.
     const std::size_t joined = pair[1] >= 0xDC00 && pair[1] <= 0xDFFF ? 2 : 1;
-    Append({pair, joined});
+    WriteWhole({pair, joined});
     text.remove_prefix(joined - 1);
   }
   if (!text.empty() && IsHighSurrogate(text.back())) {
     FHigh = text.back();
     text.remove_suffix(1);
   }
-  Append(text);
+  if (!text.empty()) WriteWhole(text);
 }
 
-void TUtf8StringWriter::Append(std::u16string_view text) {
+void TPairJoiningWriter::Finish() {
+  if (FHigh == 0) return;
+  const char16_t high = FHigh;
+  FHigh = 0;
+  WriteWhole({&high, 1});
+}
+
+void TUtf8StringWriter::Write(std::u16string_view text) {
+  if (text.size() > FLimit - std::min(FLimit, FUnits)) throw EOutOfMemory();
+  FUnits += text.size();
+  TPairJoiningWriter::Write(text);
+}
+
+void TUtf8StringWriter::WriteWhole(std::u16string_view text) {
   // Encoded in place: room for the longest form first (three bytes per unit), then cut.
   const std::size_t old = FBuilder.size();
   FBuilder.resize(old + 3 * text.size());
   const std::size_t bytes =
       TEncoding::UTF8()->GetBytes(text, reinterpret_cast<std::uint8_t*>(FBuilder.data() + old));
   FBuilder.resize(old + bytes);
-}
-
-void TUtf8StringWriter::Finish() {
-  if (FHigh == 0) return;
-  const char16_t high = FHigh;
-  FHigh = 0;
-  Append({&high, 1});
 }
 
 }  // namespace quillmere::convert

@@ -77,27 +77,55 @@ class TStringWriter : public TTextWriter {
   std::size_t FLimit;
 };
 
+// A sink passing the text on to another, `target`, which must outlive it. Passing more than
+// `limit` characters in all raises EOutOfMemory, and the piece that would pass the limit is
+// not passed on. Flush is passed on; Close is not (the target is its owner's).
+class TLimitedWriter : public TTextWriter {
+ public:
+  TLimitedWriter(TTextWriter& target, std::size_t limit) : FTarget(target), FLimit(limit) {}
+  void Write(std::u16string_view text) override;
+  void Flush() override { FTarget.Flush(); }
+
+ private:
+  TTextWriter& FTarget;
+  std::size_t FLimit;
+  std::size_t FUnits = 0;
+};
+
+// A base for sinks that encode each piece of text on its own (into UTF-8): the text is
+// handed on through WriteWhole in pieces that never end between the two halves of a
+// surrogate pair, so that a pair split between two writes is encoded whole. A high
+// surrogate at the end of a write waits for the next one, or for Finish.
+class TPairJoiningWriter : public TTextWriter {
+ public:
+  void Write(std::u16string_view text) override;
+  // Hands on a high surrogate still waiting for its pair.
+  void Finish();
+
+ protected:
+  virtual void WriteWhole(std::u16string_view text) = 0;
+
+ private:
+  char16_t FHigh = 0;  // a high surrogate waiting, or 0
+};
+
 // A sink appending the UTF-8 form of the text (as TEncoding::UTF8 gives it for the whole
-// text) to a string it does not own, which must outlive it. A surrogate pair split between
-// two writes is encoded whole: a high surrogate at the end of a write waits for the next
-// one, or for Finish. Writing past `limit` characters (UTF-16 units) raises EOutOfMemory
-// and leaves the string as it was.
-class TUtf8StringWriter : public TTextWriter {
+// text) to a string it does not own, which must outlive it. Writing past `limit`
+// characters (UTF-16 units) raises EOutOfMemory and leaves the string as it was.
+class TUtf8StringWriter : public TPairJoiningWriter {
  public:
   explicit TUtf8StringWriter(std::string& builder,
                              std::size_t limit = std::numeric_limits<std::size_t>::max())
       : FBuilder(builder), FLimit(limit) {}
   void Write(std::u16string_view text) override;
-  // Encodes a high surrogate still waiting for its pair.
-  void Finish();
+
+ protected:
+  void WriteWhole(std::u16string_view text) override;
 
  private:
-  void Append(std::u16string_view text);
-
   std::string& FBuilder;
   std::size_t FLimit;
   std::size_t FUnits = 0;
-  char16_t FHigh = 0;  // a high surrogate waiting, or 0
 };
 
 }  // namespace quillmere::convert

@@ -14,6 +14,7 @@
 
 #include "convert/json_exceptions.h"
 #include "convert/json_text_reader.h"
+#include "convert/text_io.h"
 #include "platform/exception.h"
 #include "platform/out_of_memory.h"
 #include "platform/utf.h"
@@ -134,6 +135,19 @@ TEST(Json2BsonTest, Errors) {
   }
   EXPECT_THROW(TConverters::Json2Bson(u"{\"a\":1]"), EJsonReaderException);
   EXPECT_THROW(TConverters::Json2Bson(u"[1"), EJsonWriterException);
+}
+
+// Text read in chunks gives the bytes, or the error, of the same text in one string.
+TEST(Json2BsonTest, TextFromASourceAsFromAString) {
+  for (const std::u16string json :
+       {u"{\"a\":[1,{\"b\":\"c\"}],\"d\":{}}", u"{\"a\":[1,2", u"[1 2]", u""}) {
+    Bytes expected;
+    const std::string expected_error = ErrorOf([&] { expected = TConverters::Json2Bson(json); });
+    TStringReader source(json);
+    Bytes got;
+    EXPECT_EQ(ErrorOf([&] { got = TConverters::Json2Bson(source); }), expected_error);
+    EXPECT_EQ(got, expected) << utf::Utf16ToUtf8(json);
+  }
 }
 
 // ---- BSON to JSON ----

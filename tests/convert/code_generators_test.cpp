@@ -6,9 +6,11 @@
 #include <functional>
 #include <limits>
 #include <string>
+#include <utility>
 
 #include "convert/converters.h"
 #include "convert/json_exceptions.h"
+#include "convert/text_io.h"
 #include "platform/exception.h"
 #include "platform/locale_settings.h"
 #include "platform/out_of_memory.h"
@@ -263,6 +265,55 @@ TEST(CodeGeneratorsTest, RewindStartsAgain) {
   EXPECT_EQ(builder.Depth(), 0);
   builder.WriteValue(2);
   EXPECT_EQ(builder.ToString(), u"B\n.Add(2)");
+}
+
+// A sink that keeps every piece it is handed.
+class TCollectingSink : public TTextWriter {
+ public:
+  std::u16string Text;
+  void Write(std::u16string_view text) override { Text += text; }
+};
+
+// Read in chunks and handed to a sink in pieces, each generator gives its string form's
+// text or raises its error, also for input that ends inside open containers (no closing
+// calls follow) and nesting deeper than one block of the writers' stacks.
+TEST(CodeGeneratorsTest, SinkFormsGiveTheStringFormsText) {
+  const std::u16string inputs[] = {
+      u"{\"a\":[1,{\"b\":'x'}],\"c\":null,\"d\":new F(2.5, true)}",
+      u"[1, {\"a\": [2",
+      u"{} x",
+      u"",
+      std::u16string(600, u'[') + u"{\"k\":" + std::u16string(600, u'[') +
+          std::u16string(600, u']') + u"}" + std::u16string(600, u']'),
+  };
+  using TStringForm = std::function<std::u16string(std::u16string_view)>;
+  using TSinkForm = std::function<void(TTextReader&, std::size_t, TTextWriter&)>;
+  const std::pair<TStringForm, TSinkForm> forms[] = {
+      {Writer,
+       [](TTextReader& source, std::size_t length, TTextWriter& sink) {
+         TConverters::Json2JsonWriterCode(source, length, u"W", sink);
+       }},
+      {Builder,
+       [](TTextReader& source, std::size_t length, TTextWriter& sink) {
+         TConverters::Json2JsonBuilderCode(source, length, u"B", sink);
+       }},
+      {[](std::u16string_view json) { return TConverters::Json2KorvoCode(json); },
+       [](TTextReader& source, std::size_t length, TTextWriter& sink) {
+         TConverters::Json2KorvoCode(source, length, sink);
+       }},
+  };
+  for (const std::u16string& input : inputs) {
+    for (const auto& [string_form, sink_form] : forms) {
+      std::u16string expected;
+      const std::string expected_error = ErrorOf([&] { expected = string_form(input); });
+      TStringReader source(input);
+      TCollectingSink sink;
+      EXPECT_EQ(ErrorOf([&] { sink_form(source, input.size(), sink); }), expected_error);
+      if (expected_error == "no error") {
+        EXPECT_EQ(sink.Text, expected) << utf::Utf16ToUtf8(input);
+      }
+    }
+  }
 }
 
 TEST(CodeGeneratorsTest, DeepNestingDoesNotRecurse) {

@@ -454,5 +454,103 @@ TEST(JsonTextReaderTest, PathOfNestedPositions) {
   EXPECT_EQ(paths, expected);
 }
 
+std::u16string Utf16(const std::string& text) {
+  return std::u16string(text.begin(), text.end());
+}
+
+std::vector<std::u16string> PathLog(TJsonReader& reader) {
+  std::vector<std::u16string> paths;
+  while (reader.Read()) paths.push_back(reader.Path());
+  return paths;
+}
+
+// Read in place (names kept as views of the text) and in chunks of three characters
+// (names copied), the path after every token is the expected one.
+void ExpectPaths(std::u16string_view json, const std::vector<std::u16string>& expected) {
+  TJsonStringReader in_place(json);
+  EXPECT_EQ(PathLog(in_place), expected) << "in place: " << Utf8(json);
+  TChunkedReader source(json, 3, 3);
+  TJsonTextReader chunked(source);
+  EXPECT_EQ(PathLog(chunked), expected) << "in chunks: " << Utf8(json);
+}
+
+struct PathRow {
+  const char* name;
+  std::u16string input;
+  std::vector<std::u16string> expected;
+};
+
+class ReaderPathTest : public ::testing::TestWithParam<PathRow> {};
+
+TEST_P(ReaderPathTest, PathAfterEveryToken) {
+  ExpectPaths(GetParam().input, GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, ReaderPathTest,
+    ::testing::Values(
+        PathRow{"SiblingObjects",
+                u"{\"a\":{\"b\":1},\"c\":{\"d\":2}}",
+                {u"", u"a", u"a", u"a.b", u"a.b", u"a", u"c", u"c", u"c.d", u"c.d", u"c", u""}},
+        PathRow{"EveryFormOfName",
+                u"[{\"\":[1]},{'k\\u0041':{x:[]}}]",
+                {u"", u"[0]", u"[0].", u"[0].", u"[0].[0]", u"[0].", u"[0]", u"[1]", u"[1].kA",
+                 u"[1].kA", u"[1].kA.x", u"[1].kA.x", u"[1].kA.x", u"[1].kA", u"[1]", u""}},
+        PathRow{
+            "NameAfterNestedContainers",
+            u"{\"long name\":[{\"x\":{}}],\"y\":0}",
+            {u"", u"long name", u"long name", u"long name[0]", u"long name[0].x", u"long name[0].x",
+             u"long name[0].x", u"long name[0]", u"long name", u"y", u"y", u""}}),
+    [](const ::testing::TestParamInfo<PathRow>& row) { return row.param.name; });
+
+// Nesting deeper than one block of the reader's stack, objects and arrays mixed: every
+// object has a member before and after the nested one, every array elements before and
+// after it, and the names take every form (quoted, escaped, unquoted, single-quoted).
+TEST(JsonTextReaderTest, PathsThroughDeepMixedNesting) {
+  constexpr int kDepth = 600;
+  std::u16string json;
+  std::vector<std::u16string> expected;
+  std::u16string path;           // the path of the container being opened
+  std::vector<std::size_t> own;  // the length of each open container's own path
+  const auto member = [&path](std::u16string_view name) {
+    return path.empty() ? std::u16string(name) : path + u"." + std::u16string(name);
+  };
+  for (int i = 0; i < kDepth; ++i) {
+    expected.push_back(path);
+    own.push_back(path.size());
+    const std::u16string digits = Utf16(std::to_string(i));
+    if (i % 3 == 0) {
+      json += u"{\"s\":0,";
+      expected.insert(expected.end(), 2, member(u"s"));
+      const std::u16string forms[] = {u"\"n" + digits + u"\"", u"\"n\\u0041" + digits + u"\"",
+                                      u"n" + digits, u"'n" + digits + u"'"};
+      json += forms[i % 4] + u":";
+      path = member((i % 4 == 1 ? u"nA" : u"n") + digits);
+      expected.push_back(path);
+    } else {
+      json += u"[";
+      for (int k = 0; k < i % 4; ++k) {
+        json += u"0,";
+        expected.push_back(path + u"[" + Utf16(std::to_string(k)) + u"]");
+      }
+      path += u"[" + Utf16(std::to_string(i % 4)) + u"]";
+    }
+  }
+  json += u"true";
+  expected.push_back(path);
+  for (int i = kDepth - 1; i >= 0; --i) {
+    path.resize(own[static_cast<std::size_t>(i)]);
+    if (i % 3 == 0) {
+      json += u",\"t\":1}";
+      expected.insert(expected.end(), 2, member(u"t"));
+    } else {
+      json += u",2]";
+      expected.push_back(path + u"[" + Utf16(std::to_string(i % 4 + 1)) + u"]");
+    }
+    expected.push_back(path);
+  }
+  ExpectPaths(json, expected);
+}
+
 }  // namespace
 }  // namespace quillmere::convert

@@ -192,5 +192,28 @@ TEST(JsonWriterTest, WriteTokenCopiesTheCurrentStructure) {
   EXPECT_EQ(single.State(), TJsonWriter::TState::Property);
 }
 
+// A writer that records CurrentPropertyName() as each token's hook sees it.
+class TNameRecordingWriter : public TJsonWriter {
+ public:
+  ~TNameRecordingWriter() override { CloseOnDestroy(); }
+  std::vector<std::u16string> Names;
+
+ protected:
+  void OnBeforeWriteToken(TJsonToken) override { Names.emplace_back(CurrentPropertyName()); }
+};
+
+// The name is the innermost object's: a member name is seen by its own hook, an array
+// has none, and once a nested object or array closes, the object around it has its own
+// name back, whatever names were written inside.
+TEST(JsonWriterTest, CurrentPropertyNameFollowsTheInnermostObject) {
+  TJsonStringReader reader(u"{\"a\":{\"bb\":[{\"c\":1}],\"d\":2},\"e\":{}}");
+  TNameRecordingWriter writer;
+  writer.WriteToken(reader);
+  // { "a" { "bb" [ { "c" 1 } ] "d" 2 } "e" { } }
+  EXPECT_EQ(writer.Names,
+            (std::vector<std::u16string>{u"", u"a", u"a", u"bb", u"bb", u"", u"c", u"c", u"", u"bb",
+                                         u"d", u"d", u"a", u"e", u"e", u"e", u""}));
+}
+
 }  // namespace
 }  // namespace quillmere::convert

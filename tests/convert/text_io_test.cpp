@@ -36,6 +36,16 @@ TEST(TextIoTest, StringWriterAppendsUpToItsLimit) {
   EXPECT_EQ(builder, u">abc");
 }
 
+TEST(TextIoTest, LimitedWriterPassesTextOnUpToItsLimit) {
+  std::u16string builder;
+  TStringWriter target(builder);
+  TLimitedWriter writer(target, 4);
+  writer.Write(u"ab");
+  writer.Write(u"cd");
+  EXPECT_THROW(writer.Write(u"e"), EOutOfMemory);
+  EXPECT_EQ(builder, u"abcd");
+}
+
 // However the reads are sized, down to one unit at a time (where a four-byte sequence
 // must wait), the text read is what decoding all the bytes at once gives.
 TEST(TextIoTest, Utf8ReaderReadsWhatDecodingAtOnceGives) {
