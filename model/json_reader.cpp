@@ -1138,6 +1138,45 @@ struct TOpenContainer {
   bool IsObject;
 };
 
+// The open containers around the innermost one, in 8 bytes a level whatever the depth:
+// each level keeps how far the entries of the container opened in it start after its own
+// (its entries so far, the placeholder included), which a container's count bounds.
+class TEnclosingContainers {
+ public:
+  TEnclosingContainers() { FLevels.reserve(16); }
+  bool Empty() const noexcept { return FLevels.empty(); }
+  bool InnermostIsObject() const noexcept { return (FLevels.back().Names & kObjectBit) != 0; }
+  // Room for one more level, so that Push cannot fail for want of memory.
+  void MakeRoom() {
+    if (FLevels.size() == FLevels.capacity()) FLevels.reserve(2 * FLevels.capacity());
+  }
+  // Keeps `outer` as the innermost enclosing container of `inner`, just opened in it.
+  // Raises std::bad_alloc for a container too large to close (as closing it would).
+  void Push(const TOpenContainer& outer, const TOpenContainer& inner) {
+    const std::size_t cells = inner.FirstCell - outer.FirstCell;
+    const std::size_t names = inner.FirstName - outer.FirstName;
+    if (cells > kMaxDistance || names > kMaxDistance) throw std::bad_alloc();
+    FLevels.push_back({static_cast<std::uint32_t>(cells),
+                       static_cast<std::uint32_t>(names) | (outer.IsObject ? kObjectBit : 0)});
+  }
+  // Takes off the innermost enclosing container of `inner` and returns it.
+  TOpenContainer Pop(const TOpenContainer& inner) noexcept {
+    const TLevel level = FLevels.back();
+    FLevels.pop_back();
+    return {inner.FirstCell - level.Cells, inner.FirstName - (level.Names & ~kObjectBit),
+            (level.Names & kObjectBit) != 0};
+  }
+
+ private:
+  struct TLevel {
+    std::uint32_t Cells;
+    std::uint32_t Names;  // the distance, and kObjectBit for an object
+  };
+  static constexpr std::uint32_t kObjectBit = std::uint32_t{1} << 31;
+  static constexpr std::size_t kMaxDistance = kObjectBit - 1;
+  std::vector<TLevel> FLevels;
+};
+
 }  // namespace
 
 template <class Unit>
@@ -1185,11 +1224,10 @@ void TJsonUnitReader<Unit>::Run(TJsonBaseObject* Data, std::vector<TJsonDataValu
   }
 
   TOpenEntries open;
-  // The innermost open container, kept apart from the ones around it (`enclosing`,
-  // outermost first) so that the loop never reads back what it has just stored.
+  // The innermost open container, kept apart from the ones around it (`enclosing`) so
+  // that the loop never reads back what it has just stored.
   TOpenContainer top{0, 0, is_object};
-  std::vector<TOpenContainer> enclosing;
-  enclosing.reserve(16);
+  TEnclosingContainers enclosing;
   // Moves the entries of the open container `c` into it: into `Data` for the outermost
   // one, else into a new container stored in the placeholder cell that the parent took
   // when the container was opened.
@@ -1224,11 +1262,10 @@ void TJsonUnitReader<Unit>::Run(TJsonBaseObject* Data, std::vector<TJsonDataValu
   // The small steps below are inlined where used: as calls they would keep `top` in memory.
   // Closes the innermost container; false when that was the outermost one.
   auto close_innermost = [&]() __attribute__((always_inline))->bool {
-    const bool outermost = enclosing.empty();
+    const bool outermost = enclosing.Empty();
     close_container(top, outermost);
     if (outermost) return false;
-    top = enclosing.back();
-    enclosing.pop_back();
+    top = enclosing.Pop(top);
     return true;
   };
   // Opens a container in the innermost one: the placeholder cell (a null container until
@@ -1243,8 +1280,9 @@ void TJsonUnitReader<Unit>::Run(TJsonBaseObject* Data, std::vector<TJsonDataValu
       slot.InitArray(nullptr);
     }
     if (top.IsObject) open.Names.push_back(FPropName.ReleaseRaw());
-    enclosing.push_back(top);
-    top = {open.Cells.size(), open.Names.size(), object};
+    const TOpenContainer inner{open.Cells.size(), open.Names.size(), object};
+    enclosing.Push(top, inner);
+    top = inner;
   };
 
   // The comma after the last entry was taken straight from the text, and the look-ahead
@@ -1314,18 +1352,18 @@ void TJsonUnitReader<Unit>::Run(TJsonBaseObject* Data, std::vector<TJsonDataValu
       }
       if (after < FTextEnd && *after == ']') {
         const Unit* const next = after + 1;
-        if (!enclosing.back().IsObject && FTextEnd - next >= 2 && next[0] == ',' &&
+        if (!enclosing.InnermostIsObject() && FTextEnd - next >= 2 && next[0] == ',' &&
             next[1] == '[' && NumberStartsAt(next + 2) && MeasureShortNumber(next + 2, spans[0])) {
           // The next element of the enclosing array is another such array (a list of
           // points): this one closes and the next one opens here, as the general steps
           // would do it, without going back to them.
           close_container(top, false);
-          top = enclosing.back();
-          enclosing.pop_back();
+          const TOpenContainer outer = enclosing.Pop(top);
           open.MakeRoom();
           open.Cells.emplace_back().InitArray(nullptr);
-          enclosing.push_back(top);  // within the capacity: one was just taken off
-          top = {open.Cells.size(), open.Names.size(), false};
+          const TOpenContainer inner{open.Cells.size(), open.Names.size(), false};
+          enclosing.Push(outer, inner);  // within the capacity: one was just taken off
+          top = inner;
           continue;
         }
         // The closing bracket as the look-ahead: the next step closes the array.
@@ -1380,7 +1418,7 @@ void TJsonUnitReader<Unit>::Run(TJsonBaseObject* Data, std::vector<TJsonDataValu
         }
         open.MakeRoom();
         if (kind == jtkLBrace || kind == jtkLBracket) {
-          if (enclosing.size() == enclosing.capacity()) enclosing.reserve(2 * enclosing.capacity());
+          enclosing.MakeRoom();
           FNameContext = kind == jtkLBrace;
           if (kind == jtkLBracket && NumberStartsAt(FText) && read_number_array()) {
             at_start = false;
