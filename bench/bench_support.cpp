@@ -1,5 +1,8 @@
 #include "bench_support.h"
 
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -20,15 +23,37 @@ std::string ReadFile(const std::string& path) {
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
+TPerfFile ReadPerfFile(std::string name, const std::string& path) {
+  TPerfFile file{std::move(name), ReadFile(path), {}};
+  file.Utf16 = utf::Utf8ToUtf16(file.Utf8);
+  return file;
+}
+
+const std::vector<TPerfFile>& ClassicFiles() {
+  static const std::vector<TPerfFile> files = [] {
+    std::vector<TPerfFile> result;
+    for (const char* name : {"canada.json", "citm_catalog.json", "twitter.json"}) {
+      result.push_back(ReadPerfFile(name, std::string(QUILLMERE_PERF_DIR) + "/" + name));
+    }
+    return result;
+  }();
+  return files;
+}
+
 }  // namespace
 
 const std::vector<TPerfFile>& PerfFiles() {
   static const std::vector<TPerfFile> files = [] {
-    std::vector<TPerfFile> result;
-    for (const char* name : {"canada.json", "citm_catalog.json", "twitter.json"}) {
-      TPerfFile file{name, ReadFile(std::string(QUILLMERE_PERF_DIR) + "/" + name), {}};
-      file.Utf16 = utf::Utf8ToUtf16(file.Utf8);
-      result.push_back(std::move(file));
+    std::vector<TPerfFile> result = ClassicFiles();
+    const char* shapes = std::getenv("QUILLMERE_BENCH_SHAPES");
+    if (shapes == nullptr || *shapes == 0) return result;
+    std::vector<std::filesystem::path> paths;
+    for (const auto& entry : std::filesystem::directory_iterator(shapes)) {
+      if (entry.path().extension() == ".json") paths.push_back(entry.path());
+    }
+    std::sort(paths.begin(), paths.end());
+    for (const auto& path : paths) {
+      result.push_back(ReadPerfFile(path.filename().string(), path.string()));
     }
     return result;
   }();
@@ -42,7 +67,7 @@ const TPerfFile& LargeDocument(std::size_t megabytes) {
   TPerfFile large{std::to_string(megabytes) + "MB", "[", {}};
   const std::size_t target = megabytes * 1000 * 1000;
   while (large.Utf8.size() < target) {
-    for (const TPerfFile& file : PerfFiles()) {
+    for (const TPerfFile& file : ClassicFiles()) {
       if (large.Utf8.size() > 1) large.Utf8 += ",\n";
       large.Utf8 += file.Utf8;
     }

@@ -14,10 +14,11 @@ struct TPerfFile {
   std::u16string Utf16;
 };
 
-// The three files of the performance corpus, read once.
+// The three files of the performance corpus, read once, followed by every .json file in
+// the folder that QUILLMERE_BENCH_SHAPES names, if set (bench/shapes).
 const std::vector<TPerfFile>& PerfFiles();
 
-// A JSON array of copies of the corpus files, about `megabytes` MB of UTF-8, built once
+// A JSON array of copies of the three corpus files, about `megabytes` MB of UTF-8, built once
 // per size.
 const TPerfFile& LargeDocument(std::size_t megabytes = 100);
 

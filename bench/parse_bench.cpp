@@ -93,9 +93,16 @@ void ParseRapidJsonUtf16(benchmark::State& state, const TPerfFile& file) {
   SetThroughput(state, file);
 }
 
+// Boost.JSON stops at depth 32 unless told otherwise; the other libraries read far deeper.
+boost::json::value BoostParse(const std::string& text) {
+  boost::json::parse_options options;
+  options.max_depth = 100000;
+  return boost::json::parse(text, {}, options);
+}
+
 void ParseBoostJson(benchmark::State& state, const TPerfFile& file) {
   for (auto _ : state) {
-    boost::json::value doc = boost::json::parse(file.Utf8);
+    boost::json::value doc = BoostParse(file.Utf8);
     benchmark::DoNotOptimize(&doc);
   }
   SetThroughput(state, file);
@@ -176,7 +183,7 @@ template <typename... Ts>
 using RapidPrettyWriter = rapidjson::PrettyWriter<Ts...>;
 
 void WriteBoostJson(benchmark::State& state, const TPerfFile& file) {
-  const boost::json::value doc = boost::json::parse(file.Utf8);
+  const boost::json::value doc = BoostParse(file.Utf8);
   for (auto _ : state) {
     std::string text = boost::json::serialize(doc);
     benchmark::DoNotOptimize(text.data());
