@@ -11,8 +11,10 @@
 #include "app/widgets/application.h"
 #include "app/widgets/main_window.h"
 #include "log/q4log.h"
+#include "platform/large_pages.h"
 
 int main(int argc, char** argv) {
+  quillmere::platform::RestartWithLargePages(argv);
   try {
     // The logger starts before anything else and is destroyed last, which stops its writer
     // thread and writes out what is still queued.

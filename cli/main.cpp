@@ -17,6 +17,7 @@
 #include "cli/commands.h"
 #include "log/q4log.h"
 #include "platform/exception.h"
+#include "platform/large_pages.h"
 #include "platform/utf.h"
 
 namespace {
@@ -53,6 +54,7 @@ int Run(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  quillmere::platform::RestartWithLargePages(argv);
   try {
     // The logger starts before anything else and is destroyed last, which stops its writer
     // thread and writes out what is still queued.

@@ -1,0 +1,82 @@
+#include "platform/large_pages.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+
+#if defined(__linux__) && defined(__GLIBC__)
+#include <unistd.h>
+#define QUILLMERE_LARGE_PAGES_RESTART 1
+#endif
+
+namespace quillmere::platform {
+
+namespace {
+
+constexpr const char* kTunable = "glibc.malloc.hugetlb=1";
+// Set for the restarted process: "1" plus the caller's GLIBC_TUNABLES in kSaved (absent
+// when the caller had none).
+constexpr const char* kRestarted = "QUILLMERE_LARGE_PAGES_RESTARTED";
+constexpr const char* kSaved = "QUILLMERE_SAVED_GLIBC_TUNABLES";
+
+}  // namespace
+
+std::optional<std::string> LargePageTunables(const char* tunables, std::string_view hugePageMode,
+                                             const char* optOut) {
+  if (optOut != nullptr && std::string_view(optOut) == "0") return std::nullopt;
+  if (hugePageMode.find("[madvise]") == std::string_view::npos) return std::nullopt;
+  const std::string_view current = tunables != nullptr ? tunables : "";
+  // The caller chose the allocator's page use already.
+  if (current.find("glibc.malloc.hugetlb") != std::string_view::npos) return std::nullopt;
+  std::string result(current);
+  if (!result.empty()) result += ':';
+  result += kTunable;
+  return result;
+}
+
+void RestartWithLargePages(char** argv) noexcept {
+#ifdef QUILLMERE_LARGE_PAGES_RESTART
+  // Puts GLIBC_TUNABLES back as the caller gave it and drops the markers.
+  const auto restore = [] {
+    if (const char* saved = std::getenv(kSaved); saved != nullptr) {
+      ::setenv("GLIBC_TUNABLES", saved, 1);
+    } else {
+      ::unsetenv("GLIBC_TUNABLES");
+    }
+    ::unsetenv(kSaved);
+    ::unsetenv(kRestarted);
+  };
+  try {
+    if (std::getenv(kRestarted) != nullptr) {
+      // The tunables were read at start; programs started from here get the caller's.
+      restore();
+      return;
+    }
+    std::ifstream file("/sys/kernel/mm/transparent_hugepage/enabled");
+    const std::string mode((std::istreambuf_iterator<char>(file)),
+                           std::istreambuf_iterator<char>());
+    const char* tunables = std::getenv("GLIBC_TUNABLES");
+    const std::optional<std::string> restart =
+        LargePageTunables(tunables, mode, std::getenv("QUILLMERE_LARGE_PAGES"));
+    if (!restart) return;
+    // The program's own file: the link's target, which a debugger or checker that runs the
+    // program names correctly, unlike the link itself.
+    std::string self(4096, '\0');
+    const ssize_t length = ::readlink("/proc/self/exe", self.data(), self.size() - 1);
+    if (length <= 0 || static_cast<std::size_t>(length) >= self.size() - 1) return;
+    self.resize(static_cast<std::size_t>(length));
+    if (tunables != nullptr && ::setenv(kSaved, tunables, 1) != 0) return;
+    if (::setenv(kRestarted, "1", 1) == 0 && ::setenv("GLIBC_TUNABLES", restart->c_str(), 1) == 0) {
+      ::execv(self.c_str(), argv);
+    }
+    // Still here: go on without large pages.
+    restore();
+  } catch (...) {
+    // Out of memory this early: go on as the program is.
+  }
+#else
+  (void)argv;
+#endif
+}
+
+}  // namespace quillmere::platform

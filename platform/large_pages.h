@@ -1,0 +1,32 @@
+// Large pages for the heap of a program that reads large documents.
+//
+// A parse of tens of megabytes writes as much fresh memory again, and every 4 KiB page of
+// it costs a page fault on first touch: on virtual machines that is a third to half of the
+// whole time of quillmere-cli. With transparent huge pages on request (the Linux default
+// "madvise"), glibc's allocator asks for 2 MiB pages when the tunable
+// glibc.malloc.hugetlb=1 is set, which must be in the environment when the process starts.
+//
+// RestartWithLargePages, called first thing in main, starts the program again in place
+// (exec of /proc/self/exe with the same arguments) with the tunable added, when that
+// helps: on glibc, with huge pages "madvise" (with "always" the heap has them already,
+// with "never" nothing can), and when neither the caller's environment names the tunable
+// nor QUILLMERE_LARGE_PAGES=0 turns it off. In the restarted process it puts the
+// environment back as the caller gave it, so that programs started from there do not
+// inherit the tunable. When the exec fails, the program goes on as it is.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace quillmere::platform {
+
+void RestartWithLargePages(char** argv) noexcept;
+
+// The decision, apart from the system: the GLIBC_TUNABLES value to restart with, or none.
+// `tunables` is the current value (null: unset), `hugePageMode` the content of
+// /sys/kernel/mm/transparent_hugepage/enabled ("always [madvise] never").
+std::optional<std::string> LargePageTunables(const char* tunables, std::string_view hugePageMode,
+                                             const char* optOut);
+
+}  // namespace quillmere::platform
