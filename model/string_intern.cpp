@@ -87,6 +87,7 @@ void TStringIntern::SetCapacity(std::int32_t capacity) {
 
 void TStringIntern::Init() {
   FCount = 0;
+  FFullLookups = FFullHits = FSkipLookups = 0;
   FStrings.clear();
   SetCapacity(kCapacities[0]);
 }
@@ -99,6 +100,7 @@ void TStringIntern::Done() noexcept {
   FCount = 0;
   FCapacity = 0;
   FBucketShift = 64;
+  FFullLookups = FFullHits = FSkipLookups = 0;
 }
 
 std::uint32_t TStringIntern::HashOf(std::u16string_view Name) noexcept {
@@ -202,11 +204,25 @@ void TStringIntern::Intern(TJsonString& S, TJsonString& PropName) {
   }
 }
 
+void TStringIntern::CountFullLookup(bool found) noexcept {
+  ++FFullLookups;
+  if (found) ++FFullHits;
+  if (FFullLookups < kFullWindow) return;
+  if (FFullHits * 8 < FFullLookups) FSkipLookups = kFullSkip;
+  FFullLookups = 0;
+  FFullHits = 0;
+}
+
 TJsonString TStringIntern::InternView(std::u16string_view Name, bool* Held) {
   if (Held != nullptr) *Held = false;
   if (Name.empty()) return TJsonString();
+  if (FCount >= kMaxNames && FSkipLookups > 0) {
+    --FSkipLookups;
+    return PooledName(Name);
+  }
   const std::uint64_t hash = KeyedHashOf(Name);
   const std::int32_t found = Lookup(hash, Name);
+  if (FCount >= kMaxNames) CountFullLookup(found >= 0);
   if (found == kChainFull) return PooledName(Name);
   if (Held != nullptr) *Held = true;
   if (found >= 0) return FStrings[static_cast<std::size_t>(found)].Name;

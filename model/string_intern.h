@@ -44,6 +44,10 @@ class TStringIntern {
   static constexpr std::int32_t kMaxChain = 24;
   // The most names the table stores.
   static constexpr std::int32_t kMaxNames = 1 << 14;
+  // Lookups in a full table over which the share of names found is judged, and the names
+  // that skip the lookup after a window with too few.
+  static constexpr std::int32_t kFullWindow = 1 << 10;
+  static constexpr std::int32_t kFullSkip = 15 << 10;
 
   TStringIntern() { Init(); }
 
@@ -60,6 +64,10 @@ class TStringIntern {
   // before (no allocation), else a new string that is stored. Empty for the empty name.
   // `Held`, when given, tells whether the table holds the result (it does not for the
   // empty name, and for a new name when the table or the name's chain is full).
+  // Once the table is full, a run of names that are not in it (fewer than one in eight
+  // found, over kFullWindow lookups) makes the next kFullSkip names skip the lookup: they
+  // come back as new strings, not held. A document of ever new names then pays for few
+  // lookups that cannot succeed, and one whose names repeat keeps sharing them.
   TJsonString InternView(std::u16string_view Name, bool* Held = nullptr);
 
   // The name hash: length plus the code units, rotated left by 6 bits after every group of
@@ -90,12 +98,17 @@ class TStringIntern {
     return static_cast<std::size_t>(Hash >> FBucketShift);
   }
   void SetCapacity(std::int32_t capacity);
+  // Counts a lookup in the full table; starts skipping after a window of few found.
+  void CountFullLookup(bool found) noexcept;
 
   std::vector<TJsonStringEntry> FStrings;
   std::vector<std::int32_t> FBuckets;
   std::int32_t FCapacity = 0;
   std::int32_t FCount = 0;
-  int FBucketShift = 64;  // 64 - log2 of the number of buckets
+  int FBucketShift = 64;          // 64 - log2 of the number of buckets
+  std::int32_t FFullLookups = 0;  // in the current window of a full table
+  std::int32_t FFullHits = 0;
+  std::int32_t FSkipLookups = 0;  // names still to skip the lookup
 };
 
 }  // namespace quillmere::json

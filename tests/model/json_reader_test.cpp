@@ -647,6 +647,35 @@ TEST(StringIntern, StopsStoringAtItsLimit) {
   EXPECT_TRUE(held);
 }
 
+TEST(StringIntern, FullTableSkipsRunsOfNewNamesAndResumesSharing) {
+  TStringIntern table;
+  const auto name = [](int i) { return utf::Utf8ToUtf16("id" + std::to_string(i)); };
+  const TJsonString first = table.InternView(name(0));
+  for (int i = 1; i < TStringIntern::kMaxNames; ++i) table.InternView(name(i));
+  // A long run of new names: none is held, and each comes back with its own text.
+  int i = TStringIntern::kMaxNames;
+  for (; i < TStringIntern::kMaxNames + 4 * TStringIntern::kFullSkip; ++i) {
+    bool held = true;
+    ASSERT_EQ(table.InternView(name(i), &held).View(), name(i));
+    ASSERT_FALSE(held);
+  }
+  // A stored name again and again: skipped at first, shared again within one skip span.
+  int unshared = 0;
+  for (int n = 0; n < 2 * TStringIntern::kFullSkip; ++n) {
+    bool held = false;
+    const TJsonString again = table.InternView(name(0), &held);
+    ASSERT_EQ(again.View(), name(0));
+    if (!again.SameStorage(first)) {
+      ASSERT_FALSE(held);
+      ++unshared;
+    }
+  }
+  EXPECT_LE(unshared, TStringIntern::kFullSkip);
+  bool held = false;
+  EXPECT_TRUE(table.InternView(name(0), &held).SameStorage(first));
+  EXPECT_TRUE(held);
+}
+
 TEST(StringIntern, DocumentWithCraftedNamesKeepsEveryMember) {
   const std::vector<std::u16string> names = NamesOfOneHashOf(12000);
   std::u16string text = u"{";
