@@ -67,19 +67,14 @@ void RunTree(const TCommandLine& line, TStandardOutput& out) {
     limit = TextOutputLimit(static_cast<std::size_t>(text.size()));
     document.Parse(text);
   }
-  app::TJsonTreeModel model;
-  model.SetDocument(document.TreeRoot());
   // Every line holds its item's whole path: deep nesting makes the text grow with the
   // square of the depth, and is refused past the bound every layout has.
   std::size_t written = 0;
-  app::DumpTree(
-      model,
-      [&out, &written, limit](const QString& item) {
-        written += static_cast<std::size_t>(item.size());
-        if (written > limit) throw EOutOfMemory();
-        out.WriteText(item);
-      },
-      app::TDumpItems::Forget);
+  app::DumpTree(document.TreeRoot(), [&out, &written, limit](const QString& item) {
+    written += static_cast<std::size_t>(item.size());
+    if (written > limit) throw EOutOfMemory();
+    out.WriteText(item);
+  });
   out.FinishTextForTerminal();
 }
 

@@ -33,11 +33,11 @@ TJsonBaseObject* ContainerOf(const TJsonDataValue& cell) {
   return container != nullptr && container->Count() > 0 ? container : nullptr;
 }
 
-const TJsonDataValue& CellIn(TJsonBaseObject* container, int row) {
+const TJsonDataValue& CellIn(const TJsonBaseObject* container, int row) {
   if (container->ContainerKind() == json::jdtObject) {
     return *static_cast<const TJsonObject*>(container)->GetItem(row);
   }
-  return static_cast<TJsonArray*>(container)->Cell(row);
+  return static_cast<const TJsonArray*>(container)->Cell(row);
 }
 
 }  // namespace
@@ -107,27 +107,50 @@ const TJsonDataValue* TJsonTreeModel::Cell(const QModelIndex& index) const {
   return &CellIn(node->Parent->Container, node->Row);
 }
 
+void TJsonTreeModel::AppendLabel(QString& out, const TJsonBaseObject& holder, int row) {
+  const TJsonDataValue& cell = CellIn(&holder, row);
+  if (holder.ContainerKind() == json::jdtObject) {
+    const std::u16string_view name = static_cast<const TJsonObject&>(holder).NameView(row);
+    out.append(QStringView(name.data(), static_cast<qsizetype>(name.size())));
+    if (cell.FTyp == json::jdtArray) {
+      out += QLatin1StringView(" : []");
+    } else if (cell.FTyp == json::jdtObject && !cell.IsNull()) {
+      out += QLatin1StringView(" : {}");
+    }
+    return;
+  }
+  out += QLatin1StringView("Array[");
+  out += QString::number(row);
+  out += u']';
+  if (cell.FTyp == json::jdtArray) {
+    out += QLatin1StringView(" : []");
+  } else if (cell.FTyp == json::jdtObject) {
+    out += QLatin1StringView(" : {}");
+  }
+}
+
+const TJsonBaseObject* TJsonTreeModel::ChildContainer(const TJsonBaseObject& holder, int row) {
+  return ContainerOf(CellIn(&holder, row));
+}
+
+void TJsonTreeModel::AppendPathStep(QString& out, const TJsonBaseObject& holder, int row) {
+  if (holder.ContainerKind() == json::jdtObject) {
+    const std::u16string_view name = static_cast<const TJsonObject&>(holder).NameView(row);
+    out += u'.';
+    out.append(QStringView(name.data(), static_cast<qsizetype>(name.size())));
+  } else {
+    out += u'[';
+    out += QString::number(row);
+    out += u']';
+  }
+}
+
 QString TJsonTreeModel::Label(const QModelIndex& index) const {
   const TNode* node = NodeOf(index);
   if (node == nullptr) return {};
   if (node->Parent == nullptr) return QStringLiteral("$");
-  TJsonBaseObject* holder = node->Parent->Container;
-  const TJsonDataValue& cell = CellIn(holder, node->Row);
-  if (holder->ContainerKind() == json::jdtObject) {
-    QString label = ToQString(static_cast<const TJsonObject*>(holder)->NameView(node->Row));
-    if (cell.FTyp == json::jdtArray) {
-      label += QStringLiteral(" : []");
-    } else if (cell.FTyp == json::jdtObject && !cell.IsNull()) {
-      label += QStringLiteral(" : {}");
-    }
-    return label;
-  }
-  QString label = QStringLiteral("Array[%1]").arg(node->Row);
-  if (cell.FTyp == json::jdtArray) {
-    label += QStringLiteral(" : []");
-  } else if (cell.FTyp == json::jdtObject) {
-    label += QStringLiteral(" : {}");
-  }
+  QString label;
+  AppendLabel(label, *node->Parent->Container, node->Row);
   return label;
 }
 
@@ -139,16 +162,7 @@ QString TJsonTreeModel::Path(const QModelIndex& index) const {
   for (const TNode* n = node; n->Parent != nullptr; n = n->Parent) chain.push_back(n);
   QString path = QStringLiteral("$");
   for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
-    const TNode* step = *it;
-    TJsonBaseObject* holder = step->Parent->Container;
-    if (holder->ContainerKind() == json::jdtObject) {
-      path += u'.';
-      path += ToQString(static_cast<const TJsonObject*>(holder)->NameView(step->Row));
-    } else {
-      path += u'[';
-      path += QString::number(step->Row);
-      path += u']';
-    }
+    AppendPathStep(path, *(*it)->Parent->Container, (*it)->Row);
   }
   return path;
 }

@@ -62,6 +62,12 @@ class TJsonTreeModel final : public QAbstractItemModel {
 
   QString Label(const QModelIndex& index) const;
   QString Path(const QModelIndex& index) const;
+  // The label of the item of entry `row` of `holder` (not the root item's "$"), and the step
+  // its path adds to its parent's, appended to `out`: what Label and Path are made of.
+  static void AppendLabel(QString& out, const json::TJsonBaseObject& holder, int row);
+  static void AppendPathStep(QString& out, const json::TJsonBaseObject& holder, int row);
+  // The container whose entries are that item's children; null when it has none.
+  static const json::TJsonBaseObject* ChildContainer(const json::TJsonBaseObject& holder, int row);
   // The cell of the member or element an item stands for; null for the root item.
   // Valid while the document is shown.
   const json::TJsonDataValue* Cell(const QModelIndex& index) const;

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "app/core/json_tree_model.h"
+#include "model/json_base.h"
 
 namespace quillmere::app {
 
@@ -95,6 +96,47 @@ void DumpTree(const TJsonTreeModel& model, const std::function<void(const QStrin
       stack.push_back({index, 0, rows});
     } else if (forget) {
       model.ForgetItem(index);
+    }
+  }
+}
+
+void DumpTree(const json::TJsonBaseObject* root,
+              const std::function<void(const QString& line)>& sink) {
+  QString line = QStringLiteral("$\t$\n");
+  sink(line);
+  if (root == nullptr || root->Count() == 0) return;
+  // One frame per open level: the container, the next of its entries to visit, and the
+  // length of its item's escaped path, which `path` keeps as the prefix of its children's.
+  struct TFrame {
+    const json::TJsonBaseObject* Container;
+    int Next;
+    qsizetype PathLength;
+  };
+  std::vector<TFrame> stack{{root, 0, 1}};
+  QString path = QStringLiteral("$");
+  QString text;  // a label or a path step before escaping
+  while (!stack.empty()) {
+    TFrame& frame = stack.back();
+    if (frame.Next == frame.Container->Count()) {
+      stack.pop_back();
+      continue;
+    }
+    const json::TJsonBaseObject& holder = *frame.Container;
+    const int row = frame.Next++;
+    path.truncate(frame.PathLength);
+    text.clear();
+    TJsonTreeModel::AppendPathStep(text, holder, row);
+    AppendEscaped(path, text);
+    text.clear();
+    TJsonTreeModel::AppendLabel(text, holder, row);
+    line.fill(u' ', static_cast<qsizetype>(stack.size()) * 2);
+    AppendEscaped(line, text);
+    line += u'\t';
+    line += path;
+    line += u'\n';
+    sink(line);
+    if (const json::TJsonBaseObject* children = TJsonTreeModel::ChildContainer(holder, row)) {
+      stack.push_back({children, 0, path.size()});
     }
   }
 }

@@ -13,6 +13,10 @@
 #include <QString>
 #include <functional>
 
+namespace quillmere::json {
+class TJsonBaseObject;
+}
+
 namespace quillmere::app {
 
 class TJsonTreeModel;
@@ -33,5 +37,11 @@ enum class TDumpItems {
 // square of the depth) is never held at once. What `sink` raises passes through.
 void DumpTree(const TJsonTreeModel& model, const std::function<void(const QString& line)>& sink,
               TDumpItems items = TDumpItems::Keep);
+
+// The same text for the tree a model would show for `root` (as given to SetDocument), made
+// straight from the document without any items, each path written from its parent's: for
+// the command line, where no view needs the items.
+void DumpTree(const json::TJsonBaseObject* root,
+              const std::function<void(const QString& line)>& sink);
 
 }  // namespace quillmere::app

@@ -6,9 +6,13 @@
 #include <memory>
 
 #include "app/core/tree_dump.h"
+#include "app/core/viewer_document.h"
 #include "model/json.h"
 #include "model/json_array.h"
 #include "model/json_object.h"
+#include "platform/exception.h"
+#include "platform/utf.h"
+#include "support/corpus.h"
 #include "support/initial_text.h"
 
 namespace quillmere::app {
@@ -216,6 +220,38 @@ TEST_F(JsonTreeModelTest, MadeChildrenMakesNone) {
   EXPECT_EQ(made[0].row(), 3);
   EXPECT_EQ(made[1].row(), 7);
   EXPECT_TRUE(model.MadeChildren(made[0]).empty());
+}
+
+// The command line writes the tree straight from the document; it must be the model's,
+// line for line, for every document the viewer can show.
+TEST(TreeDump, StraightFromTheDocumentEqualsTheModelsTree) {
+  std::vector<std::string> texts = {
+      "",
+      "{}",
+      "[]",
+      R"({"a.b":{"":[[],{},null,[1,[2,{"x\ty":null}]]]},"a.b":1,"\u0007":"\n"})",
+      R"([[[[{"deep":[{"deeper":{}}]}]]],"Arrière-scène",{"k":[null,{}]}])",
+  };
+  for (const auto& file : testing::CorpusFiles("conformance/test_parsing")) {
+    texts.push_back(testing::ReadFileBytes(file));
+  }
+  int compared = 0;
+  for (const std::string& text : texts) {
+    SCOPED_TRACE(text.substr(0, 80));
+    TViewerDocument document;
+    try {
+      document.Parse(QString::fromStdU16String(utf::Utf8ToUtf16(text)));
+    } catch (const Exception&) {
+      continue;  // rejected: no tree to show
+    }
+    TJsonTreeModel model;
+    model.SetDocument(document.TreeRoot());
+    QString straight;
+    DumpTree(document.TreeRoot(), [&straight](const QString& line) { straight += line; });
+    ASSERT_EQ(straight, DumpTree(model));
+    ++compared;
+  }
+  EXPECT_GT(compared, 150);
 }
 
 TEST_F(JsonTreeModelTest, EmptyDocumentAndClear) {
