@@ -82,12 +82,14 @@ std::u16string TConverters::Json2BsonString(std::u16string_view AJson, TConverte
 
 std::u16string TConverters::Bytes2String(std::span<const std::uint8_t> ABytes) {
   static constexpr char16_t kHex[] = u"0123456789ABCDEF";
-  std::u16string text;
-  text.reserve(ABytes.size() * 3);
-  for (std::size_t i = 0; i < ABytes.size(); ++i) {
-    if (i != 0) text += u'-';
-    text += kHex[ABytes[i] >> 4];
-    text += kHex[ABytes[i] & 0xF];
+  if (ABytes.empty()) return {};
+  // Laid out at once, the dashes in place: two digits every three units.
+  std::u16string text(ABytes.size() * 3 - 1, u'-');
+  char16_t* out = text.data();
+  for (const std::uint8_t byte : ABytes) {
+    out[0] = kHex[byte >> 4];
+    out[1] = kHex[byte & 0xF];
+    out += 3;
   }
   return text;
 }
