@@ -6,6 +6,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -17,6 +18,7 @@
 #include <QToolButton>
 #include <QTreeView>
 #include <QVBoxLayout>
+#include <utility>
 
 #include "app/core/background_work.h"
 #include "app/core/format_actions.h"
@@ -216,8 +218,22 @@ void TForm1::BuildLayout() {
           [this] { RunHandler([this] { Button_formatClick(); }); });
   connect(Button_minify, &QPushButton::clicked, this,
           [this] { RunHandler([this] { Button_minifyClick(); }); });
-  connect(TreeViewJson, &QTreeView::clicked, this,
-          [this](const QModelIndex& item) { RunHandler([this, item] { ItemClick(item); }); });
+  // The current item shows its path and value however it became current: a click, the
+  // keys, Find or a handler. A click on the item that is current already, and Enter, show it
+  // again (the panes may show a typed path's value since); a click that made the item
+  // current has shown it.
+  FTreeViewport = TreeViewJson->viewport();
+  FTreeViewport->installEventFilter(this);
+  TreeViewJson->installEventFilter(this);
+  connect(TreeViewJson->selectionModel(), &QItemSelectionModel::currentChanged, this,
+          [this](const QModelIndex& current) {
+            FShownSincePress = true;
+            RunHandler([this, current] { ItemClick(current); });
+          });
+  connect(TreeViewJson, &QTreeView::clicked, this, [this](const QModelIndex& item) {
+    if (std::exchange(FShownSincePress, true)) return;
+    RunHandler([this, item] { ItemClick(item); });
+  });
   connect(SearchEditButton1, &QAction::triggered, this,
           [this] { RunHandler([this] { SearchEditButton1Click(); }); });
   connect(Button4, &QPushButton::clicked, this, [this] { RunHandler([this] { Button4Click(); }); });
@@ -356,6 +372,16 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
   if (watched == EditPath && event->type() == QEvent::KeyRelease) {
     const auto* key = static_cast<QKeyEvent*>(event);
     if (!key->isAutoRepeat()) RunHandler([this, code = key->key()] { EditPathKeyUp(code); });
+  }
+  if (watched == FTreeViewport &&
+      (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick)) {
+    FShownSincePress = false;
+  }
+  if (watched == TreeViewJson && event->type() == QEvent::KeyPress) {
+    const int key = static_cast<QKeyEvent*>(event)->key();
+    if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+      RunHandler([this] { ItemClick(TreeViewJson->currentIndex()); });
+    }
   }
   if (event->type() == QEvent::Resize) {
     if (watched == Panel_main) {

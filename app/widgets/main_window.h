@@ -144,6 +144,10 @@ class TForm1 : public QMainWindow {
   // The running work is an Import; a Parse asked for meanwhile runs after it.
   bool FImporting = false;
   bool FParseAfterImport = false;
+  // The tree's current item has been shown since the last mouse press on the tree: the
+  // click that ends that press shows nothing more.
+  bool FShownSincePress = false;
+  QWidget* FTreeViewport = nullptr;
 };
 
 }  // namespace quillmere::app

@@ -108,9 +108,9 @@ class TstFindBar : public QObject {
     QTest::keySequence(form.get(), QKeySequence::FindPrevious);
     QCOMPARE(current(), QStringLiteral("$.array[2].key1"));
     QCOMPARE(bar->CountLabel->text(), QStringLiteral("2 of 3 matches"));
-    // Finding changes no pane and no path.
-    QVERIFY(form->Memo2->Text().isEmpty());
-    QVERIFY(form->EditPath->text().isEmpty());
+    // The match found is shown as a click shows it.
+    QCOMPARE(form->EditPath->text(), QStringLiteral("$.array[2].key1"));
+    QCOMPARE(form->Memo2->Text(), QStringLiteral("value1"));
   }
 
   void optionsChangeWhatIsFound_data() {

@@ -15,11 +15,14 @@
 #include "app/core/json_tree_model.h"
 #include "app/core/large_text.h"
 #include "app/core/tree_dump.h"
+#include "app/core/tree_finder.h"
 #include "app/core/viewer_document.h"
 #include "app/widgets/about_window.h"
 #include "app/widgets/application.h"
 #include "app/widgets/background_task.h"
+#include "app/widgets/find_bar.h"
 #include "app/widgets/memo.h"
+#include "app/widgets/viewer_actions.h"
 #include "support/initial_text.h"
 
 using quillmere::app::TApplication;
@@ -259,6 +262,72 @@ class TstMainWindow : public QObject {
       QCOMPARE(form->Memo2->Text(), click.text);
     }
     QVERIFY(errors.isEmpty());
+  }
+
+  // The current item shows its path and value however it was reached: the keys, Find, a
+  // handler. The root item has no value to show; the panes keep theirs.
+  void keyboardAndFindShowTheCurrentItem() {
+    QTest::mouseClick(form->Button2, Qt::LeftButton);
+    QTreeView* tree = form->TreeViewJson;
+    tree->expandAll();
+    tree->setFocus();
+    tree->setCurrentIndex(form->TreeModel()->index(0, 0));
+    struct Step {
+      Qt::Key key;
+      QString path;
+      QString text;
+    };
+    const Step steps[] = {
+        {Qt::Key_Down, "$.foo", "bar"},
+        {Qt::Key_Down, "$.bar", "{\n\t\"key\": \"value\"\n}\n"},
+        {Qt::Key_End, "$.array[2].key2", "value2"},
+        {Qt::Key_Up, "$.array[2].subarray[1]", "200"},
+        {Qt::Key_Home, "$.array[2].subarray[1]", "200"},
+        {Qt::Key_PageDown, "$.array[2].key2", "value2"},
+    };
+    for (const Step& step : steps) {
+      QTest::keyClick(tree, step.key);
+      QCOMPARE(form->EditPath->text(), step.path);
+      QCOMPARE(form->Memo2->Text(), step.text);
+    }
+
+    // Enter shows the current item again after a typed path.
+    form->EditPath->setText(QStringLiteral("$.foo"));
+    form->SearchEditButton1->trigger();
+    QCOMPARE(form->Memo2->Text(), QStringLiteral("bar"));
+    QTest::keyClick(tree, Qt::Key_Return);
+    QCOMPARE(form->EditPath->text(), QStringLiteral("$.array[2].key2"));
+    QCOMPARE(form->Memo2->Text(), QStringLiteral("value2"));
+
+    // A handler and Find make items current too.
+    tree->setCurrentIndex(form->TreeModel()->IndexAt({2, 1}));
+    QCOMPARE(form->EditPath->text(), QStringLiteral("$.array[1]"));
+    QCOMPARE(form->Memo2->Text(), QStringLiteral("20"));
+    quillmere::app::TFindBar* bar = form->Actions()->FindBar();
+    bar->Open();
+    QTest::keyClicks(bar->FindEdit, QStringLiteral("key1"));
+    QTRY_VERIFY(!bar->Finder()->IsRunning());
+    QTest::keySequence(form.get(), QKeySequence::FindNext);
+    QCOMPARE(form->EditPath->text(), QStringLiteral("$.array[2].key1"));
+    QCOMPARE(form->Memo2->Text(), QStringLiteral("value1"));
+    QVERIFY(errors.isEmpty());
+  }
+
+  // A click on the item that is current already shows it again.
+  void clickOnTheCurrentItemShowsItAgain() {
+    QTest::mouseClick(form->Button2, Qt::LeftButton);
+    QTreeView* tree = form->TreeViewJson;
+    tree->expandAll();
+    const QModelIndex foo = form->TreeModel()->IndexAt({0});
+    const QPoint at = tree->visualRect(foo).center();
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, at);
+    QCOMPARE(form->Memo2->Text(), QStringLiteral("bar"));
+    form->EditPath->setText(QStringLiteral("$.array[0]"));
+    form->SearchEditButton1->trigger();
+    QCOMPARE(form->Memo2->Text(), QStringLiteral("10"));
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, at);
+    QCOMPARE(form->EditPath->text(), QStringLiteral("$.foo"));
+    QCOMPARE(form->Memo2->Text(), QStringLiteral("bar"));
   }
 
   void returnInThePathBoxRunsTheQuery() {
