@@ -175,7 +175,9 @@ TMemo::TMemo(QWidget* parent) : QWidget(parent) {
   FEditor->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   FEditor->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   FEditor->setCornerWidget(new QSizeGrip(FEditor));
-  FEditor->setTabChangesFocus(false);
+  // Tab moves the focus on: typed into the pane, it would replace the text that gaining the
+  // focus selects.
+  FEditor->setTabChangesFocus(true);
   // Indented documents use TABs: show them four characters wide.
   FEditor->setTabStopDistance(kAnyTabColumns *
                               QFontMetricsF(FEditor->font()).horizontalAdvance(u' '));

@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSplitter>
 #include <QTemporaryDir>
@@ -136,6 +137,31 @@ class TstMainWindow : public QObject {
     QVERIFY(form->Memo1->Text().isEmpty());
     QVERIFY(form->Memo2->Text().isEmpty());
     QVERIFY(form->EditPath->text().isEmpty());
+  }
+
+  // Tab moves the focus through the window and never types into a pane: the input pane
+  // selects its whole text when Tab brings the focus in, and a tab character would replace it.
+  void tabMovesTheFocusAndLeavesThePanesAlone() {
+    QTest::mouseClick(form->Button2, Qt::LeftButton);
+    QPlainTextEdit* input = form->Memo1->Editor();
+    QPlainTextEdit* output = form->Memo2->Editor();
+    form->Memo2->SetText(QStringLiteral("out"));
+    form->Button4->setFocus(Qt::OtherFocusReason);
+    QTest::keyClick(form->Button4, Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), input);
+    QCOMPARE(input->textCursor().selectedText().size(), input->document()->characterCount() - 1);
+    QTest::keyClick(input, Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), form->TreeViewJson);
+    QTest::keyClick(form->TreeViewJson, Qt::Key_Backtab);
+    QCOMPARE(QApplication::focusWidget(), input);
+    QTest::keyClick(input, Qt::Key_Backtab);
+    QCOMPARE(QApplication::focusWidget(), form->Button4);
+    QCOMPARE(form->Memo1->Text(), QString::fromUtf8(kInitialText));
+
+    output->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(output, Qt::Key_Tab);
+    QVERIFY(QApplication::focusWidget() != output);
+    QCOMPARE(form->Memo2->Text(), QStringLiteral("out"));
   }
 
   void paneKeepsTextExactly() {
