@@ -186,7 +186,6 @@ void TForm1::BuildLayout() {
   path_row->Place(Label1, {0, 12, 81, 17});
   EditPath = new QLineEdit(path_row);
   EditPath->setObjectName(QStringLiteral("EditPath"));
-  EditPath->installEventFilter(this);
   path_row->Place(EditPath, {86, 11, 403, 22}, akLeft | akTop | akRight | akBottom);
   SearchEditButton1 = EditPath->addAction(style()->standardIcon(QStyle::SP_FileDialogContentsView),
                                           QLineEdit::TrailingPosition);
@@ -234,6 +233,10 @@ void TForm1::BuildLayout() {
     if (std::exchange(FShownSincePress, true)) return;
     RunHandler([this, item] { ItemClick(item); });
   });
+  // Return and Enter run the query as they go down. Not on their release: the release of the
+  // Return that dismisses an error report reaches the path box and would report it again.
+  connect(EditPath, &QLineEdit::returnPressed, this,
+          [this] { RunHandler([this] { EditPathReturnPressed(); }); });
   connect(SearchEditButton1, &QAction::triggered, this,
           [this] { RunHandler([this] { SearchEditButton1Click(); }); });
   connect(Button4, &QPushButton::clicked, this, [this] { RunHandler([this] { Button4Click(); }); });
@@ -354,8 +357,8 @@ void TForm1::SearchEditButton1Click() {
       EvaluateQuery(FDocument->JsonRoot(), ConvertPathToQuery(path, FDocument->WrappedArray())));
 }
 
-void TForm1::EditPathKeyUp(int key) {
-  if (key == Qt::Key_Return || key == Qt::Key_Enter) SearchEditButton1Click();
+void TForm1::EditPathReturnPressed() {
+  SearchEditButton1Click();
 }
 
 void TForm1::Button_formatClick() {
@@ -369,10 +372,6 @@ void TForm1::Button_minifyClick() {
 }
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == EditPath && event->type() == QEvent::KeyRelease) {
-    const auto* key = static_cast<QKeyEvent*>(event);
-    if (!key->isAutoRepeat()) RunHandler([this, code = key->key()] { EditPathKeyUp(code); });
-  }
   if (watched == FTreeViewport &&
       (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick)) {
     FShownSincePress = false;

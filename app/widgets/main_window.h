@@ -105,7 +105,7 @@ class TForm1 : public QMainWindow {
   void Button2Click();  // Parse
   void ItemClick(const QModelIndex& item);
   void SearchEditButton1Click();
-  void EditPathKeyUp(int key);
+  void EditPathReturnPressed();
   void Button_formatClick();
   void Button_minifyClick();
 

@@ -370,6 +370,21 @@ class TstMainWindow : public QObject {
     QCOMPARE(form->Memo2->Text(), QStringLiteral("bar"));
   }
 
+  // Return runs the query as it goes down. The error report is modal: dismissed with Return,
+  // the key's release reaches the path box and must not run the query (and the report) again.
+  void aReportedPathErrorIsReportedOnce() {
+    QTest::mouseClick(form->Button2, Qt::LeftButton);
+    form->EditPath->setFocus();
+    form->EditPath->setText(QStringLiteral("$.array[9]"));
+    QTest::keyClick(form->EditPath, Qt::Key_Return);
+    QCOMPARE(errors, QStringList{QStringLiteral("JSON path index out of bounds (3) \"array[9]\"")});
+    // The release of the Return that dismissed the report.
+    QTest::keyRelease(form->EditPath, Qt::Key_Return);
+    QCOMPARE(errors.size(), 1);
+    QTest::keyPress(form->EditPath, Qt::Key_Enter, Qt::KeypadModifier);
+    QCOMPARE(errors.size(), 2);
+  }
+
   void queriesLeaveTheDocumentAlone() {
     QTest::mouseClick(form->Button2, Qt::LeftButton);
     form->EditPath->setText(QStringLiteral("$.nosuch.x"));
