@@ -1,6 +1,7 @@
 #include "app/widgets/main_window.h"
 
 #include <QAction>
+#include <QCloseEvent>
 #include <QEvent>
 #include <QFile>
 #include <QFileDialog>
@@ -13,11 +14,14 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QScreen>
+#include <QSettings>
 #include <QSplitter>
 #include <QStyle>
 #include <QToolButton>
 #include <QTreeView>
 #include <QVBoxLayout>
+#include <QWindow>
+#include <optional>
 #include <utility>
 
 #include "app/core/background_work.h"
@@ -27,6 +31,7 @@
 #include "app/core/path_query.h"
 #include "app/core/prepared_text.h"
 #include "app/core/viewer_document.h"
+#include "app/core/window_placement.h"
 #include "app/widgets/about_window.h"
 #include "app/widgets/anchored_panel.h"
 #include "app/widgets/application.h"
@@ -43,6 +48,11 @@ namespace {
 constexpr int kClientWidth = 841;
 constexpr int kClientHeight = 635;
 constexpr int kSplitterMinimum = 20;
+
+// What the window remembers between runs.
+const QString kWindowSizeKey = QStringLiteral("Window/Size");
+const QString kSplitter1Key = QStringLiteral("Window/Splitter1");
+const QString kSplitter2Key = QStringLiteral("Window/Splitter2");
 
 const char16_t* const kInitialMemo1Text =
     u"{\n"
@@ -97,17 +107,9 @@ TForm1::TForm1(QWidget* parent)
   BuildMenu();
   FFileChooser = [this] { return RunOpenDialog(); };
 
-  // The client area (below the menu bar) is 841 x 635, centred on the desktop.
-  centralWidget()->resize(kClientWidth, kClientHeight);
-  resize(kClientWidth, kClientHeight + menuBar()->sizeHint().height());
-  if (const QScreen* screen = this->screen()) {
-    QRect frame = geometry();
-    frame.moveCenter(screen->availableGeometry().center());
-    move(frame.topLeft());
-  }
-
   FForm2 = new TForm2(this);
   FActions = new TViewerActions(this);
+  PlaceOnScreen();
 }
 
 TForm1::~TForm1() {
@@ -115,6 +117,38 @@ TForm1::~TForm1() {
   FActions->StopSearch();
   // Work still running reads the document or the panes' texts: stop it before they go.
   StopBackgroundWork();
+}
+
+void TForm1::PlaceOnScreen() {
+  // The client area (below the menu bar) is 841 x 635 unless the window was left at another
+  // size last time; centred on the screen, and no larger than its free area.
+  centralWidget()->resize(kClientWidth, kClientHeight);
+  QSize wanted(kClientWidth, kClientHeight + menuBar()->sizeHint().height());
+  const QSettings settings;
+  const QSize saved = settings.value(kWindowSizeKey).toSize();
+  if (saved.isValid()) wanted = saved;
+  FSavedSplitters = {settings.value(kSplitter1Key).toByteArray(),
+                     settings.value(kSplitter2Key).toByteArray()};
+  // The platform window, made now, knows its frame if the platform draws one itself; a
+  // window manager's frame is known only once it has taken the window.
+  create();
+  const QMargins frame = windowHandle() != nullptr ? windowHandle()->frameMargins() : QMargins();
+  const QScreen* screen = this->screen();
+  const QRect available =
+      screen != nullptr ? screen->availableGeometry() : QRect(QPoint(0, 0), wanted);
+  const QRect placed = PlaceWindow(wanted, minimumSizeHint(), available, frame);
+  resize(placed.size());
+  // move() places the frame.
+  move(placed.topLeft() - QPoint(frame.left(), frame.top()));
+}
+
+void TForm1::closeEvent(QCloseEvent* event) {
+  QSettings settings;
+  settings.setValue(kWindowSizeKey,
+                    isMaximized() || isFullScreen() ? normalGeometry().size() : size());
+  settings.setValue(kSplitter1Key, Splitter1->saveState());
+  settings.setValue(kSplitter2Key, Splitter2->saveState());
+  QMainWindow::closeEvent(event);
 }
 
 void TForm1::BuildLayout() {
@@ -205,6 +239,9 @@ void TForm1::BuildLayout() {
   for (QWidget* pane : {Panel_left, Panel_right, Panel_right_top, panel_right_bottom}) {
     pane->setMinimumSize(kSplitterMinimum, kSplitterMinimum);
   }
+  // The splitters are placed by hand (eventFilter), so their minimum is not a layout's.
+  Panel_main->setMinimumSize(2 * kSplitterMinimum + Splitter1->handleWidth(),
+                             2 * kSplitterMinimum + Splitter2->handleWidth());
   Splitter1->setSizes({337, kClientWidth - 337 - Splitter1->handleWidth()});
   Splitter2->setSizes({361, 228});
   SetUpBackgroundWork(panel_top);
@@ -308,6 +345,10 @@ void TForm1::Panel_mainResize() {
   const int width = Panel_main->width();
   const int height = Panel_main->height();
   Splitter1->setGeometry(0, 0, width, height);
+  // The first size of a run puts the splitters where they were left last time.
+  if (std::optional<std::pair<QByteArray, QByteArray>> saved = std::exchange(FSavedSplitters, {})) {
+    if (Splitter1->restoreState(saved->first) && Splitter2->restoreState(saved->second)) return;
+  }
   const int left = static_cast<int>(static_cast<float>(width) / 2);
   Splitter1->setSizes({left, std::max(width - left - Splitter1->handleWidth(), 0)});
   // Panel_right has the full height of Panel_main.

@@ -6,10 +6,13 @@
 // application's error report and the window stays usable.
 #pragma once
 
+#include <QByteArray>
 #include <QMainWindow>
 #include <QString>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <utility>
 
 class QAction;
 class QFileDialog;
@@ -115,8 +118,12 @@ class TForm1 : public QMainWindow {
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
+  // Remembers the window's size and splitter positions for the next run.
+  void closeEvent(QCloseEvent* event) override;
 
  private:
+  // Sizes the window as designed or as it was left last time, fully on its screen.
+  void PlaceOnScreen();
   void BuildLayout();
   void BuildMenu();
   QString RunOpenDialog();
@@ -148,6 +155,8 @@ class TForm1 : public QMainWindow {
   // click that ends that press shows nothing more.
   bool FShownSincePress = false;
   QWidget* FTreeViewport = nullptr;
+  // The splitters' states of the last run, applied at the first size of Panel_main.
+  std::optional<std::pair<QByteArray, QByteArray>> FSavedSplitters;
 };
 
 }  // namespace quillmere::app

@@ -16,6 +16,7 @@
 #include "app/widgets/main_window.h"
 #include "app/widgets/memo.h"
 #include "app/widgets/viewer_actions.h"
+#include "support/widget_test_environment.h"
 
 using quillmere::app::TApplication;
 using quillmere::app::TFindBar;
@@ -217,7 +218,9 @@ class TstFindBar : public QObject {
 };
 
 int main(int argc, char** argv) {
+  const quillmere::testing::TOffscreenScreen screen(QSize(1280, 800));
   TApplication app(argc, argv);
+  const quillmere::testing::TTemporarySettings settings(QStringLiteral("tst_find_bar"));
   TstFindBar test;
   return QTest::qExec(&test, argc, argv);
 }

@@ -6,6 +6,7 @@
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSettings>
 #include <QSplitter>
 #include <QTemporaryDir>
 #include <QTreeView>
@@ -25,6 +26,7 @@
 #include "app/widgets/memo.h"
 #include "app/widgets/viewer_actions.h"
 #include "support/initial_text.h"
+#include "support/widget_test_environment.h"
 
 using quillmere::app::TApplication;
 using quillmere::app::TForm1;
@@ -52,6 +54,7 @@ class TstMainWindow : public QObject {
 
  private slots:
   void init() {
+    QSettings().clear();
     errors.clear();
     TApplication::Instance()->SetErrorReporter([this](const QString& m) { errors << m; });
     form = std::make_unique<TForm1>();
@@ -443,7 +446,9 @@ class TstMainWindow : public QObject {
 };
 
 int main(int argc, char** argv) {
+  const quillmere::testing::TOffscreenScreen screen(QSize(1280, 800));
   TApplication app(argc, argv);
+  const quillmere::testing::TTemporarySettings settings(QStringLiteral("tst_main_window"));
   TstMainWindow test;
   return QTest::qExec(&test, argc, argv);
 }

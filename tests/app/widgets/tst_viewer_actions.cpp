@@ -25,6 +25,7 @@
 #include "app/widgets/main_window.h"
 #include "app/widgets/memo.h"
 #include "support/initial_text.h"
+#include "support/widget_test_environment.h"
 
 using quillmere::app::TApplication;
 using quillmere::app::TForm1;
@@ -444,12 +445,10 @@ class TstViewerActions : public QObject {
 };
 
 int main(int argc, char** argv) {
+  const quillmere::testing::TOffscreenScreen screen(QSize(1280, 800));
   TApplication app(argc, argv);
   // Recent files are kept in a settings file of this run only.
-  QTemporaryDir settings;
-  QCoreApplication::setOrganizationName(QStringLiteral("QuillmereTest"));
-  QCoreApplication::setApplicationName(QStringLiteral("tst_viewer_actions"));
-  QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settings.path());
+  const quillmere::testing::TTemporarySettings settings(QStringLiteral("tst_viewer_actions"));
   TstViewerActions test;
   return QTest::qExec(&test, argc, argv);
 }
