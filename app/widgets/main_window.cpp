@@ -509,18 +509,24 @@ void TForm1::ParseInBackground(const QString& text) {
 
 void TForm1::ShowValue(const json::TJsonPathValue& value) {
   StopBackgroundWork();
+  // Only a container's text is JSON; a scalar is shown as it is and not coloured.
+  const json::TJsonBaseObject* container = RenderedContainer(value);
   // Immediate unless the text outgrows the limit; only then is it written off this thread.
   if (std::optional<QString> text = RenderValueWithin(value, kBackgroundThreshold)) {
+    Memo2->SetColouring(container != nullptr);
     Memo2->SetText(*text);
     return;
   }
-  const json::TJsonBaseObject* container = RenderedContainer(value);
   BusyPanel->Describe(tr("Writing the value"), false);
   FTask->Start<TPreparedPaneText>(
       [container](TWorkControl& control) {
         return PreparePaneText(IndentedTextCancellable(*container, control));
       },
-      [this](const std::function<TPreparedPaneText()>& take) { Memo2->SetPreparedText(take()); });
+      [this](const std::function<TPreparedPaneText()>& take) {
+        TPreparedPaneText prepared = take();
+        Memo2->SetColouring(true);
+        Memo2->SetPreparedText(std::move(prepared));
+      });
 }
 
 void TForm1::MarkParseError(const QString& text, const json::EJsonParserException& error) {

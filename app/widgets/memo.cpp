@@ -69,11 +69,14 @@ class TMemoEdit final : public QPlainTextEdit {
     setExtraSelections({mark});
     FMarkedLine = cursor.blockNumber();
     centerCursor();
+    UpdateGutter();
   }
   void ClearMark() {
     if (FMarkedLine < 0) return;
     FMarkedLine = -1;
     setExtraSelections({});
+    // The editor repaints its text; the line numbers beside it are the gutter's own.
+    UpdateGutter();
   }
   // The marked line follows the edits made since (the selection's cursor moves with them).
   qsizetype MarkedLine() const {
@@ -111,6 +114,9 @@ class TMemoEdit final : public QPlainTextEdit {
     if (FGutter == nullptr) return 0;
     const int digits = std::max<int>(3, static_cast<int>(QString::number(blockCount()).size()));
     return 10 + fontMetrics().horizontalAdvance(u'9') * digits;
+  }
+  void UpdateGutter() {
+    if (FGutter != nullptr) FGutter->update();
   }
   void UpdateGutterWidth() {
     setViewportMargins(GutterWidth(), 0, 0, 0);
@@ -217,9 +223,9 @@ void TMemo::SetPreparedText(TPreparedPaneText prepared) {
     FLargeView->SetText(std::move(prepared.Text), std::move(prepared.Index));
   } else {
     if (FLargeView != nullptr) FLargeView->SetText(QString());
-    // A text too long to colour is set with the colouring detached, so that it is not
-    // coloured once in passing; a short one is coloured as it is set.
-    if (prepared.Text.size() > kHighlightChars) {
+    // A text not to colour (too long, or not JSON) is set with the colouring detached, so
+    // that it is not coloured once in passing; a short one is coloured as it is set.
+    if (!FColouring || prepared.Text.size() > kHighlightChars) {
       FUpdatingHighlighting = true;
       FHighlighter->setDocument(nullptr);
       FUpdatingHighlighting = false;
@@ -248,11 +254,17 @@ void TMemo::UpdateHighlighting() {
   if (FUpdatingHighlighting) return;
   FUpdatingHighlighting = true;
   // characterCount counts a final paragraph separator as well.
-  const bool wanted = FEditor->document()->characterCount() - 1 <= kHighlightChars;
+  const bool wanted = FColouring && FEditor->document()->characterCount() - 1 <= kHighlightChars;
   const bool attached = FHighlighter->document() != nullptr;
   if (wanted && !attached) FHighlighter->setDocument(FEditor->document());
   if (!wanted && attached) FHighlighter->setDocument(nullptr);
   FUpdatingHighlighting = false;
+}
+
+void TMemo::SetColouring(bool on) {
+  if (on == FColouring) return;
+  FColouring = on;
+  UpdateHighlighting();
 }
 
 void TMemo::SetLineNumbers(bool on) {

@@ -48,6 +48,12 @@ class TMemo : public QWidget {
   // True while the editor colours its text.
   bool IsHighlighting() const;
 
+  // Whether the pane's text is JSON, coloured up to kHighlightChars characters (the
+  // default); a pane that shows other text (a string value as it is) is not coloured. Set
+  // before the text, so that it is not coloured in passing.
+  void SetColouring(bool on);
+  bool Colouring() const { return FColouring; }
+
   // Shows line numbers beside the text (in the editor and in the large-text view).
   void SetLineNumbers(bool on);
   bool HasLineNumbers() const { return FLineNumbers; }
@@ -71,6 +77,7 @@ class TMemo : public QWidget {
   bool FLarge = false;
   bool FLineNumbers = false;
   bool FUpdatingHighlighting = false;
+  bool FColouring = true;
 };
 
 }  // namespace quillmere::app

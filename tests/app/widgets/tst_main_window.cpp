@@ -6,9 +6,12 @@
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QSettings>
 #include <QSplitter>
 #include <QTemporaryDir>
+#include <QTextBlock>
+#include <QTextLayout>
 #include <QTreeView>
 #include <QtTest>
 #include <memory>
@@ -23,6 +26,7 @@
 #include "app/widgets/application.h"
 #include "app/widgets/background_task.h"
 #include "app/widgets/find_bar.h"
+#include "app/widgets/large_text_view.h"
 #include "app/widgets/memo.h"
 #include "app/widgets/viewer_actions.h"
 #include "support/initial_text.h"
@@ -357,6 +361,82 @@ class TstMainWindow : public QObject {
     QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, at);
     QCOMPARE(form->EditPath->text(), QStringLiteral("$.foo"));
     QCOMPARE(form->Memo2->Text(), QStringLiteral("bar"));
+  }
+
+  // The output pane colours JSON text only: a container's indented text, not a string
+  // value shown as it is, whose "-" would look like a number's sign.
+  void outputPaneColoursOnlyJsonText() {
+    form->Memo1->SetText(
+        QString::fromUtf16(u"{\"title\": \"Arri\u00E8re-sc\u00E8ne\", "
+                           u"\"n\": [1, -2], \"s\": -3}"));
+    QTest::mouseClick(form->Button2, Qt::LeftButton);
+    const auto formats = [&] {
+      return form->Memo2->Editor()->document()->firstBlock().layout()->formats().size();
+    };
+    struct Shown {
+      QList<int> rows;
+      QString text;
+      bool coloured;
+    };
+    const Shown values[] = {
+        {{0}, QString::fromUtf16(u"Arri\u00E8re-sc\u00E8ne"), false},
+        {{1}, "[\n\t1,\n\t-2\n]\n", true},
+        {{2}, "-3", false},
+        {{}, "", false},  // the root item shows nothing
+    };
+    for (const Shown& shown : values) {
+      form->TreeViewJson->setCurrentIndex(
+          form->TreeModel()->IndexAt({shown.rows.begin(), shown.rows.end()}));
+      if (shown.rows.isEmpty()) continue;
+      QCOMPARE(form->Memo2->Text(), shown.text);
+      QCOMPARE(form->Memo2->IsHighlighting(), shown.coloured);
+      QCoreApplication::processEvents();  // a colouring attached anew runs from the loop
+      QCOMPARE(formats() > 0, shown.coloured);
+    }
+    form->EditPath->setText(QStringLiteral("$."));
+    form->SearchEditButton1->trigger();
+    QVERIFY(form->Memo2->IsHighlighting());
+    form->EditPath->setText(QStringLiteral("$.title"));
+    form->SearchEditButton1->trigger();
+    QVERIFY(!form->Memo2->IsHighlighting());
+    QCoreApplication::processEvents();
+    QCOMPARE(formats(), 0);
+    // The input pane colours whatever it holds.
+    form->Memo1->SetText(QStringLiteral("-1"));
+    QVERIFY(form->Memo1->IsHighlighting());
+  }
+
+  // A failed Parse marks its line, in the text and beside it in the line numbers; the next
+  // successful Parse takes the mark away from both. Typing repaints only the typed line's
+  // part of the line numbers, which left a strip of the mark there.
+  void successfulParseTakesTheErrorMarkAway() {
+    QPlainTextEdit* editor = form->Memo1->Editor();
+    form->Memo1->SetText(QStringLiteral("{\"a\": 1,\n\"b\": "));
+    QTest::mouseClick(form->Button2, Qt::LeftButton);
+    QCOMPARE(errors.size(), 1);
+    QCOMPARE(form->Memo1->MarkedLine(), 1);
+    QWidget* gutter = editor->findChild<QWidget*>(QStringLiteral("LineNumbers"));
+    QVERIFY(gutter != nullptr);
+    const auto marked_pixels = [&] {
+      const QImage shot = form->screen()->grabWindow(form->winId()).toImage();
+      const QRect area(gutter->mapTo(form.get(), QPoint(0, 0)), gutter->size());
+      int count = 0;
+      for (int y = area.top(); y <= area.bottom(); ++y) {
+        for (int x = area.left(); x <= area.right(); ++x) {
+          count += shot.pixelColor(x, y) == quillmere::app::MarkedLineColour() ? 1 : 0;
+        }
+      }
+      return count;
+    };
+    QTRY_VERIFY(marked_pixels() > 0);
+
+    // Typed where the cursor was put: at the error, on the marked line.
+    QTest::keyClicks(editor, QStringLiteral("2}"));
+    QTest::mouseClick(form->Button2, Qt::LeftButton);
+    QCOMPARE(errors.size(), 1);
+    QCOMPARE(form->Memo1->MarkedLine(), -1);
+    QVERIFY(editor->extraSelections().isEmpty());
+    QTRY_COMPARE(marked_pixels(), 0);
   }
 
   void returnInThePathBoxRunsTheQuery() {
