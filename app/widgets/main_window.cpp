@@ -11,11 +11,14 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QMenuBar>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
 #include <QSettings>
 #include <QSplitter>
+#include <QStatusBar>
 #include <QStyle>
 #include <QToolButton>
 #include <QTreeView>
@@ -27,6 +30,7 @@
 #include "app/core/background_work.h"
 #include "app/core/format_actions.h"
 #include "app/core/import_file.h"
+#include "app/core/json_highlight.h"
 #include "app/core/json_tree_model.h"
 #include "app/core/path_query.h"
 #include "app/core/prepared_text.h"
@@ -102,9 +106,10 @@ QSplitter* NamedSplitter(const char* name, Qt::Orientation orientation, QWidget*
 TForm1::TForm1(QWidget* parent)
     : QMainWindow(parent), FDocument(std::make_unique<TViewerDocument>()) {
   setObjectName(QStringLiteral("Form1"));
-  setWindowTitle(QStringLiteral("Quillmere"));
   BuildLayout();
   BuildMenu();
+  BuildStatusBar();
+  SetCurrentFile(QString());
   FFileChooser = [this] { return RunOpenDialog(); };
 
   FForm2 = new TForm2(this);
@@ -123,7 +128,8 @@ void TForm1::PlaceOnScreen() {
   // The client area (below the menu bar) is 841 x 635 unless the window was left at another
   // size last time; centred on the screen, and no larger than its free area.
   centralWidget()->resize(kClientWidth, kClientHeight);
-  QSize wanted(kClientWidth, kClientHeight + menuBar()->sizeHint().height());
+  QSize wanted(kClientWidth,
+               kClientHeight + menuBar()->sizeHint().height() + statusBar()->sizeHint().height());
   const QSettings settings;
   const QSize saved = settings.value(kWindowSizeKey).toSize();
   if (saved.isValid()) wanted = saved;
@@ -295,6 +301,55 @@ void TForm1::BuildMenu() {
   connect(About, &QAction::triggered, this, [this] { RunHandler([this] { AboutClick(); }); });
 }
 
+void TForm1::BuildStatusBar() {
+  QStatusBar* bar = statusBar();
+  bar->setObjectName(QStringLiteral("StatusBar"));
+  ColouringNotice = new QLabel(bar);
+  ColouringNotice->setObjectName(QStringLiteral("ColouringNotice"));
+  bar->addWidget(ColouringNotice, 1);
+  ColouringNotice->hide();
+  for (TMemo* pane : {Memo1, Memo2}) {
+    connect(pane, &TMemo::ColouringOffForSizeChanged, this, &TForm1::UpdateColouringNotice);
+  }
+  // The title's mark follows the input pane's text.
+  connect(Memo1, &TMemo::ModificationChanged, this, &QWidget::setWindowModified);
+  // Format, Minify and Clear are single edits of the input pane: Ctrl+Z takes them back
+  // wherever the focus is, unless a text box takes the key for its own undo.
+  UndoAction = new QAction(QStringLiteral("Undo"), this);
+  UndoAction->setObjectName(QStringLiteral("UndoAction"));
+  UndoAction->setShortcut(QKeySequence::Undo);
+  RedoAction = new QAction(QStringLiteral("Redo"), this);
+  RedoAction->setObjectName(QStringLiteral("RedoAction"));
+  RedoAction->setShortcut(QKeySequence::Redo);
+  addActions({UndoAction, RedoAction});
+  connect(UndoAction, &QAction::triggered, Memo1->Editor(), &QPlainTextEdit::undo);
+  connect(RedoAction, &QAction::triggered, Memo1->Editor(), &QPlainTextEdit::redo);
+}
+
+void TForm1::UpdateColouringNotice() {
+  const bool input = Memo1->IsColouringOffForSize();
+  const bool output = Memo2->IsColouringOffForSize();
+  if (!input && !output) {
+    ColouringNotice->hide();
+    return;
+  }
+  const QString panes = input && output ? QStringLiteral("input and output panes")
+                        : input         ? QStringLiteral("input pane")
+                                        : QStringLiteral("output pane");
+  ColouringNotice->setText(
+      QStringLiteral("Syntax colouring is off in the %1: texts longer than %2 characters are "
+                     "not coloured.")
+          .arg(panes, QLocale(QLocale::English).toString(kHighlightChars)));
+  ColouringNotice->show();
+}
+
+void TForm1::SetCurrentFile(const QString& file_name) {
+  FCurrentFile = file_name;
+  setWindowTitle(file_name.isEmpty()
+                     ? QStringLiteral("Quillmere[*]")
+                     : QStringLiteral("%1[*] - Quillmere").arg(QFileInfo(file_name).fileName()));
+}
+
 QString TForm1::RunOpenDialog() {
   QFileDialog dialog(this);
   dialog.setObjectName(QStringLiteral("OpenDialog1"));
@@ -318,12 +373,13 @@ void TForm1::ImportFile(const QString& file_name) {
   // Read and decode first: a file that cannot be read leaves the pane as it was.
   const QString text = ReadImportedFile(file_name);
   Memo1->SetText(text);
+  SetCurrentFile(file_name);
   emit FileImported(file_name);
 }
 
 void TForm1::Button6Click() {
   StopBackgroundWork();
-  Memo1->clear();
+  Memo1->ReplaceText(QString());
   Memo2->clear();
   FTreeModel->Clear();
   EditPath->clear();
@@ -404,12 +460,14 @@ void TForm1::EditPathReturnPressed() {
 
 void TForm1::Button_formatClick() {
   StopBackgroundWork();
-  if (std::optional<QString> formatted = FormatAction(Memo1->Text())) Memo1->SetText(*formatted);
+  if (std::optional<QString> formatted = FormatAction(Memo1->Text())) {
+    Memo1->ReplaceText(*formatted);
+  }
 }
 
 void TForm1::Button_minifyClick() {
   StopBackgroundWork();
-  Memo1->SetText(MinifyAction(Memo1->Text()));
+  Memo1->ReplaceText(MinifyAction(Memo1->Text()));
 }
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {
@@ -479,6 +537,7 @@ void TForm1::ImportInBackground(const QString& file_name) {
         // A failed Import raises here and leaves the pane as it was; a Parse asked for
         // meanwhile is dropped with it, as after an immediate Import that fails.
         Memo1->SetPreparedText(take());
+        SetCurrentFile(file_name);
         emit FileImported(file_name);
         if (parse) Button2Click();
       });

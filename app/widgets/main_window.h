@@ -60,6 +60,11 @@ class TForm1 : public QMainWindow {
   // Imports `file_name` into Memo1 as Import does after the dialog.
   void ImportFile(const QString& file_name);
 
+  // The file that Memo1's text was imported from or saved to last (Save writes there);
+  // empty for none. The window's title shows its name, and "*" while Memo1 is modified.
+  const QString& CurrentFile() const { return FCurrentFile; }
+  void SetCurrentFile(const QString& file_name);
+
   // The About window, created hidden with this window as its owner.
   TForm2* Form2() const { return FForm2; }
 
@@ -94,6 +99,11 @@ class TForm1 : public QMainWindow {
   QAction* About;
   QAction* Preferences;
   QMenu* MenuItem5;
+  // Undo and Redo of Memo1 (Format, Minify and Clear included) from anywhere in the window.
+  QAction* UndoAction;
+  QAction* RedoAction;
+  // In the status bar while a pane's JSON text is too long to colour.
+  QLabel* ColouringNotice;
   // Progress and Cancel of work that runs off the user-interface thread (large input).
   TBusyPanel* BusyPanel = nullptr;
   TBackgroundTask* BackgroundTask() const { return FTask; }
@@ -126,6 +136,8 @@ class TForm1 : public QMainWindow {
   void PlaceOnScreen();
   void BuildLayout();
   void BuildMenu();
+  void BuildStatusBar();
+  void UpdateColouringNotice();
   QString RunOpenDialog();
 
   // Large input: Import, Parse and the output pane's text of a large value run off the
@@ -142,6 +154,7 @@ class TForm1 : public QMainWindow {
   void MarkParseError(const QString& text, const json::EJsonParserException& error);
 
   TFileChooser FFileChooser;
+  QString FCurrentFile;
   TForm2* FForm2 = nullptr;
   std::unique_ptr<TViewerDocument> FDocument;
   TJsonTreeModel* FTreeModel = nullptr;

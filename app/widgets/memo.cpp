@@ -194,6 +194,8 @@ TMemo::TMemo(QWidget* parent) : QWidget(parent) {
   FHighlighter->setDocument(FEditor->document());
   // Typing past the limit switches colouring off, and back on below it.
   connect(FEditor->document(), &QTextDocument::contentsChanged, this, &TMemo::UpdateHighlighting);
+  connect(FEditor->document(), &QTextDocument::modificationChanged, this,
+          &TMemo::ModificationChanged);
 }
 
 QString TMemo::Text() const {
@@ -223,13 +225,7 @@ void TMemo::SetPreparedText(TPreparedPaneText prepared) {
     FLargeView->SetText(std::move(prepared.Text), std::move(prepared.Index));
   } else {
     if (FLargeView != nullptr) FLargeView->SetText(QString());
-    // A text not to colour (too long, or not JSON) is set with the colouring detached, so
-    // that it is not coloured once in passing; a short one is coloured as it is set.
-    if (!FColouring || prepared.Text.size() > kHighlightChars) {
-      FUpdatingHighlighting = true;
-      FHighlighter->setDocument(nullptr);
-      FUpdatingHighlighting = false;
-    }
+    DetachHighlightingFor(prepared.Text);
     FEditor->setPlainText(prepared.Text);
     UpdateHighlighting();
   }
@@ -242,6 +238,54 @@ void TMemo::SetPreparedText(TPreparedPaneText prepared) {
     setFocusProxy(large ? static_cast<QWidget*>(FLargeView) : FEditor);
     if (had_focus) focusProxy()->setFocus();
   }
+  ReportColouring();
+}
+
+void TMemo::ReplaceText(const QString& text) {
+  TPreparedPaneText prepared = PreparePaneText(text);
+  if (FLarge || prepared.Large) {
+    SetPreparedText(std::move(prepared));
+    SetModified(true);
+    return;
+  }
+  ClearMark();
+  // The same text again (Format of a formatted text) is no edit.
+  if (prepared.Text == Text()) return;
+  DetachHighlightingFor(prepared.Text);
+  QTextCursor cursor(FEditor->document());
+  cursor.beginEditBlock();
+  cursor.select(QTextCursor::Document);
+  cursor.removeSelectedText();
+  cursor.insertText(prepared.Text);
+  cursor.endEditBlock();
+  // As after SetText: the cursor at the start, the start in view.
+  FEditor->moveCursor(QTextCursor::Start);
+  FEditor->ensureCursorVisible();
+  UpdateHighlighting();
+}
+
+bool TMemo::IsModified() const {
+  return FEditor->document()->isModified();
+}
+
+void TMemo::SetModified(bool modified) {
+  FEditor->document()->setModified(modified);
+}
+
+void TMemo::DetachHighlightingFor(const QString& text) {
+  // A text not to colour (too long, or not JSON) is set with the colouring detached, so
+  // that it is not coloured once in passing; a short one is coloured as it is set.
+  if (FColouring && text.size() <= kHighlightChars) return;
+  FUpdatingHighlighting = true;
+  FHighlighter->setDocument(nullptr);
+  FUpdatingHighlighting = false;
+}
+
+void TMemo::ReportColouring() {
+  const bool off = IsColouringOffForSize();
+  if (off == FColouringOffForSize) return;
+  FColouringOffForSize = off;
+  emit ColouringOffForSizeChanged(off);
 }
 
 bool TMemo::IsHighlighting() const {
@@ -258,6 +302,7 @@ void TMemo::UpdateHighlighting() {
   const bool attached = FHighlighter->document() != nullptr;
   if (wanted && !attached) FHighlighter->setDocument(FEditor->document());
   if (!wanted && attached) FHighlighter->setDocument(nullptr);
+  ReportColouring();
   FUpdatingHighlighting = false;
 }
 

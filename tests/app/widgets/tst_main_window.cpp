@@ -13,10 +13,12 @@
 #include <QTextBlock>
 #include <QTextLayout>
 #include <QTreeView>
+#include <QWindow>
 #include <QtTest>
 #include <memory>
 #include <vector>
 
+#include "app/core/json_highlight.h"
 #include "app/core/json_tree_model.h"
 #include "app/core/large_text.h"
 #include "app/core/tree_dump.h"
@@ -68,7 +70,7 @@ class TstMainWindow : public QObject {
   void cleanup() { form.reset(); }
 
   void startsWithTheDesignedWindow() {
-    QCOMPARE(form->windowTitle(), QStringLiteral("Quillmere"));
+    QCOMPARE(form->windowHandle()->title(), QStringLiteral("Quillmere"));
     QCOMPARE(form->centralWidget()->size(), QSize(841, 635));
     QCOMPARE(form->Memo1->Text(), QString::fromUtf8(kInitialText));
     QVERIFY(form->Memo2->Text().isEmpty());
@@ -169,6 +171,60 @@ class TstMainWindow : public QObject {
     QTest::keyClick(output, Qt::Key_Tab);
     QVERIFY(QApplication::focusWidget() != output);
     QCOMPARE(form->Memo2->Text(), QStringLiteral("out"));
+  }
+
+  // Format, Minify and Clear are one step each of the input pane's undo, which Ctrl+Z
+  // reaches from anywhere in the window; Redo goes forward again.
+  void formatMinifyAndClearAreUndoneOneStepEach() {
+    const QString initial = form->Memo1->Text();
+    QTest::mouseClick(form->Button_minify, Qt::LeftButton);
+    const QString minified = form->Memo1->Text();
+    QTest::mouseClick(form->Button_format, Qt::LeftButton);
+    const QString formatted = form->Memo1->Text();
+    QTest::mouseClick(form->Button6, Qt::LeftButton);
+    QVERIFY(form->Memo1->Text().isEmpty());
+    QVERIFY(minified != initial && formatted != minified && formatted != initial);
+
+    form->Button6->setFocus();
+    QTest::keySequence(form.get(), QKeySequence::Undo);
+    QCOMPARE(form->Memo1->Text(), formatted);
+    QTest::keySequence(form.get(), QKeySequence::Undo);
+    QCOMPARE(form->Memo1->Text(), minified);
+    QTest::keySequence(form.get(), QKeySequence::Redo);
+    QCOMPARE(form->Memo1->Text(), formatted);
+    // In the pane itself, its own undo.
+    QPlainTextEdit* editor = form->Memo1->Editor();
+    editor->setFocus();
+    QTest::keySequence(editor, QKeySequence::Undo);
+    QTest::keySequence(editor, QKeySequence::Undo);
+    QCOMPARE(form->Memo1->Text(), initial);
+    QVERIFY(!editor->document()->isUndoAvailable());
+    QVERIFY(!form->isWindowModified());
+    QVERIFY(errors.isEmpty());
+  }
+
+  // A notice says when a pane's JSON text is too long to colour.
+  void noticeWhileColouringIsOffForSize() {
+    auto* notice = form->findChild<QLabel*>(QStringLiteral("ColouringNotice"));
+    QVERIFY(notice != nullptr);
+    QVERIFY(notice->isHidden());
+    // One line of 1 Mi characters; its indented form has 512 Ki lines.
+    form->Memo1->SetText(QStringLiteral("[1") +
+                         QStringLiteral(",1").repeated(quillmere::app::kHighlightChars / 2) + u']');
+    QVERIFY(!form->Memo1->IsHighlighting());
+    QVERIFY(notice->isVisible());
+    QCOMPARE(notice->text(), QStringLiteral("Syntax colouring is off in the input pane: texts "
+                                            "longer than 1,048,576 characters are not coloured."));
+    // The output pane's text of the whole document is as long.
+    QTest::mouseClick(form->Button2, Qt::LeftButton);
+    form->EditPath->setText(QStringLiteral("$."));
+    form->SearchEditButton1->trigger();
+    QVERIFY(notice->text().contains(QStringLiteral("input and output panes")));
+    form->Memo1->SetText(QStringLiteral("[1]"));
+    QVERIFY(notice->text().contains(QStringLiteral("in the output pane:")));
+    QTest::mouseClick(form->Button6, Qt::LeftButton);
+    QVERIFY(notice->isHidden());
+    QVERIFY(errors.isEmpty());
   }
 
   void paneKeepsTextExactly() {
