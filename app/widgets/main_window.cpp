@@ -109,6 +109,7 @@ TForm1::TForm1(QWidget* parent)
   BuildLayout();
   BuildMenu();
   BuildStatusBar();
+  BuildEditActions();
   SetCurrentFile(QString());
   FFileChooser = [this] { return RunOpenDialog(); };
 
@@ -311,6 +312,9 @@ void TForm1::BuildStatusBar() {
   for (TMemo* pane : {Memo1, Memo2}) {
     connect(pane, &TMemo::ColouringOffForSizeChanged, this, &TForm1::UpdateColouringNotice);
   }
+}
+
+void TForm1::BuildEditActions() {
   // The title's mark follows the input pane's text.
   connect(Memo1, &TMemo::ModificationChanged, this, &QWidget::setWindowModified);
   // Format, Minify and Clear are single edits of the input pane: Ctrl+Z takes them back
@@ -345,9 +349,12 @@ void TForm1::UpdateColouringNotice() {
 
 void TForm1::SetCurrentFile(const QString& file_name) {
   FCurrentFile = file_name;
-  setWindowTitle(file_name.isEmpty()
-                     ? QStringLiteral("Quillmere[*]")
-                     : QStringLiteral("%1[*] - Quillmere").arg(QFileInfo(file_name).fileName()));
+  // "[*]" is where the title shows "*" while Memo1 is modified; a name's own "[*]" is
+  // written twice to stay as it is.
+  QString name = QFileInfo(file_name).fileName();
+  name.replace(QStringLiteral("[*]"), QStringLiteral("[*][*]"));
+  setWindowTitle(file_name.isEmpty() ? QStringLiteral("Quillmere[*]")
+                                     : QStringLiteral("%1[*] - Quillmere").arg(name));
 }
 
 QString TForm1::RunOpenDialog() {

@@ -137,6 +137,7 @@ class TForm1 : public QMainWindow {
   void BuildLayout();
   void BuildMenu();
   void BuildStatusBar();
+  void BuildEditActions();
   void UpdateColouringNotice();
   QString RunOpenDialog();
 

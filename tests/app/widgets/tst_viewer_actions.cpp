@@ -335,6 +335,10 @@ class TstViewerActions : public QObject {
     QCOMPARE(ReadFile(second), QByteArray("{\"a\": 1}\n"));
     QCOMPARE(caption(), QStringLiteral("second.json - Quillmere"));
     QCOMPARE(actions->RecentFiles().Files(), (QStringList{second, first}));
+    // A name's own "[*]" stays in the title.
+    form->SetCurrentFile(dir.filePath(QStringLiteral("a[*].json")));
+    QCOMPARE(caption(), QStringLiteral("a[*].json - Quillmere"));
+    form->SetCurrentFile(second);
     // From now on Save writes the second file.
     QTest::keyClick(editor, Qt::Key_Return);
     QTest::keySequence(form.get(), QKeySequence::Save);
