@@ -6,10 +6,13 @@
 // application's error report and the window stays usable.
 #pragma once
 
+#include <QByteArray>
 #include <QMainWindow>
 #include <QString>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <utility>
 
 class QAction;
 class QFileDialog;
@@ -57,6 +60,11 @@ class TForm1 : public QMainWindow {
   // Imports `file_name` into Memo1 as Import does after the dialog.
   void ImportFile(const QString& file_name);
 
+  // The file that Memo1's text was imported from or saved to last (Save writes there);
+  // empty for none. The window's title shows its name, and "*" while Memo1 is modified.
+  const QString& CurrentFile() const { return FCurrentFile; }
+  void SetCurrentFile(const QString& file_name);
+
   // The About window, created hidden with this window as its owner.
   TForm2* Form2() const { return FForm2; }
 
@@ -91,6 +99,11 @@ class TForm1 : public QMainWindow {
   QAction* About;
   QAction* Preferences;
   QMenu* MenuItem5;
+  // Undo and Redo of Memo1 (Format, Minify and Clear included) from anywhere in the window.
+  QAction* UndoAction;
+  QAction* RedoAction;
+  // In the status bar while a pane's JSON text is too long to colour.
+  QLabel* ColouringNotice;
   // Progress and Cancel of work that runs off the user-interface thread (large input).
   TBusyPanel* BusyPanel = nullptr;
   TBackgroundTask* BackgroundTask() const { return FTask; }
@@ -105,7 +118,7 @@ class TForm1 : public QMainWindow {
   void Button2Click();  // Parse
   void ItemClick(const QModelIndex& item);
   void SearchEditButton1Click();
-  void EditPathKeyUp(int key);
+  void EditPathReturnPressed();
   void Button_formatClick();
   void Button_minifyClick();
 
@@ -115,10 +128,17 @@ class TForm1 : public QMainWindow {
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
+  // Remembers the window's size and splitter positions for the next run.
+  void closeEvent(QCloseEvent* event) override;
 
  private:
+  // Sizes the window as designed or as it was left last time, fully on its screen.
+  void PlaceOnScreen();
   void BuildLayout();
   void BuildMenu();
+  void BuildStatusBar();
+  void BuildEditActions();
+  void UpdateColouringNotice();
   QString RunOpenDialog();
 
   // Large input: Import, Parse and the output pane's text of a large value run off the
@@ -135,6 +155,7 @@ class TForm1 : public QMainWindow {
   void MarkParseError(const QString& text, const json::EJsonParserException& error);
 
   TFileChooser FFileChooser;
+  QString FCurrentFile;
   TForm2* FForm2 = nullptr;
   std::unique_ptr<TViewerDocument> FDocument;
   TJsonTreeModel* FTreeModel = nullptr;
@@ -144,6 +165,12 @@ class TForm1 : public QMainWindow {
   // The running work is an Import; a Parse asked for meanwhile runs after it.
   bool FImporting = false;
   bool FParseAfterImport = false;
+  // The tree's current item has been shown since the last mouse press on the tree: the
+  // click that ends that press shows nothing more.
+  bool FShownSincePress = false;
+  QWidget* FTreeViewport = nullptr;
+  // The splitters' states of the last run, applied at the first size of Panel_main.
+  std::optional<std::pair<QByteArray, QByteArray>> FSavedSplitters;
 };
 
 }  // namespace quillmere::app

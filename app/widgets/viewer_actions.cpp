@@ -95,8 +95,12 @@ void TViewerActions::BuildFileMenu() {
 
   OpenAction = AddAction(FForm, QStringLiteral("&Open..."), "OpenAction", QKeySequence::Open,
                          [this] { FForm->Button5Click(); });
-  SaveAction = AddAction(FForm, QStringLiteral("&Save..."), "SaveAction", QKeySequence::Save,
+  SaveAction = AddAction(FForm, QStringLiteral("Save"), "SaveAction", QKeySequence::Save,
                          [this] { SaveClick(); });
+  SaveAsAction = AddAction(FForm, QStringLiteral("Save As\u2026"), "SaveAsAction",
+                           Keys("Ctrl+Shift+S"), [this] { SaveAsClick(); });
+  QuitAction = AddAction(FForm, QStringLiteral("Quit"), "QuitAction", Keys("Ctrl+Q"),
+                         [this] { FForm->close(); });
   ImportBsonAction = AddAction(FForm, QStringLiteral("&Import BSON..."), "ImportBsonAction", {},
                                [this] { ImportBsonClick(); });
   ExportBsonAction = AddAction(FForm, QStringLiteral("&Export BSON..."), "ExportBsonAction", {},
@@ -112,6 +116,7 @@ void TViewerActions::BuildFileMenu() {
   RecentMenu = FileMenu->addMenu(QStringLiteral("Open &Recent"));
   RecentMenu->setObjectName(QStringLiteral("RecentMenu"));
   FileMenu->addAction(SaveAction);
+  FileMenu->addAction(SaveAsAction);
   FileMenu->addSeparator();
   FileMenu->addAction(ImportBsonAction);
   FileMenu->addAction(ExportBsonAction);
@@ -121,6 +126,8 @@ void TViewerActions::BuildFileMenu() {
   CodeMenu->addAction(CodeWriterAction);
   CodeMenu->addAction(CodeBuilderAction);
   CodeMenu->addAction(CodeStringAction);
+  FileMenu->addSeparator();
+  FileMenu->addAction(QuitAction);
   RebuildRecentMenu();
 }
 
@@ -158,7 +165,8 @@ void TViewerActions::BuildViewMenu() {
   }
   // The menu bar's actions take their shortcuts with them; the window holds them too, so
   // they work while the menus are closed.
-  FForm->addActions({FindAction, FindNextAction, FindPreviousAction, OpenAction, SaveAction});
+  FForm->addActions({FindAction, FindNextAction, FindPreviousAction, OpenAction, SaveAction,
+                     SaveAsAction, QuitAction});
   for (QAction* action : LevelActions) FForm->addAction(action);
 }
 
@@ -298,9 +306,20 @@ void TViewerActions::CollapseSubtree() {
 }
 
 void TViewerActions::SaveClick() {
+  if (FForm->CurrentFile().isEmpty()) return SaveAsClick();
+  SaveTo(FForm->CurrentFile());
+}
+
+void TViewerActions::SaveAsClick() {
   const QString file_name = ChooseFile(TFileRequest::SaveText);
   if (file_name.isEmpty()) return;
+  SaveTo(file_name);
+}
+
+void TViewerActions::SaveTo(const QString& file_name) {
   WriteFileBytes(file_name, SavedTextBytes(FForm->Memo1->Text()));
+  FForm->SetCurrentFile(file_name);
+  FForm->Memo1->SetModified(false);
   RememberFile(file_name);
 }
 
@@ -319,6 +338,9 @@ void TViewerActions::ImportBsonClick() {
   // Read and converted first: a file that fails leaves the pane as it was.
   const QString text = ReadBsonFileAsJson(file_name);
   FForm->Memo1->SetText(text);
+  // The text is the BSON file's, as JSON: Save asks where to write it.
+  FForm->SetCurrentFile(QString());
+  FForm->Memo1->SetModified(true);
 }
 
 void TViewerActions::CopyCodeClick(TCodeForm form) {

@@ -35,7 +35,7 @@ class TViewerActions : public QObject {
  public:
   // The file dialogs besides Import's, each asking for one file name.
   enum class TFileRequest {
-    SaveText,    // Save: where to write the input pane's text
+    SaveText,    // Save As (Save without a file): where to write the input pane's text
     ExportBson,  // Export BSON: where to write the document's BSON
     ImportBson,  // Import BSON: which BSON file to read
   };
@@ -51,7 +51,10 @@ class TViewerActions : public QObject {
   void SetFileChooser(TFileChooser chooser) { FFileChooser = std::move(chooser); }
 
   // Handlers.
+  // Save writes the input pane's text back to the window's current file, or asks for one as
+  // Save As does; Save As asks and makes the file chosen the current one.
   void SaveClick();
+  void SaveAsClick();
   void ExportBsonClick();
   void ImportBsonClick();
   void CopyCodeClick(TCodeForm form);
@@ -81,6 +84,8 @@ class TViewerActions : public QObject {
   QMenu* FileMenu;
   QAction* OpenAction;
   QAction* SaveAction;
+  QAction* SaveAsAction;
+  QAction* QuitAction;
   QAction* ImportBsonAction;
   QAction* ExportBsonAction;
   QMenu* CodeMenu;
@@ -115,6 +120,7 @@ class TViewerActions : public QObject {
   void UpdateNodeActions();
   void RebuildRecentMenu();
   void RememberFile(const QString& file_name);
+  void SaveTo(const QString& file_name);
   // The recent-files list is written to the settings when the window has been idle for
   // kSaveDelayMs after a change, and when it closes: not on the way from an Import to the
   // Parse that follows it.

@@ -4,23 +4,35 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
+#include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
+#include <QSettings>
 #include <QSplitter>
 #include <QTemporaryDir>
+#include <QTextBlock>
+#include <QTextLayout>
 #include <QTreeView>
+#include <QWindow>
 #include <QtTest>
 #include <memory>
 #include <vector>
 
+#include "app/core/json_highlight.h"
 #include "app/core/json_tree_model.h"
 #include "app/core/large_text.h"
 #include "app/core/tree_dump.h"
+#include "app/core/tree_finder.h"
 #include "app/core/viewer_document.h"
 #include "app/widgets/about_window.h"
 #include "app/widgets/application.h"
 #include "app/widgets/background_task.h"
+#include "app/widgets/find_bar.h"
+#include "app/widgets/large_text_view.h"
 #include "app/widgets/memo.h"
+#include "app/widgets/viewer_actions.h"
 #include "support/initial_text.h"
+#include "support/widget_test_environment.h"
 
 using quillmere::app::TApplication;
 using quillmere::app::TForm1;
@@ -48,6 +60,7 @@ class TstMainWindow : public QObject {
 
  private slots:
   void init() {
+    QSettings().clear();
     errors.clear();
     TApplication::Instance()->SetErrorReporter([this](const QString& m) { errors << m; });
     form = std::make_unique<TForm1>();
@@ -57,7 +70,7 @@ class TstMainWindow : public QObject {
   void cleanup() { form.reset(); }
 
   void startsWithTheDesignedWindow() {
-    QCOMPARE(form->windowTitle(), QStringLiteral("Quillmere"));
+    QCOMPARE(form->windowHandle()->title(), QStringLiteral("Quillmere"));
     QCOMPARE(form->centralWidget()->size(), QSize(841, 635));
     QCOMPARE(form->Memo1->Text(), QString::fromUtf8(kInitialText));
     QVERIFY(form->Memo2->Text().isEmpty());
@@ -133,6 +146,85 @@ class TstMainWindow : public QObject {
     QVERIFY(form->Memo1->Text().isEmpty());
     QVERIFY(form->Memo2->Text().isEmpty());
     QVERIFY(form->EditPath->text().isEmpty());
+  }
+
+  // Tab moves the focus through the window and never types into a pane: the input pane
+  // selects its whole text when Tab brings the focus in, and a tab character would replace it.
+  void tabMovesTheFocusAndLeavesThePanesAlone() {
+    QTest::mouseClick(form->Button2, Qt::LeftButton);
+    QPlainTextEdit* input = form->Memo1->Editor();
+    QPlainTextEdit* output = form->Memo2->Editor();
+    form->Memo2->SetText(QStringLiteral("out"));
+    form->Button4->setFocus(Qt::OtherFocusReason);
+    QTest::keyClick(form->Button4, Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), input);
+    QCOMPARE(input->textCursor().selectedText().size(), input->document()->characterCount() - 1);
+    QTest::keyClick(input, Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), form->TreeViewJson);
+    QTest::keyClick(form->TreeViewJson, Qt::Key_Backtab);
+    QCOMPARE(QApplication::focusWidget(), input);
+    QTest::keyClick(input, Qt::Key_Backtab);
+    QCOMPARE(QApplication::focusWidget(), form->Button4);
+    QCOMPARE(form->Memo1->Text(), QString::fromUtf8(kInitialText));
+
+    output->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(output, Qt::Key_Tab);
+    QVERIFY(QApplication::focusWidget() != output);
+    QCOMPARE(form->Memo2->Text(), QStringLiteral("out"));
+  }
+
+  // Format, Minify and Clear are one step each of the input pane's undo, which Ctrl+Z
+  // reaches from anywhere in the window; Redo goes forward again.
+  void formatMinifyAndClearAreUndoneOneStepEach() {
+    const QString initial = form->Memo1->Text();
+    QTest::mouseClick(form->Button_minify, Qt::LeftButton);
+    const QString minified = form->Memo1->Text();
+    QTest::mouseClick(form->Button_format, Qt::LeftButton);
+    const QString formatted = form->Memo1->Text();
+    QTest::mouseClick(form->Button6, Qt::LeftButton);
+    QVERIFY(form->Memo1->Text().isEmpty());
+    QVERIFY(minified != initial && formatted != minified && formatted != initial);
+
+    form->Button6->setFocus();
+    QTest::keySequence(form.get(), QKeySequence::Undo);
+    QCOMPARE(form->Memo1->Text(), formatted);
+    QTest::keySequence(form.get(), QKeySequence::Undo);
+    QCOMPARE(form->Memo1->Text(), minified);
+    QTest::keySequence(form.get(), QKeySequence::Redo);
+    QCOMPARE(form->Memo1->Text(), formatted);
+    // In the pane itself, its own undo.
+    QPlainTextEdit* editor = form->Memo1->Editor();
+    editor->setFocus();
+    QTest::keySequence(editor, QKeySequence::Undo);
+    QTest::keySequence(editor, QKeySequence::Undo);
+    QCOMPARE(form->Memo1->Text(), initial);
+    QVERIFY(!editor->document()->isUndoAvailable());
+    QVERIFY(!form->isWindowModified());
+    QVERIFY(errors.isEmpty());
+  }
+
+  // A notice says when a pane's JSON text is too long to colour.
+  void noticeWhileColouringIsOffForSize() {
+    auto* notice = form->findChild<QLabel*>(QStringLiteral("ColouringNotice"));
+    QVERIFY(notice != nullptr);
+    QVERIFY(notice->isHidden());
+    // One line of 1 Mi characters; its indented form has 512 Ki lines.
+    form->Memo1->SetText(QStringLiteral("[1") +
+                         QStringLiteral(",1").repeated(quillmere::app::kHighlightChars / 2) + u']');
+    QVERIFY(!form->Memo1->IsHighlighting());
+    QVERIFY(notice->isVisible());
+    QCOMPARE(notice->text(), QStringLiteral("Syntax colouring is off in the input pane: texts "
+                                            "longer than 1,048,576 characters are not coloured."));
+    // The output pane's text of the whole document is as long.
+    QTest::mouseClick(form->Button2, Qt::LeftButton);
+    form->EditPath->setText(QStringLiteral("$."));
+    form->SearchEditButton1->trigger();
+    QVERIFY(notice->text().contains(QStringLiteral("input and output panes")));
+    form->Memo1->SetText(QStringLiteral("[1]"));
+    QVERIFY(notice->text().contains(QStringLiteral("in the output pane:")));
+    QTest::mouseClick(form->Button6, Qt::LeftButton);
+    QVERIFY(notice->isHidden());
+    QVERIFY(errors.isEmpty());
   }
 
   void paneKeepsTextExactly() {
@@ -261,6 +353,148 @@ class TstMainWindow : public QObject {
     QVERIFY(errors.isEmpty());
   }
 
+  // The current item shows its path and value however it was reached: the keys, Find, a
+  // handler. The root item has no value to show; the panes keep theirs.
+  void keyboardAndFindShowTheCurrentItem() {
+    QTest::mouseClick(form->Button2, Qt::LeftButton);
+    QTreeView* tree = form->TreeViewJson;
+    tree->expandAll();
+    tree->setFocus();
+    tree->setCurrentIndex(form->TreeModel()->index(0, 0));
+    struct Step {
+      Qt::Key key;
+      QString path;
+      QString text;
+    };
+    const Step steps[] = {
+        {Qt::Key_Down, "$.foo", "bar"},
+        {Qt::Key_Down, "$.bar", "{\n\t\"key\": \"value\"\n}\n"},
+        {Qt::Key_End, "$.array[2].key2", "value2"},
+        {Qt::Key_Up, "$.array[2].subarray[1]", "200"},
+        {Qt::Key_Home, "$.array[2].subarray[1]", "200"},
+        {Qt::Key_PageDown, "$.array[2].key2", "value2"},
+    };
+    for (const Step& step : steps) {
+      QTest::keyClick(tree, step.key);
+      QCOMPARE(form->EditPath->text(), step.path);
+      QCOMPARE(form->Memo2->Text(), step.text);
+    }
+
+    // Enter shows the current item again after a typed path.
+    form->EditPath->setText(QStringLiteral("$.foo"));
+    form->SearchEditButton1->trigger();
+    QCOMPARE(form->Memo2->Text(), QStringLiteral("bar"));
+    QTest::keyClick(tree, Qt::Key_Return);
+    QCOMPARE(form->EditPath->text(), QStringLiteral("$.array[2].key2"));
+    QCOMPARE(form->Memo2->Text(), QStringLiteral("value2"));
+
+    // A handler and Find make items current too.
+    tree->setCurrentIndex(form->TreeModel()->IndexAt({2, 1}));
+    QCOMPARE(form->EditPath->text(), QStringLiteral("$.array[1]"));
+    QCOMPARE(form->Memo2->Text(), QStringLiteral("20"));
+    quillmere::app::TFindBar* bar = form->Actions()->FindBar();
+    bar->Open();
+    QTest::keyClicks(bar->FindEdit, QStringLiteral("key1"));
+    QTRY_VERIFY(!bar->Finder()->IsRunning());
+    QTest::keySequence(form.get(), QKeySequence::FindNext);
+    QCOMPARE(form->EditPath->text(), QStringLiteral("$.array[2].key1"));
+    QCOMPARE(form->Memo2->Text(), QStringLiteral("value1"));
+    QVERIFY(errors.isEmpty());
+  }
+
+  // A click on the item that is current already shows it again.
+  void clickOnTheCurrentItemShowsItAgain() {
+    QTest::mouseClick(form->Button2, Qt::LeftButton);
+    QTreeView* tree = form->TreeViewJson;
+    tree->expandAll();
+    const QModelIndex foo = form->TreeModel()->IndexAt({0});
+    const QPoint at = tree->visualRect(foo).center();
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, at);
+    QCOMPARE(form->Memo2->Text(), QStringLiteral("bar"));
+    form->EditPath->setText(QStringLiteral("$.array[0]"));
+    form->SearchEditButton1->trigger();
+    QCOMPARE(form->Memo2->Text(), QStringLiteral("10"));
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, at);
+    QCOMPARE(form->EditPath->text(), QStringLiteral("$.foo"));
+    QCOMPARE(form->Memo2->Text(), QStringLiteral("bar"));
+  }
+
+  // The output pane colours JSON text only: a container's indented text, not a string
+  // value shown as it is, whose "-" would look like a number's sign.
+  void outputPaneColoursOnlyJsonText() {
+    form->Memo1->SetText(
+        QString::fromUtf16(u"{\"title\": \"Arri\u00E8re-sc\u00E8ne\", "
+                           u"\"n\": [1, -2], \"s\": -3}"));
+    QTest::mouseClick(form->Button2, Qt::LeftButton);
+    const auto formats = [&] {
+      return form->Memo2->Editor()->document()->firstBlock().layout()->formats().size();
+    };
+    struct Shown {
+      QList<int> rows;
+      QString text;
+      bool coloured;
+    };
+    const Shown values[] = {
+        {{0}, QString::fromUtf16(u"Arri\u00E8re-sc\u00E8ne"), false},
+        {{1}, "[\n\t1,\n\t-2\n]\n", true},
+        {{2}, "-3", false},
+        {{}, "", false},  // the root item shows nothing
+    };
+    for (const Shown& shown : values) {
+      form->TreeViewJson->setCurrentIndex(
+          form->TreeModel()->IndexAt({shown.rows.begin(), shown.rows.end()}));
+      if (shown.rows.isEmpty()) continue;
+      QCOMPARE(form->Memo2->Text(), shown.text);
+      QCOMPARE(form->Memo2->IsHighlighting(), shown.coloured);
+      QCoreApplication::processEvents();  // a colouring attached anew runs from the loop
+      QCOMPARE(formats() > 0, shown.coloured);
+    }
+    form->EditPath->setText(QStringLiteral("$."));
+    form->SearchEditButton1->trigger();
+    QVERIFY(form->Memo2->IsHighlighting());
+    form->EditPath->setText(QStringLiteral("$.title"));
+    form->SearchEditButton1->trigger();
+    QVERIFY(!form->Memo2->IsHighlighting());
+    QCoreApplication::processEvents();
+    QCOMPARE(formats(), 0);
+    // The input pane colours whatever it holds.
+    form->Memo1->SetText(QStringLiteral("-1"));
+    QVERIFY(form->Memo1->IsHighlighting());
+  }
+
+  // A failed Parse marks its line, in the text and beside it in the line numbers; the next
+  // successful Parse takes the mark away from both. Typing repaints only the typed line's
+  // part of the line numbers, which left a strip of the mark there.
+  void successfulParseTakesTheErrorMarkAway() {
+    QPlainTextEdit* editor = form->Memo1->Editor();
+    form->Memo1->SetText(QStringLiteral("{\"a\": 1,\n\"b\": "));
+    QTest::mouseClick(form->Button2, Qt::LeftButton);
+    QCOMPARE(errors.size(), 1);
+    QCOMPARE(form->Memo1->MarkedLine(), 1);
+    QWidget* gutter = editor->findChild<QWidget*>(QStringLiteral("LineNumbers"));
+    QVERIFY(gutter != nullptr);
+    const auto marked_pixels = [&] {
+      const QImage shot = form->screen()->grabWindow(form->winId()).toImage();
+      const QRect area(gutter->mapTo(form.get(), QPoint(0, 0)), gutter->size());
+      int count = 0;
+      for (int y = area.top(); y <= area.bottom(); ++y) {
+        for (int x = area.left(); x <= area.right(); ++x) {
+          count += shot.pixelColor(x, y) == quillmere::app::MarkedLineColour() ? 1 : 0;
+        }
+      }
+      return count;
+    };
+    QTRY_VERIFY(marked_pixels() > 0);
+
+    // Typed where the cursor was put: at the error, on the marked line.
+    QTest::keyClicks(editor, QStringLiteral("2}"));
+    QTest::mouseClick(form->Button2, Qt::LeftButton);
+    QCOMPARE(errors.size(), 1);
+    QCOMPARE(form->Memo1->MarkedLine(), -1);
+    QVERIFY(editor->extraSelections().isEmpty());
+    QTRY_COMPARE(marked_pixels(), 0);
+  }
+
   void returnInThePathBoxRunsTheQuery() {
     QTest::mouseClick(form->Button2, Qt::LeftButton);
     form->EditPath->setFocus();
@@ -273,6 +507,21 @@ class TstMainWindow : public QObject {
     form->EditPath->setText(QStringLiteral("$.foo"));
     form->SearchEditButton1->trigger();
     QCOMPARE(form->Memo2->Text(), QStringLiteral("bar"));
+  }
+
+  // Return runs the query as it goes down. The error report is modal: dismissed with Return,
+  // the key's release reaches the path box and must not run the query (and the report) again.
+  void aReportedPathErrorIsReportedOnce() {
+    QTest::mouseClick(form->Button2, Qt::LeftButton);
+    form->EditPath->setFocus();
+    form->EditPath->setText(QStringLiteral("$.array[9]"));
+    QTest::keyClick(form->EditPath, Qt::Key_Return);
+    QCOMPARE(errors, QStringList{QStringLiteral("JSON path index out of bounds (3) \"array[9]\"")});
+    // The release of the Return that dismissed the report.
+    QTest::keyRelease(form->EditPath, Qt::Key_Return);
+    QCOMPARE(errors.size(), 1);
+    QTest::keyPress(form->EditPath, Qt::Key_Enter, Qt::KeypadModifier);
+    QCOMPARE(errors.size(), 2);
   }
 
   void queriesLeaveTheDocumentAlone() {
@@ -333,7 +582,9 @@ class TstMainWindow : public QObject {
 };
 
 int main(int argc, char** argv) {
+  const quillmere::testing::TOffscreenScreen screen(QSize(1280, 800));
   TApplication app(argc, argv);
+  const quillmere::testing::TTemporarySettings settings(QStringLiteral("tst_main_window"));
   TstMainWindow test;
   return QTest::qExec(&test, argc, argv);
 }

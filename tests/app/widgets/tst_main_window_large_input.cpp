@@ -27,6 +27,7 @@
 #include "app/widgets/main_window.h"
 #include "app/widgets/memo.h"
 #include "model/json.h"
+#include "support/widget_test_environment.h"
 
 using quillmere::app::TApplication;
 using quillmere::app::TForm1;
@@ -370,7 +371,10 @@ class TstMainWindowLargeInput : public QObject {
 };
 
 int main(int argc, char** argv) {
+  const quillmere::testing::TOffscreenScreen screen(QSize(1280, 800));
   TApplication app(argc, argv);
+  const quillmere::testing::TTemporarySettings settings(
+      QStringLiteral("tst_main_window_large_input"));
   TstMainWindowLargeInput test;
   return QTest::qExec(&test, argc, argv);
 }

@@ -15,6 +15,7 @@
 #include <QTemporaryDir>
 #include <QTreeView>
 #include <QUrl>
+#include <QWindow>
 #include <QtTest>
 #include <memory>
 
@@ -25,6 +26,7 @@
 #include "app/widgets/main_window.h"
 #include "app/widgets/memo.h"
 #include "support/initial_text.h"
+#include "support/widget_test_environment.h"
 
 using quillmere::app::TApplication;
 using quillmere::app::TForm1;
@@ -77,8 +79,9 @@ class TstViewerActions : public QObject {
     for (QAction* action : actions->FileMenu->actions()) {
       if (!action->isSeparator()) file_items << action->text();
     }
-    QCOMPARE(file_items, (QStringList{"&Open...", "Open &Recent", "&Save...", "&Import BSON...",
-                                      "&Export BSON...", "Copy as &Code"}));
+    QCOMPARE(file_items,
+             (QStringList{"&Open...", "Open &Recent", "Save", "Save As\u2026", "&Import BSON...",
+                          "&Export BSON...", "Copy as &Code", "Quit"}));
     QCOMPARE(actions->LevelMenu->actions().size(), 9);
   }
 
@@ -286,10 +289,71 @@ class TstViewerActions : public QObject {
     QCOMPARE(actions->RecentFiles().Files(), QStringList{name});
     // A folder that does not exist is reported; the window carries on.
     answer = dir.filePath(QStringLiteral("no/such.json"));
-    actions->SaveAction->trigger();
+    QTest::keySequence(form.get(), QKeySequence(QStringLiteral("Ctrl+Shift+S")));
     QCOMPARE(errors.size(), 1);
     QVERIFY2(errors.first().startsWith(QStringLiteral("Cannot save file")),
              qPrintable(errors.first()));
+  }
+
+  // The title names the file the text came from, marked while the text differs from it;
+  // Save writes back there, Save As asks and takes the new name.
+  void saveWritesBackToTheOpenedFile() {
+    QTemporaryDir dir;
+    const QString first = dir.filePath(QStringLiteral("first.json"));
+    const QString second = dir.filePath(QStringLiteral("second.json"));
+    WriteFile(first, "{\"a\": 1}");
+    QList<TFileRequest> asked;
+    actions->SetFileChooser([&](TFileRequest request) {
+      asked << request;
+      return second;
+    });
+    const auto caption = [&] { return form->windowHandle()->title(); };
+    QCOMPARE(caption(), QStringLiteral("Quillmere"));
+    QPlainTextEdit* editor = form->Memo1->Editor();
+    editor->setFocus();
+    QTest::keyClicks(editor, QStringLiteral("x"));
+    QCOMPARE(caption(), QStringLiteral("Quillmere*"));
+
+    form->SetFileChooser([&] { return first; });
+    QTest::keySequence(form.get(), QKeySequence::Open);
+    QCOMPARE(caption(), QStringLiteral("first.json - Quillmere"));
+    editor->setFocus();
+    editor->moveCursor(QTextCursor::End);
+    QTest::keyClicks(editor, QStringLiteral(" "));
+    QCOMPARE(caption(), QStringLiteral("first.json* - Quillmere"));
+    QTest::keySequence(editor, QKeySequence::Undo);
+    QCOMPARE(caption(), QStringLiteral("first.json - Quillmere"));
+    QTest::keyClick(editor, Qt::Key_Return);
+
+    QTest::keySequence(form.get(), QKeySequence::Save);
+    QVERIFY(asked.isEmpty());
+    QCOMPARE(ReadFile(first), QByteArray("{\"a\": 1}\n"));
+    QCOMPARE(caption(), QStringLiteral("first.json - Quillmere"));
+
+    QTest::keySequence(form.get(), QKeySequence(QStringLiteral("Ctrl+Shift+S")));
+    QCOMPARE(asked, QList<TFileRequest>{TFileRequest::SaveText});
+    QCOMPARE(ReadFile(second), QByteArray("{\"a\": 1}\n"));
+    QCOMPARE(caption(), QStringLiteral("second.json - Quillmere"));
+    QCOMPARE(actions->RecentFiles().Files(), (QStringList{second, first}));
+    // A name's own "[*]" stays in the title.
+    form->SetCurrentFile(dir.filePath(QStringLiteral("a[*].json")));
+    QCOMPARE(caption(), QStringLiteral("a[*].json - Quillmere"));
+    form->SetCurrentFile(second);
+    // From now on Save writes the second file.
+    QTest::keyClick(editor, Qt::Key_Return);
+    QTest::keySequence(form.get(), QKeySequence::Save);
+    QCOMPARE(asked.size(), 1);
+    QCOMPARE(ReadFile(second), QByteArray("{\"a\": 1}\n\n"));
+    QCOMPARE(ReadFile(first), QByteArray("{\"a\": 1}\n"));
+    QVERIFY(errors.isEmpty());
+  }
+
+  // Quit closes the window, which remembers its size for the next run.
+  void quitClosesTheWindow() {
+    QVERIFY(!QSettings().contains(QStringLiteral("Window/Size")));
+    QTest::keySequence(form.get(), QKeySequence(QStringLiteral("Ctrl+Q")));
+    QVERIFY(!form->isVisible());
+    QCOMPARE(QSettings().value(QStringLiteral("Window/Size")).toSize(), form->size());
   }
 
   void bsonExportAndImportRoundTrip() {
@@ -444,12 +508,10 @@ class TstViewerActions : public QObject {
 };
 
 int main(int argc, char** argv) {
+  const quillmere::testing::TOffscreenScreen screen(QSize(1280, 800));
   TApplication app(argc, argv);
   // Recent files are kept in a settings file of this run only.
-  QTemporaryDir settings;
-  QCoreApplication::setOrganizationName(QStringLiteral("QuillmereTest"));
-  QCoreApplication::setApplicationName(QStringLiteral("tst_viewer_actions"));
-  QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settings.path());
+  const quillmere::testing::TTemporarySettings settings(QStringLiteral("tst_viewer_actions"));
   TstViewerActions test;
   return QTest::qExec(&test, argc, argv);
 }
