@@ -148,6 +148,41 @@ class TstMainWindow : public QObject {
     QVERIFY(form->EditPath->text().isEmpty());
   }
 
+  // The status bar says when the tree shows an earlier text than the input pane holds:
+  // from the first change after a Parse until the next Parse, and not while the tree is empty.
+  void changedNoticeFollowsTheTree() {
+    QLabel* notice = form->ChangedNotice;
+    QVERIFY(notice->isHidden());
+    QTest::keyClick(form->Memo1->Editor(), Qt::Key_End, Qt::ControlModifier);
+    QTest::keyClicks(form->Memo1->Editor(), QStringLiteral(" "));
+    QVERIFY(notice->isHidden());  // nothing parsed yet
+
+    QTest::mouseClick(form->Button2, Qt::LeftButton);
+    QVERIFY(notice->isHidden());
+    QTest::keyClick(form->Memo1->Editor(), Qt::Key_End, Qt::ControlModifier);
+    QTest::keyClicks(form->Memo1->Editor(), QStringLiteral(" "));
+    QVERIFY(notice->isVisible());
+    QTest::mouseClick(form->Button2, Qt::LeftButton);
+    QVERIFY(notice->isHidden());
+    // Colouring again (a highlighter pass) is no change of the text.
+    form->Memo1->SetColouring(false);
+    form->Memo1->SetColouring(true);
+    QCoreApplication::processEvents();
+    QVERIFY(notice->isHidden());
+
+    // A failed Parse: the tree shows that outcome of the pane's text.
+    QTest::mouseClick(form->Button_minify, Qt::LeftButton);
+    QVERIFY(notice->isVisible());
+    form->Memo1->SetText(QStringLiteral("{"));
+    QTest::mouseClick(form->Button2, Qt::LeftButton);
+    QCOMPARE(errors.size(), 1);
+    QVERIFY(notice->isHidden());
+    form->Memo1->SetText(QStringLiteral("[]"));
+    QVERIFY(notice->isVisible());
+    QTest::mouseClick(form->Button6, Qt::LeftButton);
+    QVERIFY(notice->isHidden());
+  }
+
   // Tab moves the focus through the window and never types into a pane: the input pane
   // selects its whole text when Tab brings the focus in, and a tab character would replace it.
   void tabMovesTheFocusAndLeavesThePanesAlone() {
