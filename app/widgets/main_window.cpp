@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
@@ -34,6 +35,7 @@
 #include "app/core/json_tree_model.h"
 #include "app/core/path_query.h"
 #include "app/core/prepared_text.h"
+#include "app/core/tree_size.h"
 #include "app/core/viewer_document.h"
 #include "app/core/window_placement.h"
 #include "app/widgets/about_window.h"
@@ -112,6 +114,7 @@ TForm1::TForm1(QWidget* parent)
   BuildEditActions();
   SetCurrentFile(QString());
   FFileChooser = [this] { return RunOpenDialog(); };
+  FExpandConfirm = [this] { return AskExpandAll(); };
 
   FForm2 = new TForm2(this);
   FActions = new TViewerActions(this);
@@ -435,7 +438,37 @@ void TForm1::Button6Click() {
   ChangedNotice->hide();
 }
 
+TForm1::TExpandChoice TForm1::AskExpandAll() {
+  QMessageBox box(QMessageBox::Question, QStringLiteral("Expand All"),
+                  QStringLiteral("Expand all of more than %1 items? This may take a while.")
+                      .arg(QLocale(QLocale::English).toString(qulonglong{kExpandAllAsk})),
+                  QMessageBox::Cancel, this);
+  box.setObjectName(QStringLiteral("ExpandAllQuestion"));
+  const QAbstractButton* all = box.addButton(QStringLiteral("Expand All"), QMessageBox::AcceptRole);
+  const QAbstractButton* levels = box.addButton(
+      QStringLiteral("Expand %1 Levels").arg(kExpandAllFirstLevels), QMessageBox::ActionRole);
+  box.setDefaultButton(QMessageBox::Cancel);
+  box.exec();
+  if (box.clickedButton() == all) return TExpandChoice::All;
+  if (box.clickedButton() == levels) return TExpandChoice::FirstLevels;
+  return TExpandChoice::Cancel;
+}
+
 void TForm1::Button3Click() {
+  // Counting stops past the limit, so the question costs no more than the limit's items.
+  const json::TJsonBaseObject* root = FTreeModel->DocumentRoot();
+  if (root != nullptr && CountItemsUpTo(*root, kExpandAllAsk) > kExpandAllAsk) {
+    switch (FExpandConfirm ? FExpandConfirm() : TExpandChoice::Cancel) {
+      case TExpandChoice::All:
+        break;
+      case TExpandChoice::FirstLevels:
+        TreeViewJson->collapseAll();
+        TreeViewJson->expandToDepth(kExpandAllFirstLevels - 1);
+        return;
+      case TExpandChoice::Cancel:
+        return;
+    }
+  }
   const QAbstractItemModel* model = TreeViewJson->model();
   for (int row = 0; row < model->rowCount(); ++row) {
     TreeViewJson->expandRecursively(model->index(row, 0), kMaxExpandDepth);

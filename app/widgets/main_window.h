@@ -9,6 +9,7 @@
 #include <QByteArray>
 #include <QMainWindow>
 #include <QString>
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -48,6 +49,15 @@ class TForm1 : public QMainWindow {
   // Expanding stops this many levels below the item expanded: the tree view lays out
   // expanded items recursively, one stack frame per level, so deeper levels stay collapsed.
   static constexpr int kMaxExpandDepth = 1000;
+  // Expand All of more items than this asks first: laying them all out holds the window.
+  static constexpr std::size_t kExpandAllAsk = 100000;
+  // What Expand All does with more than kExpandAllAsk items; FirstLevels expands the
+  // first kExpandAllFirstLevels levels below the root item.
+  enum class TExpandChoice { All, FirstLevels, Cancel };
+  static constexpr int kExpandAllFirstLevels = 2;
+  // Asks what to do; the default shows a question box. Tests answer it themselves.
+  using TExpandConfirm = std::function<TExpandChoice()>;
+  void SetExpandConfirm(TExpandConfirm confirm) { FExpandConfirm = std::move(confirm); }
 
   explicit TForm1(QWidget* parent = nullptr);
   ~TForm1() override;
@@ -150,6 +160,7 @@ class TForm1 : public QMainWindow {
   void UpdateChangedNotice();
   void StartNewDocument();
   QString RunOpenDialog();
+  TExpandChoice AskExpandAll();
 
   // Large input: Import, Parse and the output pane's text of a large value run off the
   // user-interface thread, with the busy panel's progress and Cancel.
@@ -165,6 +176,7 @@ class TForm1 : public QMainWindow {
   void MarkParseError(const QString& text, const json::EJsonParserException& error);
 
   TFileChooser FFileChooser;
+  TExpandConfirm FExpandConfirm;
   QString FCurrentFile;
   TForm2* FForm2 = nullptr;
   std::unique_ptr<TViewerDocument> FDocument;
