@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
@@ -34,6 +35,7 @@
 #include "app/core/json_tree_model.h"
 #include "app/core/path_query.h"
 #include "app/core/prepared_text.h"
+#include "app/core/tree_size.h"
 #include "app/core/viewer_document.h"
 #include "app/core/window_placement.h"
 #include "app/widgets/about_window.h"
@@ -112,6 +114,7 @@ TForm1::TForm1(QWidget* parent)
   BuildEditActions();
   SetCurrentFile(QString());
   FFileChooser = [this] { return RunOpenDialog(); };
+  FExpandConfirm = [this] { return AskExpandAll(); };
 
   FForm2 = new TForm2(this);
   FActions = new TViewerActions(this);
@@ -312,6 +315,28 @@ void TForm1::BuildStatusBar() {
   for (TMemo* pane : {Memo1, Memo2}) {
     connect(pane, &TMemo::ColouringOffForSizeChanged, this, &TForm1::UpdateColouringNotice);
   }
+  ChangedNotice = new QLabel(QStringLiteral("Changed since Parse"), bar);
+  ChangedNotice->setObjectName(QStringLiteral("ChangedNotice"));
+  ChangedNotice->setToolTip(
+      QStringLiteral("The tree shows the input as it was at the last Parse; Parse to update it."));
+  bar->addPermanentWidget(ChangedNotice);
+  ChangedNotice->hide();
+  connect(Memo1, &TMemo::TextMayHaveChanged, this, &TForm1::UpdateChangedNotice);
+}
+
+void TForm1::NoteParsedText(const QString& text) {
+  FTreeText = text;
+  FTreeStale = false;
+  ChangedNotice->hide();
+  UpdateChangedNotice();
+}
+
+void TForm1::UpdateChangedNotice() {
+  // Once the texts differ the notice stays until the next Parse: no text compares on typing.
+  if (FTreeStale || !FTreeText || *FTreeText == Memo1->Text()) return;
+  FTreeStale = true;
+  FTreeText.reset();
+  ChangedNotice->show();
 }
 
 void TForm1::BuildEditActions() {
@@ -369,7 +394,7 @@ QString TForm1::RunOpenDialog() {
 }
 
 void TForm1::Button5Click() {
-  const QString file_name = FFileChooser ? FFileChooser() : QString();
+  const QString file_name = ChooseImportFile();
   if (file_name.isEmpty()) return;
   ImportFile(file_name);
 }
@@ -384,15 +409,66 @@ void TForm1::ImportFile(const QString& file_name) {
   emit FileImported(file_name);
 }
 
+void TForm1::OpenFile(const QString& file_name) {
+  ImportFile(file_name);
+  // A large file is still being read: the rest follows once it is in Memo1.
+  if (FImporting) {
+    FParseAfterImport = FOpenAfterImport = true;
+    return;
+  }
+  StartNewDocument();
+}
+
+void TForm1::StartNewDocument() {
+  // What the path box and the output pane show belongs to the previous document.
+  EditPath->clear();
+  Memo2->clear();
+  Button2Click();
+}
+
 void TForm1::Button6Click() {
   StopBackgroundWork();
   Memo1->ReplaceText(QString());
   Memo2->clear();
   FTreeModel->Clear();
   EditPath->clear();
+  // The tree shows no text now.
+  FTreeText.reset();
+  FTreeStale = false;
+  ChangedNotice->hide();
+}
+
+TForm1::TExpandChoice TForm1::AskExpandAll() {
+  QMessageBox box(QMessageBox::Question, QStringLiteral("Expand All"),
+                  QStringLiteral("Expand all of more than %1 items? This may take a while.")
+                      .arg(QLocale(QLocale::English).toString(qulonglong{kExpandAllAsk})),
+                  QMessageBox::Cancel, this);
+  box.setObjectName(QStringLiteral("ExpandAllQuestion"));
+  const QAbstractButton* all = box.addButton(QStringLiteral("Expand All"), QMessageBox::AcceptRole);
+  const QAbstractButton* levels = box.addButton(
+      QStringLiteral("Expand %1 Levels").arg(kExpandAllFirstLevels), QMessageBox::ActionRole);
+  box.setDefaultButton(QMessageBox::Cancel);
+  box.exec();
+  if (box.clickedButton() == all) return TExpandChoice::All;
+  if (box.clickedButton() == levels) return TExpandChoice::FirstLevels;
+  return TExpandChoice::Cancel;
 }
 
 void TForm1::Button3Click() {
+  // Counting stops past the limit, so the question costs no more than the limit's items.
+  const json::TJsonBaseObject* root = FTreeModel->DocumentRoot();
+  if (root != nullptr && CountItemsUpTo(*root, kExpandAllAsk) > kExpandAllAsk) {
+    switch (FExpandConfirm ? FExpandConfirm() : TExpandChoice::Cancel) {
+      case TExpandChoice::All:
+        break;
+      case TExpandChoice::FirstLevels:
+        TreeViewJson->collapseAll();
+        TreeViewJson->expandToDepth(kExpandAllFirstLevels - 1);
+        return;
+      case TExpandChoice::Cancel:
+        return;
+    }
+  }
   const QAbstractItemModel* model = TreeViewJson->model();
   for (int row = 0; row < model->rowCount(); ++row) {
     TreeViewJson->expandRecursively(model->index(row, 0), kMaxExpandDepth);
@@ -438,6 +514,7 @@ void TForm1::Button2Click() {
   const QString text = Memo1->Text();
   if (RunsInBackground(text.size())) return ParseInBackground(text);
   FTreeModel->SetDocument(nullptr);
+  NoteParsedText(text);
   try {
     FDocument->Parse(text);
   } catch (const json::EJsonParserException& error) {
@@ -521,7 +598,7 @@ void TForm1::SetUpBackgroundWork(QWidget* panel_top) {
 
 void TForm1::StopBackgroundWork() {
   if (FTask == nullptr) return;
-  FImporting = FParseAfterImport = false;
+  FImporting = FParseAfterImport = FOpenAfterImport = false;
   FTask->Cancel();
   FTask->Wait();
 }
@@ -540,12 +617,14 @@ void TForm1::ImportInBackground(const QString& file_name) {
       [file_name](TWorkControl& control) { return ReadImportedPaneText(file_name, &control); },
       [this, file_name](const std::function<TPreparedPaneText()>& take) {
         const bool parse = FParseAfterImport;
-        FImporting = FParseAfterImport = false;
+        const bool open = FOpenAfterImport;
+        FImporting = FParseAfterImport = FOpenAfterImport = false;
         // A failed Import raises here and leaves the pane as it was; a Parse asked for
         // meanwhile is dropped with it, as after an immediate Import that fails.
         Memo1->SetPreparedText(take());
         SetCurrentFile(file_name);
         emit FileImported(file_name);
+        if (open) return StartNewDocument();
         if (parse) Button2Click();
       });
   FImporting = true;
@@ -558,6 +637,8 @@ void TForm1::ParseInBackground(const QString& text) {
       [this, text](const std::function<TParsedText()>& take) {
         // From here on exactly what an immediate Parse does.
         FTreeModel->SetDocument(nullptr);
+        // Memo1 may have been edited meanwhile.
+        NoteParsedText(text);
         FDocument->StartParse();
         TParsedText parsed;
         try {

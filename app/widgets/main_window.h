@@ -9,6 +9,7 @@
 #include <QByteArray>
 #include <QMainWindow>
 #include <QString>
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -48,6 +49,15 @@ class TForm1 : public QMainWindow {
   // Expanding stops this many levels below the item expanded: the tree view lays out
   // expanded items recursively, one stack frame per level, so deeper levels stay collapsed.
   static constexpr int kMaxExpandDepth = 1000;
+  // Expand All of more items than this asks first: laying them all out holds the window.
+  static constexpr std::size_t kExpandAllAsk = 100000;
+  // What Expand All does with more than kExpandAllAsk items; FirstLevels expands the
+  // first kExpandAllFirstLevels levels below the root item.
+  enum class TExpandChoice { All, FirstLevels, Cancel };
+  static constexpr int kExpandAllFirstLevels = 2;
+  // Asks what to do; the default shows a question box. Tests answer it themselves.
+  using TExpandConfirm = std::function<TExpandChoice()>;
+  void SetExpandConfirm(TExpandConfirm confirm) { FExpandConfirm = std::move(confirm); }
 
   explicit TForm1(QWidget* parent = nullptr);
   ~TForm1() override;
@@ -56,9 +66,13 @@ class TForm1 : public QMainWindow {
   // The default runs OpenDialog1.
   using TFileChooser = std::function<QString()>;
   void SetFileChooser(TFileChooser chooser) { FFileChooser = std::move(chooser); }
+  QString ChooseImportFile() const { return FFileChooser ? FFileChooser() : QString(); }
 
   // Imports `file_name` into Memo1 as Import does after the dialog.
   void ImportFile(const QString& file_name);
+  // Opens `file_name` as a new document (File > Open, a recent or dropped file, the command
+  // line): imports it, empties the path box and the output pane and parses it.
+  void OpenFile(const QString& file_name);
 
   // The file that Memo1's text was imported from or saved to last (Save writes there);
   // empty for none. The window's title shows its name, and "*" while Memo1 is modified.
@@ -104,6 +118,8 @@ class TForm1 : public QMainWindow {
   QAction* RedoAction;
   // In the status bar while a pane's JSON text is too long to colour.
   QLabel* ColouringNotice;
+  // In the status bar while the tree shows an earlier text than Memo1 holds.
+  QLabel* ChangedNotice;
   // Progress and Cancel of work that runs off the user-interface thread (large input).
   TBusyPanel* BusyPanel = nullptr;
   TBackgroundTask* BackgroundTask() const { return FTask; }
@@ -139,7 +155,12 @@ class TForm1 : public QMainWindow {
   void BuildStatusBar();
   void BuildEditActions();
   void UpdateColouringNotice();
+  // The tree now shows (the outcome of parsing) `text`.
+  void NoteParsedText(const QString& text);
+  void UpdateChangedNotice();
+  void StartNewDocument();
   QString RunOpenDialog();
+  TExpandChoice AskExpandAll();
 
   // Large input: Import, Parse and the output pane's text of a large value run off the
   // user-interface thread, with the busy panel's progress and Cancel.
@@ -155,6 +176,7 @@ class TForm1 : public QMainWindow {
   void MarkParseError(const QString& text, const json::EJsonParserException& error);
 
   TFileChooser FFileChooser;
+  TExpandConfirm FExpandConfirm;
   QString FCurrentFile;
   TForm2* FForm2 = nullptr;
   std::unique_ptr<TViewerDocument> FDocument;
@@ -165,6 +187,11 @@ class TForm1 : public QMainWindow {
   // The running work is an Import; a Parse asked for meanwhile runs after it.
   bool FImporting = false;
   bool FParseAfterImport = false;
+  // ... and it was opened as a new document (OpenFile).
+  bool FOpenAfterImport = false;
+  // The text the tree was last built from, until Memo1 holds another; then FTreeStale.
+  std::optional<QString> FTreeText;
+  bool FTreeStale = false;
   // The tree's current item has been shown since the last mouse press on the tree: the
   // click that ends that press shows nothing more.
   bool FShownSincePress = false;

@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QScopedValueRollback>
 #include <QSizeGrip>
 #include <QTextBlock>
 #include <QVBoxLayout>
@@ -196,6 +197,10 @@ TMemo::TMemo(QWidget* parent) : QWidget(parent) {
   connect(FEditor->document(), &QTextDocument::contentsChanged, this, &TMemo::UpdateHighlighting);
   connect(FEditor->document(), &QTextDocument::modificationChanged, this,
           &TMemo::ModificationChanged);
+  connect(FEditor->document(), &QTextDocument::contentsChanged, this, [this] {
+    // Setting a text passes through the editor; it reports once it is in place.
+    if (!FSettingText) emit TextMayHaveChanged();
+  });
 }
 
 QString TMemo::Text() const {
@@ -211,6 +216,7 @@ void TMemo::SetText(const QString& text) {
 
 void TMemo::SetPreparedText(TPreparedPaneText prepared) {
   ClearMark();
+  const QScopedValueRollback<bool> setting(FSettingText, true);
   const bool large = prepared.Large;
   if (large) {
     if (FLargeView == nullptr) {
@@ -239,6 +245,7 @@ void TMemo::SetPreparedText(TPreparedPaneText prepared) {
     if (had_focus) focusProxy()->setFocus();
   }
   ReportColouring();
+  emit TextMayHaveChanged();
 }
 
 void TMemo::ReplaceText(const QString& text) {

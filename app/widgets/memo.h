@@ -82,6 +82,9 @@ class TMemo : public QWidget {
 
  signals:
   void ModificationChanged(bool modified);
+  // The text may have changed: it was set or replaced, or the editor's contents changed
+  // (which includes changes of colouring alone, so the text can be the same).
+  void TextMayHaveChanged();
   void ColouringOffForSizeChanged(bool off);
 
  private:
@@ -99,6 +102,7 @@ class TMemo : public QWidget {
   bool FUpdatingHighlighting = false;
   bool FColouring = true;
   bool FColouringOffForSize = false;
+  bool FSettingText = false;
 };
 
 }  // namespace quillmere::app

@@ -94,7 +94,7 @@ void TViewerActions::BuildFileMenu() {
   bar->insertMenu(FForm->Menu->menuAction(), FileMenu);
 
   OpenAction = AddAction(FForm, QStringLiteral("&Open..."), "OpenAction", QKeySequence::Open,
-                         [this] { FForm->Button5Click(); });
+                         [this] { OpenClick(); });
   SaveAction = AddAction(FForm, QStringLiteral("Save"), "SaveAction", QKeySequence::Save,
                          [this] { SaveClick(); });
   SaveAsAction = AddAction(FForm, QStringLiteral("Save As\u2026"), "SaveAsAction",
@@ -305,6 +305,12 @@ void TViewerActions::CollapseSubtree() {
   }
 }
 
+void TViewerActions::OpenClick() {
+  const QString file_name = FForm->ChooseImportFile();
+  if (file_name.isEmpty()) return;
+  FForm->OpenFile(file_name);
+}
+
 void TViewerActions::SaveClick() {
   if (FForm->CurrentFile().isEmpty()) return SaveAsClick();
   SaveTo(FForm->CurrentFile());
@@ -353,7 +359,7 @@ void TViewerActions::OpenRecentFile(const QString& file_name) {
     SaveRecentFilesLater();
     RebuildRecentMenu();
   }
-  FForm->ImportFile(file_name);
+  FForm->OpenFile(file_name);
 }
 
 void TViewerActions::ClearRecentFiles() {
@@ -363,10 +369,7 @@ void TViewerActions::ClearRecentFiles() {
 }
 
 void TViewerActions::DropFile(const QString& file_name) {
-  RunHandler([this, &file_name] {
-    FForm->ImportFile(file_name);
-    FForm->Button2Click();
-  });
+  RunHandler([this, &file_name] { FForm->OpenFile(file_name); });
 }
 
 void TViewerActions::RememberFile(const QString& file_name) {

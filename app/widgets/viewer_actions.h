@@ -51,6 +51,8 @@ class TViewerActions : public QObject {
   void SetFileChooser(TFileChooser chooser) { FFileChooser = std::move(chooser); }
 
   // Handlers.
+  // Open asks for a JSON file as Import does and opens it as a new document (TForm1::OpenFile).
+  void OpenClick();
   // Save writes the input pane's text back to the window's current file, or asks for one as
   // Save As does; Save As asks and makes the file chosen the current one.
   void SaveClick();

@@ -148,6 +148,41 @@ class TstMainWindow : public QObject {
     QVERIFY(form->EditPath->text().isEmpty());
   }
 
+  // The status bar says when the tree shows an earlier text than the input pane holds:
+  // from the first change after a Parse until the next Parse, and not while the tree is empty.
+  void changedNoticeFollowsTheTree() {
+    QLabel* notice = form->ChangedNotice;
+    QVERIFY(notice->isHidden());
+    QTest::keyClick(form->Memo1->Editor(), Qt::Key_End, Qt::ControlModifier);
+    QTest::keyClicks(form->Memo1->Editor(), QStringLiteral(" "));
+    QVERIFY(notice->isHidden());  // nothing parsed yet
+
+    QTest::mouseClick(form->Button2, Qt::LeftButton);
+    QVERIFY(notice->isHidden());
+    QTest::keyClick(form->Memo1->Editor(), Qt::Key_End, Qt::ControlModifier);
+    QTest::keyClicks(form->Memo1->Editor(), QStringLiteral(" "));
+    QVERIFY(notice->isVisible());
+    QTest::mouseClick(form->Button2, Qt::LeftButton);
+    QVERIFY(notice->isHidden());
+    // Colouring again (a highlighter pass) is no change of the text.
+    form->Memo1->SetColouring(false);
+    form->Memo1->SetColouring(true);
+    QCoreApplication::processEvents();
+    QVERIFY(notice->isHidden());
+
+    // A failed Parse: the tree shows that outcome of the pane's text.
+    QTest::mouseClick(form->Button_minify, Qt::LeftButton);
+    QVERIFY(notice->isVisible());
+    form->Memo1->SetText(QStringLiteral("{"));
+    QTest::mouseClick(form->Button2, Qt::LeftButton);
+    QCOMPARE(errors.size(), 1);
+    QVERIFY(notice->isHidden());
+    form->Memo1->SetText(QStringLiteral("[]"));
+    QVERIFY(notice->isVisible());
+    QTest::mouseClick(form->Button6, Qt::LeftButton);
+    QVERIFY(notice->isHidden());
+  }
+
   // Tab moves the focus through the window and never types into a pane: the input pane
   // selects its whole text when Tab brings the focus in, and a tab character would replace it.
   void tabMovesTheFocusAndLeavesThePanesAlone() {
@@ -315,6 +350,7 @@ class TstMainWindow : public QObject {
     form->Memo1->SetText(QString(depth, u'[') + QString(depth, u']'));
     QTest::mouseClick(form->Button2, Qt::LeftButton);
     QVERIFY(errors.isEmpty());
+    form->SetExpandConfirm([] { return TForm1::TExpandChoice::All; });
     QTest::mouseClick(form->Button3, Qt::LeftButton);
     std::vector<int> rows(998, 0);
     QVERIFY(form->TreeViewJson->isExpanded(form->TreeModel()->IndexAt(rows)));
@@ -322,6 +358,49 @@ class TstMainWindow : public QObject {
     QVERIFY(!form->TreeViewJson->isExpanded(form->TreeModel()->IndexAt(rows)));
     QTest::mouseClick(form->Button4, Qt::LeftButton);
     QVERIFY(!form->TreeViewJson->isExpanded(form->TreeModel()->index(0, 0)));
+  }
+
+  // Expand All of more items than the limit asks first; the answer decides what expands.
+  // The limit counts items at every level, wherever they are.
+  void expandAllOfManyItemsAsksFirst_data() {
+    QTest::addColumn<QString>("shape");  // %1: the row, repeated
+    QTest::addColumn<int>("rows");       // of the row
+    QTest::addColumn<bool>("asks");
+    const int limit = static_cast<int>(TForm1::kExpandAllAsk);
+    QTest::newRow("at the limit, flat") << "[%1]" << limit << false;
+    QTest::newRow("above the limit, flat") << "[%1]" << limit + 1 << true;
+    QTest::newRow("above the limit, nested") << "{\"a\": [[%1]]}" << limit - 1 << true;
+  }
+  void expandAllOfManyItemsAsksFirst() {
+    QFETCH(QString, shape);
+    QFETCH(int, rows);
+    QFETCH(bool, asks);
+    QString row = QStringLiteral("0,").repeated(rows);
+    row.chop(1);
+    form->Memo1->SetText(shape.arg(row));
+    QTest::mouseClick(form->Button2, Qt::LeftButton);
+    QVERIFY(errors.isEmpty());
+    QTreeView* tree = form->TreeViewJson;
+    quillmere::app::TJsonTreeModel* model = form->TreeModel();
+    int asked = 0;
+    TForm1::TExpandChoice answer = TForm1::TExpandChoice::Cancel;
+    form->SetExpandConfirm([&] {
+      ++asked;
+      return answer;
+    });
+    QTest::mouseClick(form->Button3, Qt::LeftButton);
+    QCOMPARE(asked, asks ? 1 : 0);
+    QCOMPARE(tree->isExpanded(model->index(0, 0)), !asks);  // Cancel expands nothing
+    if (!asks) return;
+    answer = TForm1::TExpandChoice::FirstLevels;
+    QTest::mouseClick(form->Button3, Qt::LeftButton);
+    QCOMPARE(asked, 2);
+    QVERIFY(tree->isExpanded(model->index(0, 0)));
+    const QModelIndex first = model->IndexAt({0});
+    if (model->hasChildren(first)) {
+      QVERIFY(tree->isExpanded(first));
+      QVERIFY(!tree->isExpanded(model->IndexAt({0, 0})));
+    }
   }
 
   void clickingAnItemShowsItsPathAndValue() {

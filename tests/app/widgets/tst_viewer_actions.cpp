@@ -5,6 +5,7 @@
 #include <QDropEvent>
 #include <QFile>
 #include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
@@ -448,6 +449,55 @@ class TstViewerActions : public QObject {
     // Written when the window closes, if not before.
     form.reset();
     QVERIFY(QSettings().value(QStringLiteral("RecentFiles")).toStringList().isEmpty());
+  }
+
+  // Open and Open Recent show the new document: its tree, and nothing of the previous
+  // document in the path box and the output pane.
+  void openShowsTheNewDocument_data() {
+    QTest::addColumn<bool>("recent");
+    QTest::newRow("open") << false;
+    QTest::newRow("open recent") << true;
+  }
+  void openShowsTheNewDocument() {
+    QFETCH(bool, recent);
+    QTemporaryDir dir;
+    const QString name = dir.filePath(QStringLiteral("opened.json"));
+    WriteFile(name, "{\"opened\": [7]}");
+    if (recent) {
+      form->SetFileChooser([&] { return name; });
+      QTest::mouseClick(form->Button5, Qt::LeftButton);  // Import: into the recent files
+    }
+    form->Memo1->SetText(QStringLiteral("{\"foo\": \"bar\"}"));
+    QTest::mouseClick(form->Button2, Qt::LeftButton);
+    tree->setCurrentIndex(model->IndexAt({0}));
+    QCOMPARE(form->EditPath->text(), QStringLiteral("$.foo"));
+    QCOMPARE(form->Memo2->Text(), QStringLiteral("bar"));
+
+    form->SetFileChooser([&] { return name; });
+    if (recent) {
+      actions->RecentMenu->actions().at(0)->trigger();
+    } else {
+      actions->OpenAction->trigger();
+    }
+    QCOMPARE(form->Memo1->Text(), QStringLiteral("{\"opened\": [7]}"));
+    QCOMPARE(quillmere::app::DumpTree(*model),
+             QStringLiteral("$\t$\n  opened : []\t$.opened\n    Array[0]\t$.opened[0]\n"));
+    QVERIFY(form->EditPath->text().isEmpty());
+    QVERIFY(form->Memo2->Text().isEmpty());
+    QVERIFY(form->ChangedNotice->isHidden());
+    QVERIFY(errors.isEmpty());
+  }
+
+  // Import alone fills the input pane and leaves the tree, which the status bar then says.
+  void importLeavesTheTreeAndSaysSo() {
+    QTemporaryDir dir;
+    const QString name = dir.filePath(QStringLiteral("imported.json"));
+    WriteFile(name, "[1]");
+    QTest::mouseClick(form->Button2, Qt::LeftButton);
+    form->SetFileChooser([&] { return name; });
+    QTest::mouseClick(form->Button5, Qt::LeftButton);
+    QCOMPARE(quillmere::app::DumpTree(*model), QString::fromUtf8(kInitialTree));
+    QVERIFY(form->ChangedNotice->isVisible());
   }
 
   // A file dropped anywhere on the window, the panes included, is imported and parsed.
