@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "app/core/line_escape.h"
 #include "app/core/qt_text.h"
 
 #include "model/json_array.h"
@@ -42,58 +43,10 @@ void AppendUnits(std::u16string& out, const char16_t* units, std::size_t count) 
   out.append(units, count);
 }
 
-// Whether unit `i` of a quoted name is written as an escape: the quote and the backslash,
-// the controls of C0, DEL and C1, and a surrogate without its partner.
-bool NeedsEscape(std::u16string_view name, std::size_t i) noexcept {
-  const char16_t c = name[i];
-  if (c < 0x20 || c == u'"' || c == u'\\' || (c >= 0x7F && c <= 0x9F)) return true;
-  if (QChar::isHighSurrogate(c)) return i + 1 == name.size() || !QChar::isLowSurrogate(name[i + 1]);
-  if (QChar::isLowSurrogate(c)) return i == 0 || !QChar::isHighSurrogate(name[i - 1]);
-  return false;
-}
-
-// The letter of a two-character escape, or 0 for the units written as \uxxxx.
-constexpr char16_t ShortEscape(char16_t c) noexcept {
-  switch (c) {
-    case u'"':
-      return u'"';
-    case u'\\':
-      return u'\\';
-    case u'\b':
-      return u'b';
-    case u'\t':
-      return u't';
-    case u'\n':
-      return u'n';
-    case u'\f':
-      return u'f';
-    case u'\r':
-      return u'r';
-    default:
-      return 0;
-  }
-}
-
 template <class Text>
 void AppendQuoted(Text& out, std::u16string_view name) {
-  static constexpr char16_t kHex[] = u"0123456789abcdef";
   AppendUnits(out, u"[\"", 2);
-  std::size_t run = 0;
-  for (std::size_t i = 0; i < name.size(); ++i) {
-    if (!NeedsEscape(name, i)) continue;
-    AppendUnits(out, name.data() + run, i - run);
-    run = i + 1;
-    const char16_t c = name[i];
-    if (const char16_t letter = ShortEscape(c)) {
-      const char16_t escape[2] = {u'\\', letter};
-      AppendUnits(out, escape, 2);
-    } else {
-      const char16_t escape[6] = {
-          u'\\', u'u', kHex[c >> 12], kHex[(c >> 8) & 15], kHex[(c >> 4) & 15], kHex[c & 15]};
-      AppendUnits(out, escape, 6);
-    }
-  }
-  AppendUnits(out, name.data() + run, name.size() - run);
+  AppendLineEscaped(out, name, TLineEscape::QuotedName);
   AppendUnits(out, u"\"]", 2);
 }
 
