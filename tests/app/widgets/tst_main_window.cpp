@@ -275,6 +275,38 @@ class TstMainWindow : public QObject {
     QCOMPARE(form->Memo2->Text(), QStringLiteral("bar"));
   }
 
+  // The path a click shows, typed back with Return, shows the clicked item again: a name
+  // with a dot is a quoted step, not two names.
+  void aClickedPathTypedBackShowsTheSameItem() {
+    form->Memo1->SetText(QStringLiteral(R"({"a": {"b": 1}, "a.b": [2, {"": 3}]})"));
+    QTest::mouseClick(form->Button2, Qt::LeftButton);
+    form->TreeViewJson->expandAll();
+    quillmere::app::TJsonTreeModel* model = form->TreeModel();
+    const QModelIndex dotted = model->index(1, 0, model->index(0, 0));
+    const QModelIndex empty = model->index(0, 0, model->index(1, 0, dotted));
+    struct Click {
+      QModelIndex item;
+      QString path;
+      QString text;
+    };
+    const Click clicks[] = {
+        {dotted, R"($["a.b"])", "[\n\t2,\n\t{\n\t\t\"\": 3\n\t}\n]\n"},
+        {empty, R"($["a.b"][1][""])", "3"},
+    };
+    for (const Click& click : clicks) {
+      const QRect rect = form->TreeViewJson->visualRect(click.item);
+      QVERIFY(rect.isValid());
+      QTest::mouseClick(form->TreeViewJson->viewport(), Qt::LeftButton, {}, rect.center());
+      QCOMPARE(form->EditPath->text(), click.path);
+      QCOMPARE(form->Memo2->Text(), click.text);
+      form->Memo2->SetText(QStringLiteral("old"));
+      form->EditPath->setFocus();
+      QTest::keyClick(form->EditPath, Qt::Key_Return);
+      QCOMPARE(form->Memo2->Text(), click.text);
+    }
+    QVERIFY(errors.isEmpty());
+  }
+
   void queriesLeaveTheDocumentAlone() {
     QTest::mouseClick(form->Button2, Qt::LeftButton);
     form->EditPath->setText(QStringLiteral("$.nosuch.x"));
