@@ -238,12 +238,7 @@ class TstMainWindow : public QObject {
     quillmere::app::TJsonTreeModel* model = form->TreeModel();
     const QModelIndex root = model->index(0, 0);
     const QModelIndex array = model->index(2, 0, root);
-    struct Click {
-      QModelIndex item;
-      QString path;
-      QString text;
-    };
-    const Click clicks[] = {
+    const TClick clicks[] = {
         {model->index(0, 0, root), "$.foo", "bar"},
         {model->index(1, 0, root), "$.bar", "{\n\t\"key\": \"value\"\n}\n"},
         {model->index(1, 0, array), "$.array[1]", "20"},
@@ -251,10 +246,8 @@ class TstMainWindow : public QObject {
          "[\n\t100,\n\t200\n]\n"},
         {model->index(2, 0, model->index(2, 0, array)), "$.array[2].key2", "value2"},
     };
-    for (const Click& click : clicks) {
-      const QRect rect = form->TreeViewJson->visualRect(click.item);
-      QVERIFY(rect.isValid());
-      QTest::mouseClick(form->TreeViewJson->viewport(), Qt::LeftButton, {}, rect.center());
+    for (const TClick& click : clicks) {
+      QVERIFY(ClickItem(click.item));
       QCOMPARE(form->EditPath->text(), click.path);
       QCOMPARE(form->Memo2->Text(), click.text);
     }
@@ -284,19 +277,12 @@ class TstMainWindow : public QObject {
     quillmere::app::TJsonTreeModel* model = form->TreeModel();
     const QModelIndex dotted = model->index(1, 0, model->index(0, 0));
     const QModelIndex empty = model->index(0, 0, model->index(1, 0, dotted));
-    struct Click {
-      QModelIndex item;
-      QString path;
-      QString text;
-    };
-    const Click clicks[] = {
+    const TClick clicks[] = {
         {dotted, R"($["a.b"])", "[\n\t2,\n\t{\n\t\t\"\": 3\n\t}\n]\n"},
         {empty, R"($["a.b"][1][""])", "3"},
     };
-    for (const Click& click : clicks) {
-      const QRect rect = form->TreeViewJson->visualRect(click.item);
-      QVERIFY(rect.isValid());
-      QTest::mouseClick(form->TreeViewJson->viewport(), Qt::LeftButton, {}, rect.center());
+    for (const TClick& click : clicks) {
+      QVERIFY(ClickItem(click.item));
       QCOMPARE(form->EditPath->text(), click.path);
       QCOMPARE(form->Memo2->Text(), click.text);
       form->Memo2->SetText(QStringLiteral("old"));
@@ -360,6 +346,20 @@ class TstMainWindow : public QObject {
   }
 
  private:
+  // A click on a tree item, with the path box's text and the output pane's text it gives.
+  struct TClick {
+    QModelIndex item;
+    QString path;
+    QString text;
+  };
+  // Clicks a tree item as the user does; false when the item is not on screen.
+  bool ClickItem(const QModelIndex& item) {
+    const QRect rect = form->TreeViewJson->visualRect(item);
+    if (!rect.isValid()) return false;
+    QTest::mouseClick(form->TreeViewJson->viewport(), Qt::LeftButton, {}, rect.center());
+    return true;
+  }
+
   std::unique_ptr<TForm1> form;
   QStringList errors;
 };
