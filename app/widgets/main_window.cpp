@@ -534,8 +534,7 @@ void TForm1::ItemClick(const QModelIndex& item) {
 
 void TForm1::SearchEditButton1Click() {
   const QString path = TrimTypedPath(EditPath->text());
-  ShowValue(
-      EvaluateQuery(FDocument->JsonRoot(), ConvertPathToQuery(path, FDocument->WrappedArray())));
+  ShowValue(EvaluatePath(FDocument->JsonRoot(), FDocument->WrappedArray(), path));
 }
 
 void TForm1::EditPathReturnPressed() {

@@ -409,12 +409,7 @@ class TstMainWindow : public QObject {
     quillmere::app::TJsonTreeModel* model = form->TreeModel();
     const QModelIndex root = model->index(0, 0);
     const QModelIndex array = model->index(2, 0, root);
-    struct Click {
-      QModelIndex item;
-      QString path;
-      QString text;
-    };
-    const Click clicks[] = {
+    const TClick clicks[] = {
         {model->index(0, 0, root), "$.foo", "bar"},
         {model->index(1, 0, root), "$.bar", "{\n\t\"key\": \"value\"\n}\n"},
         {model->index(1, 0, array), "$.array[1]", "20"},
@@ -422,10 +417,8 @@ class TstMainWindow : public QObject {
          "[\n\t100,\n\t200\n]\n"},
         {model->index(2, 0, model->index(2, 0, array)), "$.array[2].key2", "value2"},
     };
-    for (const Click& click : clicks) {
-      const QRect rect = form->TreeViewJson->visualRect(click.item);
-      QVERIFY(rect.isValid());
-      QTest::mouseClick(form->TreeViewJson->viewport(), Qt::LeftButton, {}, rect.center());
+    for (const TClick& click : clicks) {
+      QVERIFY(ClickItem(click.item));
       QCOMPARE(form->EditPath->text(), click.path);
       QCOMPARE(form->Memo2->Text(), click.text);
     }
@@ -603,6 +596,31 @@ class TstMainWindow : public QObject {
     QCOMPARE(errors.size(), 2);
   }
 
+  // The path a click shows, typed back with Return, shows the clicked item again: a name
+  // with a dot is a quoted step, not two names.
+  void aClickedPathTypedBackShowsTheSameItem() {
+    form->Memo1->SetText(QStringLiteral(R"({"a": {"b": 1}, "a.b": [2, {"": 3}]})"));
+    QTest::mouseClick(form->Button2, Qt::LeftButton);
+    form->TreeViewJson->expandAll();
+    quillmere::app::TJsonTreeModel* model = form->TreeModel();
+    const QModelIndex dotted = model->index(1, 0, model->index(0, 0));
+    const QModelIndex empty = model->index(0, 0, model->index(1, 0, dotted));
+    const TClick clicks[] = {
+        {dotted, R"($["a.b"])", "[\n\t2,\n\t{\n\t\t\"\": 3\n\t}\n]\n"},
+        {empty, R"($["a.b"][1][""])", "3"},
+    };
+    for (const TClick& click : clicks) {
+      QVERIFY(ClickItem(click.item));
+      QCOMPARE(form->EditPath->text(), click.path);
+      QCOMPARE(form->Memo2->Text(), click.text);
+      form->Memo2->SetText(QStringLiteral("old"));
+      form->EditPath->setFocus();
+      QTest::keyClick(form->EditPath, Qt::Key_Return);
+      QCOMPARE(form->Memo2->Text(), click.text);
+    }
+    QVERIFY(errors.isEmpty());
+  }
+
   void queriesLeaveTheDocumentAlone() {
     QTest::mouseClick(form->Button2, Qt::LeftButton);
     form->EditPath->setText(QStringLiteral("$.nosuch.x"));
@@ -656,6 +674,20 @@ class TstMainWindow : public QObject {
   }
 
  private:
+  // A click on a tree item, with the path box's text and the output pane's text it gives.
+  struct TClick {
+    QModelIndex item;
+    QString path;
+    QString text;
+  };
+  // Clicks a tree item as the user does; false when the item is not on screen.
+  bool ClickItem(const QModelIndex& item) {
+    const QRect rect = form->TreeViewJson->visualRect(item);
+    if (!rect.isValid()) return false;
+    QTest::mouseClick(form->TreeViewJson->viewport(), Qt::LeftButton, {}, rect.center());
+    return true;
+  }
+
   std::unique_ptr<TForm1> form;
   QStringList errors;
 };

@@ -132,10 +132,10 @@ class TstViewerActions : public QObject {
                                 << QKeySequence("Ctrl+Shift+C") << "[1,{\"a\":null}]";
     QTest::newRow("root pointer") << "[1]" << QList<int>{} << QKeySequence("Ctrl+Shift+J") << "";
     QTest::newRow("root bracket") << "[1]" << QList<int>{} << QKeySequence("Ctrl+Shift+B") << "$";
-    // Names that the shown path cannot reach stay whole in the other two forms.
+    // Names the dotted form cannot carry stay whole in every form: the shown path quotes them.
     const QString odd = QStringLiteral("{\"a.b\": [{\"x/y~z\": \"q\\\"uote\"}]}");
     QTest::newRow("odd path") << odd << QList<int>{0, 0, 0} << QKeySequence("Ctrl+Shift+P")
-                              << "$.a.b[0].x/y~z";
+                              << "$[\"a.b\"][0][\"x/y~z\"]";
     QTest::newRow("odd pointer") << odd << QList<int>{0, 0, 0} << QKeySequence("Ctrl+Shift+J")
                                  << "/a.b/0/x~1y~0z";
     QTest::newRow("odd bracket") << odd << QList<int>{0, 0, 0} << QKeySequence("Ctrl+Shift+B")
