@@ -15,10 +15,15 @@ namespace quillmere::convert {
 class TTextReader;
 class TTextWriter;
 
-enum class TConverterOption : std::uint8_t { ExtendedMode, Indented };
+// Indented: the indented layout (Bson2Json, BsonString2Json and the options form of
+// JsonReformat). ExactValues (the options form of JsonReformat): every value is kept
+// exactly - a number in the strict JSON grammar is copied as written ("-0", "1e400",
+// "43.421379000000059", integers of any length), other number forms (0x1F, 007, .5, NaN)
+// keep the usual rule, and a lone surrogate escape stays that surrogate, written "\uD800"
+// (see TJsonTextWriter::SetExactValues). ExtendedMode is accepted and ignored.
+enum class TConverterOption : std::uint8_t { ExtendedMode, Indented, ExactValues };
 
-// A set of TConverterOption. Only Indented has an effect (in Bson2Json and
-// BsonString2Json); ExtendedMode is accepted and ignored.
+// A set of TConverterOption.
 class TConverterOptions {
  public:
   TConverterOptions() = default;
@@ -49,6 +54,10 @@ class TConverters {
   // result would exceed TextOutputLimit of the input's length (the indentation of very
   // deeply nested text). Safe to call from several threads at once.
   static std::u16string JsonReformat(std::u16string_view AJson, bool Indented);
+  // The same with its layout and its handling of values as options (Indented,
+  // ExactValues). A strict JSON number too large for a double raises with ExactValues off
+  // ("Input string 1e400 is not a valid number") and is copied with it on.
+  static std::u16string JsonReformat(std::u16string_view AJson, TConverterOptions AOptions);
   // The same text in UTF-8 (utf::Utf16ToUtf8 of JsonReformat's result), for text read in
   // chunks from `ASource`, which holds `ALength` characters in all (they bound the result
   // as the length of AJson does): neither the input nor the result is ever held as UTF-16
@@ -64,6 +73,8 @@ class TConverters {
   // and the sink's; on an error the sink has received a part of the text, so a caller
   // that must not show a part holds it until the function returns.
   static void JsonReformat(TTextReader& ASource, std::size_t ALength, bool Indented,
+                           TTextWriter& ASink);
+  static void JsonReformat(TTextReader& ASource, std::size_t ALength, TConverterOptions AOptions,
                            TTextWriter& ASink);
   static void Json2JsonWriterCode(TTextReader& ASource, std::size_t ALength,
                                   std::u16string_view AWriterName, TTextWriter& ASink);
