@@ -25,6 +25,9 @@ struct TParsedText {
   bool WrappedArray = false;
   json::TJsonBaseObject* TreeRoot = nullptr;
   qsizetype SourceChars = 0;  // the length of the parsed text
+  // Where the text after the document begins (its first token), -1 when only white space
+  // follows: the parser reads one value and ignores the rest.
+  qsizetype UnreadFrom = -1;
 };
 
 // Raises EOutOfMemory for a text longer than the parser can take (2^31 - 1 characters,
@@ -60,6 +63,11 @@ class TViewerDocument {
   // The length of the text the current document was parsed from (0 before the first).
   qsizetype SourceChars() const noexcept { return FSourceChars; }
 
+  // What the last Parse that succeeded found: blank text (no document), and where text
+  // after the document begins (-1: nowhere). Both are cleared by StartParse.
+  bool ParsedBlank() const noexcept { return FParsedBlank; }
+  qsizetype UnreadFrom() const noexcept { return FUnreadFrom; }
+
   // The current document, or null before the first successful Parse. Valid until the next
   // Parse that succeeds.
   const json::TJsonObject* JsonRoot() const noexcept { return FJsonRoot.get(); }
@@ -73,6 +81,15 @@ class TViewerDocument {
   bool FWrappedArray = false;
   json::TJsonBaseObject* FTreeRoot = nullptr;
   qsizetype FSourceChars = 0;
+  bool FParsedBlank = false;
+  qsizetype FUnreadFrom = -1;
 };
+
+// What the window tells the user after a Parse of `text` that succeeded, or an empty text:
+// "Nothing to parse: the input is empty." for blank text, and for text after the document
+// "Only the first value was read: the text after it, from line %1, column %2, is
+// ignored." (line and column from 1, the column in UTF-16 units of `text`, a pane's text
+// with LF line ends).
+QString ParseNotice(const QString& text, const TViewerDocument& document);
 
 }  // namespace quillmere::app

@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QSplitter>
+#include <QStringList>
 #include <QStyle>
 #include <QToolButton>
 #include <QTreeView>
@@ -150,6 +151,16 @@ void TForm1::BuildLayout() {
   QWidget* panel_left_top = NamedPanel("Panel_left_top", Panel_left);
   panel_left_top->setFixedHeight(0);
   left_layout->addWidget(panel_left_top);
+  NoticeLabel = new QLabel(Panel_left);
+  NoticeLabel->setObjectName(QStringLiteral("NoticeLabel"));
+  NoticeLabel->setWordWrap(true);
+  NoticeLabel->setContentsMargins(4, 2, 4, 2);
+  NoticeLabel->setAutoFillBackground(true);
+  NoticeLabel->setBackgroundRole(QPalette::ToolTipBase);
+  NoticeLabel->setForegroundRole(QPalette::ToolTipText);
+  NoticeLabel->setTextFormat(Qt::PlainText);
+  NoticeLabel->hide();
+  left_layout->addWidget(NoticeLabel);
   Memo1 = new TMemo(Panel_left);
   Memo1->setObjectName(QStringLiteral("Memo1"));
   Memo1->SetText(QString::fromUtf16(kInitialMemo1Text));
@@ -262,11 +273,19 @@ void TForm1::ImportFile(const QString& file_name) {
   // Read and decode first: a file that cannot be read leaves the pane as it was.
   const QString text = ReadImportedFile(file_name);
   Memo1->SetText(text);
+  SetImportNotice({});
   emit FileImported(file_name);
+}
+
+void TForm1::SetImportNotice(const QString& notice) {
+  FImportNotice = notice;
+  FParseNotice.clear();
+  ShowNotices();
 }
 
 void TForm1::Button6Click() {
   StopBackgroundWork();
+  SetImportNotice({});
   Memo1->clear();
   Memo2->clear();
   FTreeModel->Clear();
@@ -312,6 +331,7 @@ void TForm1::Button2Click() {
   }
   StopBackgroundWork();
   Memo1->ClearMark();
+  ClearParseNotice();
   const QString text = Memo1->Text();
   if (RunsInBackground(text.size())) return ParseInBackground(text);
   FTreeModel->SetDocument(nullptr);
@@ -322,6 +342,7 @@ void TForm1::Button2Click() {
     throw;
   }
   if (FDocument->TreeRoot() != nullptr) FTreeModel->SetDocument(FDocument->TreeRoot());
+  ShowParseOutcome(text);
 }
 
 void TForm1::ItemClick(const QModelIndex& item) {
@@ -344,12 +365,16 @@ void TForm1::EditPathKeyUp(int key) {
 
 void TForm1::Button_formatClick() {
   StopBackgroundWork();
-  if (std::optional<QString> formatted = FormatAction(Memo1->Text())) Memo1->SetText(*formatted);
+  if (std::optional<QString> formatted = FormatAction(Memo1->Text())) {
+    Memo1->SetText(*formatted);
+    ClearParseNotice();  // its line and column were those of the old text
+  }
 }
 
 void TForm1::Button_minifyClick() {
   StopBackgroundWork();
   Memo1->SetText(MinifyAction(Memo1->Text()));
+  ClearParseNotice();
 }
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {
@@ -413,6 +438,7 @@ void TForm1::ImportInBackground(const QString& file_name) {
         // A failed Import raises here and leaves the pane as it was; a Parse asked for
         // meanwhile is dropped with it, as after an immediate Import that fails.
         Memo1->SetPreparedText(take());
+        SetImportNotice({});
         emit FileImported(file_name);
         if (parse) Button2Click();
       });
@@ -436,6 +462,7 @@ void TForm1::ParseInBackground(const QString& text) {
         }
         std::unique_ptr<json::TJsonObject> previous = FDocument->Adopt(std::move(parsed));
         if (FDocument->TreeRoot() != nullptr) FTreeModel->SetDocument(FDocument->TreeRoot());
+        ShowParseOutcome(text);
         // Nothing refers to the replaced document any more: release it elsewhere.
         FRelease->Release(std::move(previous));
       });
@@ -459,6 +486,26 @@ void TForm1::ShowValue(const json::TJsonPathValue& value) {
 
 void TForm1::MarkParseError(const QString& text, const json::EJsonParserException& error) {
   Memo1->MarkPosition(ErrorPosition(text, error.LineNum(), error.Column()));
+}
+
+void TForm1::ShowParseOutcome(const QString& text) {
+  FParseNotice = ParseNotice(text, *FDocument);
+  ShowNotices();
+  if (FDocument->UnreadFrom() >= 0) Memo1->MarkPosition(FDocument->UnreadFrom());
+}
+
+void TForm1::ShowNotices() {
+  QStringList notices;
+  for (const QString* notice : {&FImportNotice, &FParseNotice}) {
+    if (!notice->isEmpty()) notices.append(*notice);
+  }
+  NoticeLabel->setText(notices.join(u'\n'));
+  NoticeLabel->setVisible(!notices.isEmpty());
+}
+
+void TForm1::ClearParseNotice() {
+  FParseNotice.clear();
+  ShowNotices();
 }
 
 }  // namespace quillmere::app

@@ -56,6 +56,9 @@ class TForm1 : public QMainWindow {
 
   // Imports `file_name` into Memo1 as Import does after the dialog.
   void ImportFile(const QString& file_name);
+  // After Memo1 got the text of a file: NoticeLabel shows `notice` (what the reading
+  // changed; empty for nothing) instead of the notices of the previous text.
+  void SetImportNotice(const QString& notice);
 
   // The About window, created hidden with this window as its owner.
   TForm2* Form2() const { return FForm2; }
@@ -69,6 +72,9 @@ class TForm1 : public QMainWindow {
 
   // Controls, for the handlers of the other windows and for tests.
   TMemo* Memo1;
+  // Above Memo1, shown while there is something to tell about its text: what Import
+  // changed, what Parse did not read. Never modal.
+  QLabel* NoticeLabel;
   TMemo* Memo2;
   QTreeView* TreeViewJson;
   QLineEdit* EditPath;
@@ -133,6 +139,11 @@ class TForm1 : public QMainWindow {
   void ShowValue(const json::TJsonPathValue& value);
   // Shows a failed Parse's position in Memo1.
   void MarkParseError(const QString& text, const json::EJsonParserException& error);
+  // After a Parse of `text` that succeeded: tells what was not parsed, and marks where.
+  void ShowParseOutcome(const QString& text);
+  // NoticeLabel shows the notices of Import and Parse, hidden when both are empty.
+  void ShowNotices();
+  void ClearParseNotice();
 
   TFileChooser FFileChooser;
   TForm2* FForm2 = nullptr;
@@ -144,6 +155,8 @@ class TForm1 : public QMainWindow {
   // The running work is an Import; a Parse asked for meanwhile runs after it.
   bool FImporting = false;
   bool FParseAfterImport = false;
+  QString FImportNotice;
+  QString FParseNotice;
 };
 
 }  // namespace quillmere::app

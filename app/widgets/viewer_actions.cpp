@@ -319,6 +319,7 @@ void TViewerActions::ImportBsonClick() {
   // Read and converted first: a file that fails leaves the pane as it was.
   const QString text = ReadBsonFileAsJson(file_name);
   FForm->Memo1->SetText(text);
+  FForm->SetImportNotice({});
 }
 
 void TViewerActions::CopyCodeClick(TCodeForm form) {

@@ -218,6 +218,24 @@ class TstMainWindowLargeInput : public QObject {
     QCOMPARE(form->Memo1->CursorPosition(), wrong + 13);  // just past the unexpected string
   }
 
+  // A large Parse tells where the text it did not read begins, as an immediate one does.
+  void largeParseTellsWhatItDidNotRead() {
+    const QString text = large + QStringLiteral("\n[2]");
+    form->Memo1->SetText(text);
+    QTest::mouseClick(form->Button2, Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(!form->BackgroundTask()->IsRunning(), 60'000);
+    QVERIFY(errors.isEmpty());
+    QVERIFY(form->Document().WrappedArray());
+    const int line = static_cast<int>(large.count(u'\n')) + 2;
+    QCOMPARE(form->NoticeLabel->text(),
+             QStringLiteral("Only the first value was read: the text after it, from line %1, "
+                            "column 1, is ignored.")
+                 .arg(line));
+    QVERIFY(form->NoticeLabel->isVisible());
+    QCOMPARE(form->Memo1->MarkedLine(), line - 1);
+    QCOMPARE(form->Memo1->CursorPosition(), large.size() + 1);
+  }
+
   void failedParseMarksTheErrorInTheEditor_data() {
     QTest::addColumn<QString>("text");
     QTest::addColumn<int>("line");
