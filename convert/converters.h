@@ -16,11 +16,15 @@ class TTextReader;
 class TTextWriter;
 
 // Indented: the indented layout (Bson2Json, BsonString2Json and the options form of
-// JsonReformat). ExactValues (the options form of JsonReformat): every value is kept
-// exactly - a number in the strict JSON grammar is copied as written ("-0", "1e400",
-// "43.421379000000059", integers of any length), other number forms (0x1F, 007, .5, NaN)
-// keep the usual rule, and a lone surrogate escape stays that surrogate, written "\uD800"
-// (see TJsonTextWriter::SetExactValues). ExtendedMode is accepted and ignored.
+// JsonReformat). ExactValues: every value is kept exactly (see
+// TJsonTextWriter::SetExactValues). In the options form of JsonReformat a number in the
+// strict JSON grammar is copied as written ("-0", "1e400", "43.421379000000059", integers
+// of any length), other number forms (0x1F, 007, .5, NaN) keep the usual rule, and a lone
+// surrogate escape stays that surrogate, written "\uD800". In Bson2Json and
+// BsonString2Json a double is written in the shortest form that reads back as the same
+// double ("0.1", "43.421379000000059", "-0.0", "1.0"). In Json2Bson a number in the strict
+// JSON grammar beyond the double range is stored as the infinity it rounds to, where it
+// would raise without the option. ExtendedMode is accepted and ignored.
 enum class TConverterOption : std::uint8_t { ExtendedMode, Indented, ExactValues };
 
 // A set of TConverterOption.
@@ -101,7 +105,8 @@ class TConverters {
   static std::u16string Json2KorvoCode(std::u16string_view AJson);
 
   // The JSON text of the BSON document in `ABytes` (its root is always an object),
-  // indented when AOptions contains Indented. Empty bytes give the empty text. Binary
+  // indented when AOptions contains Indented, doubles exactly with ExactValues (else with
+  // 15 significant digits). Empty bytes give the empty text. Binary
   // values are written as Base64 strings, object ids as 24 hexadecimal digits, UTC
   // date-times as local date-time strings, min and max keys as MinKey and MaxKey.
   // Errors: EJsonReaderException for malformed bytes (a length or terminator that does
@@ -114,7 +119,8 @@ class TConverters {
   static void Bson2Json(std::span<const std::uint8_t> ABytes, TConverterOptions AOptions,
                         TTextWriter& ASink);
   // The BSON document of the JSON text; a top-level array becomes a document with the
-  // keys "0", "1", ... Empty input (or only whitespace) gives no bytes.
+  // keys "0", "1", ... Empty input (or only whitespace) gives no bytes. Each double is the
+  // one nearest to its number's text (ties to even), and "-0" is the double -0.0.
   // Errors: EJsonReaderException for malformed text; EJsonWriterException for a
   // top-level scalar, a comment, a constructor other than `new Date(n)`, a member name
   // with a null character, and text that ends inside an open container.

@@ -9,9 +9,8 @@
 
 #include "app/core/import_file.h"
 #include "app/core/qt_text.h"
+#include "app/core/viewer_document.h"
 #include "convert/converters.h"
-#include "model/json_array.h"
-#include "model/json_object.h"
 #include "platform/exception.h"
 #include "platform/utf.h"
 
@@ -67,20 +66,14 @@ QByteArray SavedTextBytes(const QString& text) {
   return QByteArray(utf8.data(), static_cast<qsizetype>(utf8.size()));
 }
 
-QByteArray DocumentBson(const json::TJsonObject* json_root, bool wrapped_array) {
-  if (json_root == nullptr) {
+QByteArray DocumentBson(const TViewerDocument& document) {
+  if (document.JsonRoot() == nullptr) {
     throw Exception(u"There is no document to export. Parse one first.");
   }
-  const json::TJsonBaseObject* shown = json_root;
-  if (wrapped_array) {
-    // Read without the by-name lookup, which may update the object's cache.
-    const std::int32_t index = json_root->IndexOf(u"myJsonArray");
-    if (index >= 0 && json_root->GetItem(index)->FTyp == json::jdtArray &&
-        json_root->GetItem(index)->ArrayValue() != nullptr) {
-      shown = json_root->GetItem(index)->ArrayValue();
-    }
-  }
-  const std::vector<std::uint8_t> bson = TConverters::Json2Bson(shown->ToJSON(true));
+  // A number beyond the range (1e400, which the document parser takes) is stored as the
+  // infinity it rounds to.
+  const std::vector<std::uint8_t> bson =
+      TConverters::Json2Bson(U16View(document.SourceText()), {TConverterOption::ExactValues});
   return QByteArray(reinterpret_cast<const char*>(bson.data()),
                     static_cast<qsizetype>(bson.size()));
 }
@@ -89,7 +82,8 @@ QString ReadBsonFileAsJson(const QString& file_name) {
   const QByteArray bytes = ReadFileBytes(file_name);
   const std::span<const std::uint8_t> view(reinterpret_cast<const std::uint8_t*>(bytes.constData()),
                                            static_cast<std::size_t>(bytes.size()));
-  return ToQString(TConverters::Bson2Json(view, {TConverterOption::Indented}));
+  return ToQString(
+      TConverters::Bson2Json(view, {TConverterOption::Indented, TConverterOption::ExactValues}));
 }
 
 QString GenerateCode(const QString& json, TCodeForm form) {

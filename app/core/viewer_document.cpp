@@ -43,6 +43,7 @@ TParsedText TViewerDocument::ParseText(const QString& text, TWorkControl* contro
   TParsedText result;
   result.SourceChars = text.size();
   result.UnreadFrom = static_cast<qsizetype>(unread);
+  result.SourceText = text;
   if (!parsed) return result;
   if (parsed->ContainerKind() == json::jdtObject) {
     result.JsonRoot.reset(static_cast<TJsonObject*>(parsed.release()));
@@ -73,6 +74,8 @@ std::unique_ptr<TJsonObject> TViewerDocument::Adopt(TParsedText parsed) {
   FUnreadFrom = parsed.UnreadFrom;
   if (!parsed.JsonRoot) return nullptr;
   FSourceChars = parsed.SourceChars;
+  FSourceEnd = parsed.UnreadFrom >= 0 ? parsed.UnreadFrom : parsed.SourceText.size();
+  FSourceText = std::move(parsed.SourceText);
   std::swap(FJsonRoot, parsed.JsonRoot);
   return std::move(parsed.JsonRoot);
 }

@@ -28,6 +28,7 @@ struct TParsedText {
   // Where the text after the document begins (its first token), -1 when only white space
   // follows: the parser reads one value and ignores the rest.
   qsizetype UnreadFrom = -1;
+  QString SourceText;  // the parsed text (shared, not copied)
 };
 
 // Raises EOutOfMemory for a text longer than the parser can take (2^31 - 1 characters,
@@ -62,6 +63,12 @@ class TViewerDocument {
 
   // The length of the text the current document was parsed from (0 before the first).
   qsizetype SourceChars() const noexcept { return FSourceChars; }
+  // The text of the current document: what the parser read of the text it was parsed
+  // from, without the text after the document; empty before the first document. The
+  // numbers of the document model are near their text, not always the nearest doubles
+  // (the parser's rules), so conversions that must keep values read this text. Shared
+  // with the pane while the pane holds that text.
+  QStringView SourceText() const noexcept { return QStringView(FSourceText).first(FSourceEnd); }
 
   // What the last Parse that succeeded found: blank text (no document), and where text
   // after the document begins (-1: nowhere). Both are cleared by StartParse.
@@ -81,6 +88,8 @@ class TViewerDocument {
   bool FWrappedArray = false;
   json::TJsonBaseObject* FTreeRoot = nullptr;
   qsizetype FSourceChars = 0;
+  QString FSourceText;
+  qsizetype FSourceEnd = 0;
   bool FParsedBlank = false;
   qsizetype FUnreadFrom = -1;
 };

@@ -305,9 +305,8 @@ void TViewerActions::SaveClick() {
 }
 
 void TViewerActions::ExportBsonClick() {
-  const TViewerDocument& document = FForm->Document();
   // Converted before the dialog: without a document there is nothing to ask for.
-  const QByteArray bson = DocumentBson(document.JsonRoot(), document.WrappedArray());
+  const QByteArray bson = DocumentBson(FForm->Document());
   const QString file_name = ChooseFile(TFileRequest::ExportBson);
   if (file_name.isEmpty()) return;
   WriteFileBytes(file_name, bson);
