@@ -3,8 +3,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <algorithm>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/core/import_file.h"
@@ -61,9 +63,26 @@ void WriteFileBytes(const QString& file_name, const QByteArray& bytes) {
   }
 }
 
-QByteArray SavedTextBytes(const QString& text) {
+QByteArray SavedTextBytes(const QString& text, const TTextFileForm& form) {
   const std::string utf8 = utf::Utf16ToUtf8(U16View(text));
-  return QByteArray(utf8.data(), static_cast<qsizetype>(utf8.size()));
+  QByteArray bytes;
+  if (form.ByteOrderMark) bytes.append(utf::kUtf8ByteOrderMark.data(), 3);
+  if (form.LineBreak == TLineBreak::Lf) {
+    bytes.append(utf8.data(), static_cast<qsizetype>(utf8.size()));
+    return bytes;
+  }
+  const std::string_view line_break = form.LineBreak == TLineBreak::CrLf ? "\r\n" : "\r";
+  bytes.reserve(bytes.size() + static_cast<qsizetype>(utf8.size()) +
+                static_cast<qsizetype>(std::count(utf8.begin(), utf8.end(), '\n')));
+  // Runs between line feeds in one piece.
+  std::size_t start = 0;
+  for (std::size_t lf = utf8.find('\n'); lf != std::string::npos; lf = utf8.find('\n', start)) {
+    bytes.append(utf8.data() + start, static_cast<qsizetype>(lf - start));
+    bytes.append(line_break.data(), static_cast<qsizetype>(line_break.size()));
+    start = lf + 1;
+  }
+  bytes.append(utf8.data() + start, static_cast<qsizetype>(utf8.size() - start));
+  return bytes;
 }
 
 QByteArray DocumentBson(const TViewerDocument& document) {

@@ -5,6 +5,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include "app/core/text_file_form.h"
+
 namespace quillmere::app {
 
 class TViewerDocument;
@@ -16,9 +18,10 @@ class TViewerDocument;
 // "No space left on device").
 void WriteFileBytes(const QString& file_name, const QByteArray& bytes);
 
-// The input pane's text as the bytes of a saved file: UTF-8 without a byte-order mark.
-// Lone surrogates become U+FFFD.
-QByteArray SavedTextBytes(const QString& text);
+// The input pane's text as the bytes of a saved file in `form`: UTF-8, with the byte-order
+// mark when the form has one, each LF written as the form's line break. Lone surrogates
+// become U+FFFD. The default form gives UTF-8 without a mark, with LF.
+QByteArray SavedTextBytes(const QString& text, const TTextFileForm& form = {});
 
 // The BSON bytes of the current document: the object, or for a top-level array the array
 // (as a document with the keys "0", "1", ...). They are converted from the document's

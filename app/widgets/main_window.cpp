@@ -271,21 +271,24 @@ void TForm1::ImportFile(const QString& file_name) {
   StopBackgroundWork();
   if (RunsInBackground(QFileInfo(file_name).size())) return ImportInBackground(file_name);
   // Read and decode first: a file that cannot be read leaves the pane as it was.
-  const QString text = ReadImportedFile(file_name);
-  Memo1->SetText(text);
-  SetImportNotice({});
+  TPreparedPaneText prepared = ReadImportedPaneText(file_name);
+  const TTextFileForm form = prepared.Form;
+  Memo1->SetPreparedText(std::move(prepared));
+  SetImportedText(file_name, form);
   emit FileImported(file_name);
 }
 
-void TForm1::SetImportNotice(const QString& notice) {
-  FImportNotice = notice;
+void TForm1::SetImportedText(const QString& file_name, const TTextFileForm& form) {
+  FImportedFile = file_name;
+  FImportedForm = form;
+  FImportNotice = ImportNotice(form);
   FParseNotice.clear();
   ShowNotices();
 }
 
 void TForm1::Button6Click() {
   StopBackgroundWork();
-  SetImportNotice({});
+  SetImportedText({}, {});
   Memo1->clear();
   Memo2->clear();
   FTreeModel->Clear();
@@ -437,8 +440,10 @@ void TForm1::ImportInBackground(const QString& file_name) {
         FImporting = FParseAfterImport = false;
         // A failed Import raises here and leaves the pane as it was; a Parse asked for
         // meanwhile is dropped with it, as after an immediate Import that fails.
-        Memo1->SetPreparedText(take());
-        SetImportNotice({});
+        TPreparedPaneText prepared = take();
+        const TTextFileForm form = prepared.Form;
+        Memo1->SetPreparedText(std::move(prepared));
+        SetImportedText(file_name, form);
         emit FileImported(file_name);
         if (parse) Button2Click();
       });

@@ -11,6 +11,8 @@
 #include <functional>
 #include <memory>
 
+#include "app/core/text_file_form.h"
+
 class QAction;
 class QFileDialog;
 class QLabel;
@@ -56,9 +58,14 @@ class TForm1 : public QMainWindow {
 
   // Imports `file_name` into Memo1 as Import does after the dialog.
   void ImportFile(const QString& file_name);
-  // After Memo1 got the text of a file: NoticeLabel shows `notice` (what the reading
-  // changed; empty for nothing) instead of the notices of the previous text.
-  void SetImportNotice(const QString& notice);
+  // After Memo1 got new text: from the file `file_name`, read in `form` (Import), or from
+  // elsewhere (an empty name and the default form). Save writes the text in that form, and
+  // asks first before it overwrites that file with bytes that differ from the file's;
+  // NoticeLabel tells what the pane could not hold of the file, instead of the notices of
+  // the previous text.
+  void SetImportedText(const QString& file_name, const TTextFileForm& form);
+  const QString& ImportedFile() const { return FImportedFile; }
+  const TTextFileForm& ImportedForm() const { return FImportedForm; }
 
   // The About window, created hidden with this window as its owner.
   TForm2* Form2() const { return FForm2; }
@@ -155,6 +162,8 @@ class TForm1 : public QMainWindow {
   // The running work is an Import; a Parse asked for meanwhile runs after it.
   bool FImporting = false;
   bool FParseAfterImport = false;
+  QString FImportedFile;
+  TTextFileForm FImportedForm;
   QString FImportNotice;
   QString FParseNotice;
 };

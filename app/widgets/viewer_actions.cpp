@@ -9,6 +9,7 @@
 #include <QKeySequence>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QSettings>
 #include <QTimer>
 #include <QTreeView>
@@ -54,6 +55,11 @@ QKeySequence Keys(const char* text) {
 TViewerActions::TViewerActions(TForm1* form) : QObject(form), FForm(form) {
   setObjectName(QStringLiteral("ViewerActions"));
   FFileChooser = [this](TFileRequest request) { return RunFileDialog(request); };
+  FConfirmer = [this](const QString& question) {
+    return QMessageBox::question(FForm, QStringLiteral("Save"), question,
+                                 QMessageBox::Yes | QMessageBox::No,
+                                 QMessageBox::No) == QMessageBox::Yes;
+  };
   FRecent = TRecentFiles(QSettings().value(kRecentFilesKey).toStringList());
   FSaveRecent = new QTimer(this);
   FSaveRecent->setSingleShot(true);
@@ -299,9 +305,21 @@ void TViewerActions::CollapseSubtree() {
 
 void TViewerActions::SaveClick() {
   const QString file_name = ChooseFile(TFileRequest::SaveText);
-  if (file_name.isEmpty()) return;
-  WriteFileBytes(file_name, SavedTextBytes(FForm->Memo1->Text()));
+  if (file_name.isEmpty() || !MaySaveTo(file_name)) return;
+  WriteFileBytes(file_name, SavedTextBytes(FForm->Memo1->Text(), FForm->ImportedForm()));
   RememberFile(file_name);
+}
+
+bool TViewerActions::MaySaveTo(const QString& file_name) {
+  const TTextFileForm& form = FForm->ImportedForm();
+  const QString& imported = FForm->ImportedFile();
+  if (form.SavesAlike() || imported.isEmpty()) return true;
+  const QFileInfo target(file_name);
+  const QFileInfo source(imported);
+  const bool same = target.exists() && source.exists()
+                        ? target.canonicalFilePath() == source.canonicalFilePath()
+                        : target.absoluteFilePath() == source.absoluteFilePath();
+  return !same || (FConfirmer && FConfirmer(LossySaveQuestion(imported, form)));
 }
 
 void TViewerActions::ExportBsonClick() {
@@ -318,7 +336,7 @@ void TViewerActions::ImportBsonClick() {
   // Read and converted first: a file that fails leaves the pane as it was.
   const QString text = ReadBsonFileAsJson(file_name);
   FForm->Memo1->SetText(text);
-  FForm->SetImportNotice({});
+  FForm->SetImportedText({}, {});
 }
 
 void TViewerActions::CopyCodeClick(TCodeForm form) {

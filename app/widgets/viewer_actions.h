@@ -49,8 +49,14 @@ class TViewerActions : public QObject {
   ~TViewerActions() override;
 
   void SetFileChooser(TFileChooser chooser) { FFileChooser = std::move(chooser); }
+  // Asks the user a yes-or-no question; true for yes. The default shows a message box.
+  using TConfirmer = std::function<bool(const QString& question)>;
+  void SetConfirmer(TConfirmer confirmer) { FConfirmer = std::move(confirmer); }
 
   // Handlers.
+  // Save writes the pane's text in the form of the imported file (byte-order mark, line
+  // breaks); before it overwrites that file with bytes that differ from it (the text could
+  // not hold all of it), it asks.
   void SaveClick();
   void ExportBsonClick();
   void ImportBsonClick();
@@ -122,9 +128,13 @@ class TViewerActions : public QObject {
   void SaveRecentFiles();
   QString ChooseFile(TFileRequest request);
   QString RunFileDialog(TFileRequest request);
+  // Whether Save may write the pane's text to `file_name`: asks when that is the imported
+  // file and the text does not give back its bytes.
+  bool MaySaveTo(const QString& file_name);
 
   TForm1* FForm;
   TFileChooser FFileChooser;
+  TConfirmer FConfirmer;
   TFindBar* FFindBar;
   TFileDrop* FFileDrop;
   TRecentFiles FRecent;

@@ -268,7 +268,7 @@ class TstMainWindowLargeInput : public QObject {
     file.close();
     const TWindowState before = StateOf(*form);
 
-    // Cancelled: the input pane keeps its text.
+    // Cancelled: the input pane keeps its text, and Save its form.
     form->ImportFile(file.fileName());
     QVERIFY(form->BackgroundTask()->IsRunning());
     QCOMPARE(form->BusyPanel->Caption()->text(), QStringLiteral("Importing"));
@@ -276,6 +276,8 @@ class TstMainWindowLargeInput : public QObject {
     form->BackgroundTask()->Wait();
     QCoreApplication::processEvents();
     QCOMPARE(StateOf(*form), before);
+    QVERIFY(form->ImportedFile().isEmpty());
+    QVERIFY(!form->ImportedForm().ByteOrderMark);
 
     // Completed: the pane holds the file's text and nothing else changed.
     form->ImportFile(file.fileName());
@@ -283,6 +285,10 @@ class TstMainWindowLargeInput : public QObject {
     QVERIFY(errors.isEmpty());
     QCOMPARE(form->Memo1->Text(), large);
     QVERIFY(form->Memo1->IsLarge());
+    // Save would write the mark back.
+    QCOMPARE(form->ImportedFile(), file.fileName());
+    QVERIFY(form->ImportedForm().ByteOrderMark);
+    QVERIFY(form->ImportedForm().SavesAlike());
     TWindowState after = StateOf(*form);
     after.Memo1 = before.Memo1;
     QCOMPARE(after, before);
