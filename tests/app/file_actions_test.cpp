@@ -13,7 +13,6 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <algorithm>
-#include <bit>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -194,19 +193,9 @@ TEST(FileActions, BsonKeepsTheNearestDoubleOfEveryNumber) {
   TViewerDocument document;
   document.Parse(QString::fromStdString(json));
   const QByteArray bson = DocumentBson(document);
-  const auto numbers =
-      quillmere::testing::BsonNumbers(reinterpret_cast<const std::uint8_t*>(bson.constData()),
-                                      static_cast<std::size_t>(bson.size()));
-  ASSERT_EQ(numbers.size(), texts.size());
-  std::size_t wrong = 0;
-  for (std::size_t i = 0; i < texts.size(); ++i) {
-    const double nearest = quillmere::testing::NearestDouble(texts[i]);
-    if (numbers[i].Type != 0x01 ||
-        std::bit_cast<std::uint64_t>(numbers[i].Double) != std::bit_cast<std::uint64_t>(nearest)) {
-      if (++wrong <= 5) ADD_FAILURE() << texts[i] << " gives " << numbers[i].Double;
-    }
-  }
-  EXPECT_EQ(wrong, 0u);
+  quillmere::testing::ExpectNearestDoubles(texts,
+                                           reinterpret_cast<const std::uint8_t*>(bson.constData()),
+                                           static_cast<std::size_t>(bson.size()));
 
   // Import BSON, and Export BSON of that text again: the same bytes.
   QTemporaryDir dir;

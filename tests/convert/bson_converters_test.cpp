@@ -193,17 +193,7 @@ TEST(Json2BsonTest, DoublesAreTheNearestToTheirText) {
   json.back() = ']';
   const Bytes bson =
       TConverters::Json2Bson(utf::Utf8ToUtf16(json), {TConverterOption::ExactValues});
-  const auto numbers = quillmere::testing::BsonNumbers(bson.data(), bson.size());
-  ASSERT_EQ(numbers.size(), texts.size());
-  std::size_t wrong = 0;
-  for (std::size_t i = 0; i < texts.size(); ++i) {
-    const double nearest = quillmere::testing::NearestDouble(texts[i]);
-    if (numbers[i].Type != 0x01 ||
-        std::bit_cast<std::uint64_t>(numbers[i].Double) != std::bit_cast<std::uint64_t>(nearest)) {
-      if (++wrong <= 5) ADD_FAILURE() << texts[i] << " gives " << numbers[i].Double;
-    }
-  }
-  EXPECT_EQ(wrong, 0u);
+  quillmere::testing::ExpectNearestDoubles(texts, bson.data(), bson.size());
   // Back to JSON and to BSON again: the same doubles.
   const std::u16string back = TConverters::Bson2Json(bson, {TConverterOption::ExactValues});
   EXPECT_TRUE(TConverters::Json2Bson(back) == bson);

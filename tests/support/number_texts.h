@@ -2,6 +2,9 @@
 // number the double nearest to its text (the C library's strtod is the reference).
 #pragma once
 
+#include <gtest/gtest.h>
+
+#include <bit>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -90,6 +93,24 @@ inline std::vector<TBsonNumber> BsonNumbers(const std::uint8_t* bytes, std::size
     numbers.push_back(number);
   }
   return numbers;
+}
+
+// Checks that the BSON document `bytes` holds, in order, the double nearest to each of
+// `texts` (bit for bit: negative zero and infinities included); reports the first few that
+// are not.
+inline void ExpectNearestDoubles(const std::vector<std::string>& texts, const std::uint8_t* bytes,
+                                 std::size_t size) {
+  const std::vector<TBsonNumber> numbers = BsonNumbers(bytes, size);
+  ASSERT_EQ(numbers.size(), texts.size());
+  std::size_t wrong = 0;
+  for (std::size_t i = 0; i < texts.size(); ++i) {
+    const double nearest = NearestDouble(texts[i]);
+    if (numbers[i].Type != 0x01 ||
+        std::bit_cast<std::uint64_t>(numbers[i].Double) != std::bit_cast<std::uint64_t>(nearest)) {
+      if (++wrong <= 5) ADD_FAILURE() << texts[i] << " gives " << numbers[i].Double;
+    }
+  }
+  EXPECT_EQ(wrong, 0u);
 }
 
 }  // namespace quillmere::testing
