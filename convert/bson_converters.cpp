@@ -65,13 +65,15 @@ std::vector<std::uint8_t> WriteBson(TJsonTextReader& reader) {
 std::vector<std::uint8_t> TConverters::Json2Bson(std::u16string_view AJson,
                                                  TConverterOptions AOptions) {
   TJsonStringReader reader(AJson);
-  reader.SetExactValues(AOptions.Contains(TConverterOption::ExactValues));
+  // BSON strings are UTF-8, which holds no lone surrogate: only numbers change.
+  reader.SetLargeNumbers(AOptions.Contains(TConverterOption::ExactValues));
   return WriteBson(reader);
 }
 
 std::vector<std::uint8_t> TConverters::Json2Bson(TTextReader& ASource, TConverterOptions AOptions) {
   TJsonTextReader reader(ASource);
-  reader.SetExactValues(AOptions.Contains(TConverterOption::ExactValues));
+  // BSON strings are UTF-8, which holds no lone surrogate: only numbers change.
+  reader.SetLargeNumbers(AOptions.Contains(TConverterOption::ExactValues));
   return WriteBson(reader);
 }
 

@@ -24,7 +24,8 @@ class TTextWriter;
 // BsonString2Json a double is written in the shortest form that reads back as the same
 // double ("0.1", "43.421379000000059", "-0.0", "1.0"). In Json2Bson a number in the strict
 // JSON grammar beyond the double range is stored as the infinity it rounds to, where it
-// would raise without the option. ExtendedMode is accepted and ignored.
+// would raise without the option (strings are UTF-8 there, so a lone surrogate escape
+// still becomes U+FFFD). ExtendedMode is accepted and ignored.
 enum class TConverterOption : std::uint8_t { ExtendedMode, Indented, ExactValues };
 
 // A set of TConverterOption.

@@ -994,10 +994,10 @@ void TJsonTextReader::ParseUnicodeEscape(std::size_t escape, std::u16string& out
       out += static_cast<char16_t>(low);
       next += 6;
     } else {
-      out += FExactValues ? static_cast<char16_t>(value) : kReplacementChar;
+      out += FLoneSurrogates ? static_cast<char16_t>(value) : kReplacementChar;
     }
   } else if (IsLowSurrogate(value)) {
-    out += FExactValues ? static_cast<char16_t>(value) : kReplacementChar;
+    out += FLoneSurrogates ? static_cast<char16_t>(value) : kReplacementChar;
   } else {
     out += static_cast<char16_t>(value);
   }
@@ -1111,7 +1111,7 @@ void TJsonTextReader::ParseNumber() {
       break;
     case TNumberKind::Overflow:
       // Kept for a copy of the text; its value is the infinity it rounds to.
-      if (FExactValues && IsStrictJsonNumber(FNumberText)) {
+      if (FLargeNumbers && IsStrictJsonNumber(FNumberText)) {
         FFloatValue = sign != 0 ? -std::numeric_limits<double>::infinity()
                                 : std::numeric_limits<double>::infinity();
         SetValueToken(TJsonToken::Float, TJsonValueKind::Double);

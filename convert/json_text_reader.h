@@ -12,10 +12,12 @@
 // TJsonStringReader reads its string in place instead, without copying it.
 // Nothing recurses: the open containers are an explicit stack.
 //
-// Number tokens carry their text (NumberText), valid until the next Read(). With
-// SetExactValues a copy can keep every value: a number in the strict JSON grammar beyond
-// the largest double is read as an infinite Float instead of raising, and a \u escape of
-// a lone surrogate gives that surrogate instead of U+FFFD.
+// Number tokens carry their text (NumberText), valid until the next Read(). So that a copy
+// can keep every value, two settings (both off by default, both on with SetExactValues)
+// read what the usual rules refuse or replace: with SetLargeNumbers a number in the strict
+// JSON grammar beyond the largest double is read as an infinite Float instead of raising,
+// and with SetLoneSurrogates a \u escape of a lone surrogate gives that surrogate instead
+// of U+FFFD.
 //
 // Errors: malformed text raises EJsonReaderException whose message ends with the path,
 // line and position of the fault: "... Path 'a[1]', line 2, position 5". The position
@@ -70,11 +72,16 @@ class TJsonTextReader : public TJsonReader {
   // The quote character of the last string read.
   char16_t QuoteChar() const noexcept { return FQuoteChar; }
 
-  // Off by default. On: numbers too large for a double and lone surrogate escapes are kept
-  // as described above, for a writer that copies values exactly (see
+  // See above; SetExactValues sets both, for a writer that copies values exactly (see
   // TJsonTextWriter::SetExactValues).
-  bool ExactValues() const noexcept { return FExactValues; }
-  void SetExactValues(bool exact) noexcept { FExactValues = exact; }
+  bool LargeNumbers() const noexcept { return FLargeNumbers; }
+  void SetLargeNumbers(bool on) noexcept { FLargeNumbers = on; }
+  bool LoneSurrogates() const noexcept { return FLoneSurrogates; }
+  void SetLoneSurrogates(bool on) noexcept { FLoneSurrogates = on; }
+  void SetExactValues(bool on) noexcept {
+    FLargeNumbers = on;
+    FLoneSurrogates = on;
+  }
 
  protected:
   // Reads `text`, the whole of what `source` holds, in place: `source` is only closed,
@@ -139,7 +146,8 @@ class TJsonTextReader : public TJsonReader {
   std::int64_t FCharsDiscarded = 0;
   bool FIsEndOfFile = false;
   bool FInPlace = false;
-  bool FExactValues = false;
+  bool FLargeNumbers = false;
+  bool FLoneSurrogates = false;
   std::int64_t FLineNumber = 1;
   std::int64_t FLineStart = 0;  // absolute index of the first character of the line
   TState FState = TState::Start;

@@ -197,6 +197,9 @@ TEST(Json2BsonTest, DoublesAreTheNearestToTheirText) {
   // Back to JSON and to BSON again: the same doubles.
   const std::u16string back = TConverters::Bson2Json(bson, {TConverterOption::ExactValues});
   EXPECT_TRUE(TConverters::Json2Bson(back) == bson);
+  // Strings stay UTF-8: a lone surrogate escape is U+FFFD with the option too.
+  EXPECT_TRUE(TConverters::Json2Bson(u"[\"\\ud800\"]", {TConverterOption::ExactValues}) ==
+              TConverters::Json2Bson(u"[\"\uFFFD\"]"));
   // Without ExactValues a number beyond the range has no double.
   EXPECT_EQ(ErrorOf([] { TConverters::Json2Bson(u"[1e400]"); }),
             "Input string 1e400 is not a valid number. Path '', line 1, position 6");
