@@ -57,11 +57,12 @@ constexpr std::array<TCommandInfo, 11> kCommands{{
     {"format", TCommand::Format, 0, 0, 1, "format [FILE]",
      "the viewer's Format: reformatted, else laid out as text",
      "The viewer's Format button: the reformatter's indented text, or, for text it rejects,\n"
-     "the character-level formatter's layout with four spaces per level.\n"},
+     "the character-level formatter's layout with four spaces per level. Values are kept:\n"
+     "numbers in the JSON grammar keep their text (-0, 1e400, 0.10000000000000001).\n"},
     {"minify", TCommand::Minify, 0, 0, 1, "minify [FILE]",
      "the viewer's Minify: reformatted compact, else minified as text",
      "The viewer's Minify button: the reformatter's compact text, or, for text it rejects,\n"
-     "the character-level minifier's.\n"},
+     "the character-level minifier's. Values are kept as by format.\n"},
     {"textformat", TCommand::TextFormat, 0, 0, 1, "textformat [FILE]",
      "the character-level formatter",
      "Lays the text out character by character (four spaces per level) without parsing it;\n"

@@ -20,6 +20,7 @@
 #include <QSettings>
 #include <QSplitter>
 #include <QStatusBar>
+#include <QStringList>
 #include <QStyle>
 #include <QToolButton>
 #include <QTreeView>
@@ -196,6 +197,16 @@ void TForm1::BuildLayout() {
   QWidget* panel_left_top = NamedPanel("Panel_left_top", Panel_left);
   panel_left_top->setFixedHeight(0);
   left_layout->addWidget(panel_left_top);
+  NoticeLabel = new QLabel(Panel_left);
+  NoticeLabel->setObjectName(QStringLiteral("NoticeLabel"));
+  NoticeLabel->setWordWrap(true);
+  NoticeLabel->setContentsMargins(4, 2, 4, 2);
+  NoticeLabel->setAutoFillBackground(true);
+  NoticeLabel->setBackgroundRole(QPalette::ToolTipBase);
+  NoticeLabel->setForegroundRole(QPalette::ToolTipText);
+  NoticeLabel->setTextFormat(Qt::PlainText);
+  NoticeLabel->hide();
+  left_layout->addWidget(NoticeLabel);
   Memo1 = new TMemo(Panel_left);
   Memo1->setObjectName(QStringLiteral("Memo1"));
   Memo1->SetText(QString::fromUtf16(kInitialMemo1Text));
@@ -403,8 +414,10 @@ void TForm1::ImportFile(const QString& file_name) {
   StopBackgroundWork();
   if (RunsInBackground(QFileInfo(file_name).size())) return ImportInBackground(file_name);
   // Read and decode first: a file that cannot be read leaves the pane as it was.
-  const QString text = ReadImportedFile(file_name);
-  Memo1->SetText(text);
+  TPreparedPaneText prepared = ReadImportedPaneText(file_name);
+  const TTextFileForm form = prepared.Form;
+  Memo1->SetPreparedText(std::move(prepared));
+  SetImportedText(file_name, form);
   SetCurrentFile(file_name);
   emit FileImported(file_name);
 }
@@ -426,8 +439,17 @@ void TForm1::StartNewDocument() {
   Button2Click();
 }
 
+void TForm1::SetImportedText(const QString& file_name, const TTextFileForm& form) {
+  FImportedFile = file_name;
+  FImportedForm = form;
+  FImportNotice = ImportNotice(form);
+  FParseNotice.clear();
+  ShowNotices();
+}
+
 void TForm1::Button6Click() {
   StopBackgroundWork();
+  SetImportedText({}, {});
   Memo1->ReplaceText(QString());
   Memo2->clear();
   FTreeModel->Clear();
@@ -511,6 +533,7 @@ void TForm1::Button2Click() {
   }
   StopBackgroundWork();
   Memo1->ClearMark();
+  ClearParseNotice();
   const QString text = Memo1->Text();
   if (RunsInBackground(text.size())) return ParseInBackground(text);
   FTreeModel->SetDocument(nullptr);
@@ -522,6 +545,7 @@ void TForm1::Button2Click() {
     throw;
   }
   if (FDocument->TreeRoot() != nullptr) FTreeModel->SetDocument(FDocument->TreeRoot());
+  ShowParseOutcome(text);
 }
 
 void TForm1::ItemClick(const QModelIndex& item) {
@@ -545,12 +569,14 @@ void TForm1::Button_formatClick() {
   StopBackgroundWork();
   if (std::optional<QString> formatted = FormatAction(Memo1->Text())) {
     Memo1->ReplaceText(*formatted);
+    ClearParseNotice();  // its line and column were those of the old text
   }
 }
 
 void TForm1::Button_minifyClick() {
   StopBackgroundWork();
   Memo1->ReplaceText(MinifyAction(Memo1->Text()));
+  ClearParseNotice();
 }
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {
@@ -620,7 +646,10 @@ void TForm1::ImportInBackground(const QString& file_name) {
         FImporting = FParseAfterImport = FOpenAfterImport = false;
         // A failed Import raises here and leaves the pane as it was; a Parse asked for
         // meanwhile is dropped with it, as after an immediate Import that fails.
-        Memo1->SetPreparedText(take());
+        TPreparedPaneText prepared = take();
+        const TTextFileForm form = prepared.Form;
+        Memo1->SetPreparedText(std::move(prepared));
+        SetImportedText(file_name, form);
         SetCurrentFile(file_name);
         emit FileImported(file_name);
         if (open) return StartNewDocument();
@@ -648,6 +677,7 @@ void TForm1::ParseInBackground(const QString& text) {
         }
         std::unique_ptr<json::TJsonObject> previous = FDocument->Adopt(std::move(parsed));
         if (FDocument->TreeRoot() != nullptr) FTreeModel->SetDocument(FDocument->TreeRoot());
+        ShowParseOutcome(text);
         // Nothing refers to the replaced document any more: release it elsewhere.
         FRelease->Release(std::move(previous));
       });
@@ -677,6 +707,26 @@ void TForm1::ShowValue(const json::TJsonPathValue& value) {
 
 void TForm1::MarkParseError(const QString& text, const json::EJsonParserException& error) {
   Memo1->MarkPosition(ErrorPosition(text, error.LineNum(), error.Column()));
+}
+
+void TForm1::ShowParseOutcome(const QString& text) {
+  FParseNotice = ParseNotice(text, *FDocument);
+  ShowNotices();
+  if (FDocument->UnreadFrom() >= 0) Memo1->MarkPosition(FDocument->UnreadFrom());
+}
+
+void TForm1::ShowNotices() {
+  QStringList notices;
+  for (const QString* notice : {&FImportNotice, &FParseNotice}) {
+    if (!notice->isEmpty()) notices.append(*notice);
+  }
+  NoticeLabel->setText(notices.join(u'\n'));
+  NoticeLabel->setVisible(!notices.isEmpty());
+}
+
+void TForm1::ClearParseNotice() {
+  FParseNotice.clear();
+  ShowNotices();
 }
 
 }  // namespace quillmere::app

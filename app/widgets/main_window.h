@@ -15,6 +15,8 @@
 #include <optional>
 #include <utility>
 
+#include "app/core/text_file_form.h"
+
 class QAction;
 class QFileDialog;
 class QLabel;
@@ -79,6 +81,15 @@ class TForm1 : public QMainWindow {
   const QString& CurrentFile() const { return FCurrentFile; }
   void SetCurrentFile(const QString& file_name);
 
+  // After Memo1 got new text: from the file `file_name`, read in `form` (Import), or from
+  // elsewhere (an empty name and the default form). Save writes the text in that form, and
+  // asks first before it overwrites that file with bytes that differ from the file's;
+  // NoticeLabel tells what the pane could not hold of the file, instead of the notices of
+  // the previous text.
+  void SetImportedText(const QString& file_name, const TTextFileForm& form);
+  const QString& ImportedFile() const { return FImportedFile; }
+  const TTextFileForm& ImportedForm() const { return FImportedForm; }
+
   // The About window, created hidden with this window as its owner.
   TForm2* Form2() const { return FForm2; }
 
@@ -91,6 +102,9 @@ class TForm1 : public QMainWindow {
 
   // Controls, for the handlers of the other windows and for tests.
   TMemo* Memo1;
+  // Above Memo1, shown while there is something to tell about its text: what Import
+  // changed, what Parse did not read. Never modal.
+  QLabel* NoticeLabel;
   TMemo* Memo2;
   QTreeView* TreeViewJson;
   QLineEdit* EditPath;
@@ -174,6 +188,11 @@ class TForm1 : public QMainWindow {
   void ShowValue(const json::TJsonPathValue& value);
   // Shows a failed Parse's position in Memo1.
   void MarkParseError(const QString& text, const json::EJsonParserException& error);
+  // After a Parse of `text` that succeeded: tells what was not parsed, and marks where.
+  void ShowParseOutcome(const QString& text);
+  // NoticeLabel shows the notices of Import and Parse, hidden when both are empty.
+  void ShowNotices();
+  void ClearParseNotice();
 
   TFileChooser FFileChooser;
   TExpandConfirm FExpandConfirm;
@@ -198,6 +217,10 @@ class TForm1 : public QMainWindow {
   QWidget* FTreeViewport = nullptr;
   // The splitters' states of the last run, applied at the first size of Panel_main.
   std::optional<std::pair<QByteArray, QByteArray>> FSavedSplitters;
+  QString FImportedFile;
+  TTextFileForm FImportedForm;
+  QString FImportNotice;
+  QString FParseNotice;
 };
 
 }  // namespace quillmere::app

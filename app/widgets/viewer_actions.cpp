@@ -9,6 +9,7 @@
 #include <QKeySequence>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QSettings>
 #include <QTimer>
 #include <QTreeView>
@@ -54,6 +55,11 @@ QKeySequence Keys(const char* text) {
 TViewerActions::TViewerActions(TForm1* form) : QObject(form), FForm(form) {
   setObjectName(QStringLiteral("ViewerActions"));
   FFileChooser = [this](TFileRequest request) { return RunFileDialog(request); };
+  FConfirmer = [this](const QString& question) {
+    return QMessageBox::question(FForm, QStringLiteral("Save"), question,
+                                 QMessageBox::Yes | QMessageBox::No,
+                                 QMessageBox::No) == QMessageBox::Yes;
+  };
   FRecent = TRecentFiles(QSettings().value(kRecentFilesKey).toStringList());
   FSaveRecent = new QTimer(this);
   FSaveRecent->setSingleShot(true);
@@ -323,16 +329,28 @@ void TViewerActions::SaveAsClick() {
 }
 
 void TViewerActions::SaveTo(const QString& file_name) {
-  WriteFileBytes(file_name, SavedTextBytes(FForm->Memo1->Text()));
+  if (!MaySaveTo(file_name)) return;
+  WriteFileBytes(file_name, SavedTextBytes(FForm->Memo1->Text(), FForm->ImportedForm()));
   FForm->SetCurrentFile(file_name);
   FForm->Memo1->SetModified(false);
   RememberFile(file_name);
 }
 
+bool TViewerActions::MaySaveTo(const QString& file_name) {
+  const TTextFileForm& form = FForm->ImportedForm();
+  const QString& imported = FForm->ImportedFile();
+  if (form.SavesAlike() || imported.isEmpty()) return true;
+  const QFileInfo target(file_name);
+  const QFileInfo source(imported);
+  const bool same = target.exists() && source.exists()
+                        ? target.canonicalFilePath() == source.canonicalFilePath()
+                        : target.absoluteFilePath() == source.absoluteFilePath();
+  return !same || (FConfirmer && FConfirmer(LossySaveQuestion(imported, form)));
+}
+
 void TViewerActions::ExportBsonClick() {
-  const TViewerDocument& document = FForm->Document();
   // Converted before the dialog: without a document there is nothing to ask for.
-  const QByteArray bson = DocumentBson(document.JsonRoot(), document.WrappedArray());
+  const QByteArray bson = DocumentBson(FForm->Document());
   const QString file_name = ChooseFile(TFileRequest::ExportBson);
   if (file_name.isEmpty()) return;
   WriteFileBytes(file_name, bson);
@@ -345,6 +363,7 @@ void TViewerActions::ImportBsonClick() {
   const QString text = ReadBsonFileAsJson(file_name);
   FForm->Memo1->SetText(text);
   // The text is the BSON file's, as JSON: Save asks where to write it.
+  FForm->SetImportedText({}, {});
   FForm->SetCurrentFile(QString());
   FForm->Memo1->SetModified(true);
 }

@@ -656,6 +656,62 @@ class TstMainWindow : public QObject {
     QCOMPARE(form->Memo2->Text(), QStringLiteral("1"));
   }
 
+  // The parser reads one value; the window says where the text it did not read begins
+  // and marks it, or that there was nothing to parse. Never through the error report.
+  void parseTellsWhatItDidNotRead_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("notice");
+    QTest::addColumn<QString>("tree");
+    QTest::addColumn<int>("marked");  // the marked line (from 0), or -1
+    QTest::addColumn<int>("cursor");
+    const QString unread = QStringLiteral(
+        "Only the first value was read: the text after it, from line %1, column %2, is "
+        "ignored.");
+    QTest::newRow("text after the object")
+        << "{\"a\":1} xyz" << unread.arg(1).arg(9) << "$\t$\n  a\t$.a\n"
+        << 0 << 8;
+    QTest::newRow("JSON Lines") << "{\"a\":1}\n{\"b\":2}\n{\"c\":3}\n"
+                                << unread.arg(2).arg(1) << "$\t$\n  a\t$.a\n"
+                                << 1 << 8;
+    QTest::newRow("after an array, indented")
+        << "[1]\n   ]" << unread.arg(2).arg(4) << "$\t$\n  Array[0]\t$[0]\n"
+        << 1 << 7;
+    QTest::newRow("blank") << " \n\t "
+                           << "Nothing to parse: the input is empty."
+                           << "$\t$\n"
+                           << -1 << -1;
+    QTest::newRow("white space after the document")
+        << "{\"a\":1}\n\n  " << QString() << "$\t$\n  a\t$.a\n"
+        << -1 << -1;
+  }
+  void parseTellsWhatItDidNotRead() {
+    QFETCH(QString, text);
+    QFETCH(QString, notice);
+    QFETCH(QString, tree);
+    QFETCH(int, marked);
+    QFETCH(int, cursor);
+    form->Memo1->SetText(text);
+    QTest::mouseClick(form->Button2, Qt::LeftButton);
+    QVERIFY(errors.isEmpty());
+    QCOMPARE(quillmere::app::DumpTree(*form->TreeModel()), tree);
+    QCOMPARE(form->NoticeLabel->text(), notice);
+    QCOMPARE(form->NoticeLabel->isVisible(), !notice.isEmpty());
+    QCOMPARE(form->Memo1->MarkedLine(), qsizetype{marked});
+    if (cursor >= 0) QCOMPARE(form->Memo1->CursorPosition(), qsizetype{cursor});
+    // Format (which changes where things are), and the next Parse of a whole document,
+    // take the notice away.
+    form->Memo1->SetText(QStringLiteral("{\"b\": 2} xyz"));
+    QTest::mouseClick(form->Button2, Qt::LeftButton);
+    QVERIFY(form->NoticeLabel->isVisible());
+    QTest::mouseClick(form->Button_format, Qt::LeftButton);
+    QVERIFY(!form->NoticeLabel->isVisible());
+    QTest::mouseClick(form->Button2, Qt::LeftButton);
+    QVERIFY(form->NoticeLabel->isVisible());
+    form->Memo1->SetText(QStringLiteral("{\"b\": 2}"));
+    QTest::mouseClick(form->Button2, Qt::LeftButton);
+    QVERIFY(!form->NoticeLabel->isVisible());
+  }
+
   void formatAndMinifyRewriteTheInputOnly() {
     QTest::mouseClick(form->Button2, Qt::LeftButton);
     form->Memo2->SetText(QStringLiteral("out"));

@@ -357,6 +357,113 @@ class TstViewerActions : public QObject {
     QCOMPARE(QSettings().value(QStringLiteral("Window/Size")).toSize(), form->size());
   }
 
+  // Import then Save over the same file, with no edit between, gives the file's bytes:
+  // the byte-order mark and the kind of line break are written back as found, and every
+  // character the pane shows is the file's (separators, marks, spaces at line ends).
+  void importThenSaveGivesTheSameBytes_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::newRow("LF") << QByteArray("{\n  \"a\": 1\n}\n");
+    QTest::newRow("CR LF") << QByteArray("{\r\n  \"a\": 1\r\n}\r\n");
+    QTest::newRow("CR") << QByteArray("{\r  \"a\": 1\r}");
+    QTest::newRow("byte-order mark, CR LF") << QByteArray("\xEF\xBB\xBF[1,\r\n 2]   \r\n\r\n");
+    QTest::newRow("no line break") << QByteArray("[1]");
+    QTest::newRow("empty") << QByteArray();
+    QTest::newRow("other characters") << QByteArray(
+        "[\"\xE2\x80\xA8 \xEF\xBB\xBF \xC2\x85 \xC2\xA0 \x0C\x0B\x1F\x7F "
+        "\xEF\xBF\xBD \xF0\x9F\x98\x80\"]\t\r\n");
+  }
+  void importThenSaveGivesTheSameBytes() {
+    QFETCH(QByteArray, bytes);
+    QTemporaryDir dir;
+    const QString name = dir.filePath(QStringLiteral("doc.json"));
+    WriteFile(name, bytes);
+    bool asked = false;
+    actions->SetConfirmer([&](const QString&) { return asked = true; });
+    actions->SetFileChooser([&](TFileRequest) { return name; });
+    form->ImportFile(name);
+    QVERIFY(form->NoticeLabel->isHidden());
+    actions->SaveAction->trigger();
+    QVERIFY(errors.isEmpty());
+    QVERIFY(!asked);
+    QCOMPARE(ReadFile(name), bytes);
+  }
+
+  // What the pane cannot hold (bytes that are no UTF-8, NUL characters, line breaks of
+  // mixed kinds) is told on Import, and Save asks before it overwrites the file; saving
+  // elsewhere does not ask.
+  void importTellsAndSaveAsksWhatTheTextCannotHold_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("changes");
+    QTest::addColumn<QByteArray>("saved");
+    QTest::newRow("invalid UTF-8")
+        << QByteArray("[\"\xFF\xC3\"]\n") << "2 invalid UTF-8 sequences became U+FFFD"
+        << QByteArray("[\"\xEF\xBF\xBD\xEF\xBF\xBD\"]\n");
+    QTest::newRow("NUL") << QByteArray("[1,\0 2]", 7) << "1 NUL character was dropped"
+                         << QByteArray("[1, 2]");
+    QTest::newRow("mixed line breaks")
+        << QByteArray("[1,\r\n2,\n3]")
+        << "line breaks of mixed kinds (CR LF, LF) are saved as CR LF"
+        << QByteArray("[1,\r\n2,\r\n3]");
+    // The editor takes U+2029 for the end of a line.
+    QTest::newRow("paragraph separators")
+        << QByteArray("[1,\xE2\x80\xA9 2\xE2\x80\xA9]")
+        << "2 paragraph separators (U+2029) became line breaks" << QByteArray("[1,\n 2\n]");
+    QTest::newRow("all of them")
+        << QByteArray("\xEF\xBB\xBF[\"\x80\",\0\r1\r\n]", 14)
+        << "1 invalid UTF-8 sequence became U+FFFD; 1 NUL character was dropped; line breaks "
+           "of mixed kinds (CR LF, CR) are saved as CR"
+        << QByteArray("\xEF\xBB\xBF[\"\xEF\xBF\xBD\",\r1\r]");
+  }
+  void importTellsAndSaveAsksWhatTheTextCannotHold() {
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, changes);
+    QFETCH(QByteArray, saved);
+    QTemporaryDir dir;
+    const QString name = dir.filePath(QStringLiteral("doc.json"));
+    const QString other = dir.filePath(QStringLiteral("other.json"));
+    WriteFile(name, bytes);
+    form->ImportFile(name);
+    QVERIFY(form->NoticeLabel->isVisible());
+    QCOMPARE(form->NoticeLabel->text(),
+             QStringLiteral("Import changed the text: %1.").arg(changes));
+    // The notice stays after a Parse (which adds its own) and goes with the next text.
+    QTest::mouseClick(form->Button2, Qt::LeftButton);
+    QVERIFY(form->NoticeLabel->text().startsWith(QStringLiteral("Import changed the text")));
+
+    QStringList questions;
+    bool answer = false;
+    actions->SetConfirmer([&](const QString& question) {
+      questions << question;
+      return answer;
+    });
+    QString target = name;
+    actions->SetFileChooser([&](TFileRequest) { return target; });
+    actions->SaveAction->trigger();  // declined: the file stays as it was
+    const QString question =
+        QStringLiteral("Saving will not give back the bytes of \"%1\": %2. Save anyway?")
+            .arg(name, changes);
+    QCOMPARE(questions, QStringList{question});
+    QCOMPARE(ReadFile(name), bytes);
+    target = other;
+    actions->SaveAsAction->trigger();  // elsewhere: no question
+    QCOMPARE(questions.size(), 1);
+    QCOMPARE(ReadFile(other), saved);
+    target = name;
+    answer = true;
+    actions->SaveAsAction->trigger();
+    QCOMPARE(questions.size(), 2);
+    QCOMPARE(ReadFile(name), saved);
+    QVERIFY(errors.isEmpty());
+
+    // Text from elsewhere is saved as UTF-8 with LF, without asking.
+    form->Button6Click();
+    QVERIFY(form->NoticeLabel->isHidden());
+    form->Memo1->SetText(QStringLiteral("[1,\n2]"));
+    actions->SaveAction->trigger();
+    QCOMPARE(questions.size(), 2);
+    QCOMPARE(ReadFile(name), QByteArray("[1,\n2]"));
+  }
+
   void bsonExportAndImportRoundTrip() {
     QTemporaryDir dir;
     const QString name = dir.filePath(QStringLiteral("doc.bson"));
