@@ -4,8 +4,11 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <filesystem>
 #include <limits>
 #include <memory>
+#include <system_error>
+#include <vector>
 
 #include <QByteArray>
 
@@ -92,6 +95,85 @@ std::unique_ptr<json::TJsonBaseObject> ParseInputDocument(const std::string& fil
     return json::ParseUtf8InParallel(bytes);
   }
   return json::TJsonBaseObject::ParseFromStream(input);
+}
+
+namespace {
+
+// UTF-8 from a stream a block at a time, decoded as TUtf8Reader decodes all of it at once:
+// each block is cut after its last complete sequence (utf::CompleteUtf8Prefix) and the
+// rest carried to the next; a leading byte-order mark is skipped.
+class TUtf8BlockReader final : public convert::TTextReader {
+ public:
+  explicit TUtf8BlockReader(TStream& source) : FSource(source), FBlock(kReadChunk) {}
+
+  std::size_t Read(char16_t* buffer, std::size_t count) override {
+    for (;;) {
+      if (const std::size_t n = FDecoder.Read(buffer, count)) return n;
+      if (!Refill()) return 0;
+    }
+  }
+
+ private:
+  // Hands the decoder the next complete run of bytes; false at the end of the source.
+  bool Refill() {
+    const std::size_t kept = FEnd - FDecoded;
+    std::copy(FBlock.data() + FDecoded, FBlock.data() + FEnd, FBlock.data());
+    FEnd = kept;
+    FDecoded = 0;
+    for (;;) {
+      if (!FAtEnd) {
+        const std::size_t n = FSource.Read(FBlock.data() + FEnd, FBlock.size() - FEnd);
+        FAtEnd = n == 0;
+        FEnd += n;
+      }
+      std::string_view bytes(FBlock.data(), FEnd);
+      if (FFirst) {
+        // The mark is looked for once three bytes (or the whole source) are there.
+        if (bytes.size() < 3 && !FAtEnd) continue;
+        FFirst = false;
+        FDecoded = bytes.size() - utf::WithoutUtf8ByteOrderMark(bytes).size();
+        bytes.remove_prefix(FDecoded);
+      }
+      if (bytes.empty() && FAtEnd) return false;
+      const std::size_t take = FAtEnd ? bytes.size() : utf::CompleteUtf8Prefix(bytes);
+      if (take == 0) continue;  // an unfinished sequence alone: read on
+      FDecoder = convert::TUtf8Reader(bytes.substr(0, take));
+      FDecoded += take;
+      return true;
+    }
+  }
+
+  TStream& FSource;
+  std::vector<char> FBlock;
+  std::size_t FEnd = 0;      // bytes read into the block
+  std::size_t FDecoded = 0;  // of them, those handed to the decoder
+  bool FAtEnd = false;
+  bool FFirst = true;
+  convert::TUtf8Reader FDecoder{std::string_view()};
+};
+
+}  // namespace
+
+TStreamedInput::TStreamedInput(const std::string& file) : FFile(file) {
+  std::error_code ec;
+  if (file != "-" && std::filesystem::is_regular_file(file, ec)) {
+    FStream = std::make_unique<TFileStream>(file, TFileStream::fmOpenRead);
+    FLength = static_cast<std::size_t>(std::max<std::int64_t>(FStream->Size(), 0));
+    return;
+  }
+  FWhole = std::make_unique<TInputFile>(file);
+  FLength = utf::Utf16LengthOfUtf8(FWhole->Utf8Text());
+}
+
+std::unique_ptr<convert::TTextReader> TStreamedInput::Text() {
+  if (!FStream) return std::make_unique<convert::TUtf8Reader>(FWhole->Utf8Text());
+  FStream->SetPosition(0);
+  return std::make_unique<TUtf8BlockReader>(*FStream);
+}
+
+std::string_view TStreamedInput::Bytes() {
+  if (!FWhole) FWhole = std::make_unique<TInputFile>(FFile);
+  return FWhole->Bytes();
 }
 
 QString DecodeInputBytes(std::string_view bytes) {

@@ -1,6 +1,7 @@
 // Standard input and output of quillmere-cli.
 //
-// Input is read whole into memory; output goes to standard output as it is produced, in
+// Input is read whole into memory, or, for the conversions that read a file once from start
+// to end, a block at a time (TStreamedInput); output goes to standard output as it is produced, in
 // blocks, so that a large result is never held a second time as UTF-8, or is held in
 // blocks until it is complete (TStandardOutput::Hold). Both are used by one thread.
 #pragma once
@@ -44,6 +45,33 @@ class TInputFile {
 
  private:
   TMemoryStream FBytes;
+};
+
+// The text of `file` for the conversions that read it once from start to end. A regular
+// file is read a block at a time, so that its bytes are never held whole (nor page-faulted
+// into fresh memory); standard input, pipes and FIFOs, which cannot be read twice, are read
+// whole first (TInputFile). Errors as ReadInput.
+class TStreamedInput {
+ public:
+  explicit TStreamedInput(const std::string& file);
+
+  // A bound of the text's length in UTF-16 units for the converters' output limits: its
+  // size in bytes for a file read in blocks (never less than its units), the exact count
+  // for input read whole.
+  std::size_t Length() const noexcept { return FLength; }
+  // A reader of the text from its beginning (a leading UTF-8 byte-order mark skipped),
+  // giving exactly what TUtf8Reader gives over the whole bytes. Each call starts again
+  // from the beginning; an earlier reader must not be used after it.
+  std::unique_ptr<convert::TTextReader> Text();
+  // The whole bytes, read into memory on the first call (for the rare text that has to be
+  // decoded whole).
+  std::string_view Bytes();
+
+ private:
+  std::string FFile;
+  std::unique_ptr<TFileStream> FStream;  // a regular file, read in blocks
+  std::unique_ptr<TInputFile> FWhole;    // input held whole
+  std::size_t FLength = 0;
 };
 
 // `bytes` decoded as UTF-8 text, a leading byte-order mark skipped, exactly as the viewer

@@ -107,8 +107,8 @@ void WriteConverted(const TCommandLine& line, TStandardOutput& out, Convert&& co
 // code) are produced twice. With the input and the readers' and writers' stacks (up to
 // about five times the input for the deepest nesting) it stays within eight times the
 // input and 64 MiB.
-std::size_t HoldBudget(const TInputFile& input) {
-  return (std::size_t{64} << 20) + 2 * input.Size();
+std::size_t HoldBudget(std::size_t input_size) {
+  return (std::size_t{64} << 20) + 2 * input_size;
 }
 
 // After `produce` ran once into `out` held (TStandardOutput::Hold): writes the result
@@ -130,25 +130,22 @@ void WriteWhenComplete(TStandardOutput& out, std::size_t budget, const Produce& 
   WriteHeld(out, produce);
 }
 
-// The result of `convert`, which reads `text` (UTF-8, `length` UTF-16 units decoded) from
-// a source and hands its result to a sink: straight into `out`, as UTF-8.
+// The result of `convert`, which reads the input's text from a source and hands its result
+// to a sink: straight into `out`, as UTF-8.
 template <class Convert>
-void ConvertInto(TStandardOutput& out, std::string_view text, std::size_t length,
-                 const Convert& convert) {
-  convert::TUtf8Reader source(text);
+void ConvertInto(TStandardOutput& out, TStreamedInput& input, const Convert& convert) {
+  const std::unique_ptr<convert::TTextReader> source = input.Text();
   TOutputText sink(out);
-  convert(source, length, sink);
+  convert(*source, input.Length(), sink);
   sink.Finish();
 }
 
 // A conversion through one of the converters' sink forms, written when it is complete:
-// neither the input nor the result is ever held as UTF-16 text.
+// the input is read in blocks, and neither it nor the result is ever held as UTF-16 text.
 template <class Convert>
 void WriteConvertedText(const TCommandLine& line, TStandardOutput& out, const Convert& convert) {
-  const TInputFile input(line.File);
-  const std::string_view text = input.Utf8Text();
-  const std::size_t length = utf::Utf16LengthOfUtf8(text);
-  WriteWhenComplete(out, HoldBudget(input), [&] { ConvertInto(out, text, length, convert); });
+  TStreamedInput input(line.File);
+  WriteWhenComplete(out, HoldBudget(input.Length()), [&] { ConvertInto(out, input, convert); });
 }
 
 // format/minify: the viewer's Format and Minify (app::FormatAction, app::MinifyAction),
@@ -157,21 +154,19 @@ void WriteConvertedText(const TCommandLine& line, TStandardOutput& out, const Co
 // for the text formatter.
 void RunFormatAction(const TCommandLine& line, TStandardOutput& out) {
   const bool format = line.Command == TCommand::Format;
-  const TInputFile input(line.File);
-  const std::string_view text = input.Utf8Text();
-  const std::size_t length = utf::Utf16LengthOfUtf8(text);
+  TStreamedInput input(line.File);
   // Values are kept exactly, as in the viewer.
   convert::TConverterOptions options{convert::TConverterOption::ExactValues};
   if (format) {
     options = {convert::TConverterOption::Indented, convert::TConverterOption::ExactValues};
   }
   const auto reformat = [&] {
-    ConvertInto(out, text, length,
+    ConvertInto(out, input,
                 [options](convert::TTextReader& source, std::size_t n, convert::TTextWriter& sink) {
                   convert::TConverters::JsonReformat(source, n, options, sink);
                 });
   };
-  out.Hold(HoldBudget(input));
+  out.Hold(HoldBudget(input.Length()));
   try {
     reformat();
   } catch (...) {
@@ -211,9 +206,8 @@ void WriteHex(TStandardOutput& out, std::span<const std::uint8_t> bytes) {
 void RunToBson(const TCommandLine& line, TStandardOutput& out) {
   std::vector<std::uint8_t> bytes;
   {
-    const TInputFile input(line.File);
-    convert::TUtf8Reader source(input.Utf8Text());
-    bytes = convert::TConverters::Json2Bson(source);
+    TStreamedInput input(line.File);
+    bytes = convert::TConverters::Json2Bson(*input.Text());
   }
   if (line.Hex) {
     WriteHex(out, bytes);
@@ -236,7 +230,7 @@ void RunFromBson(const TCommandLine& line, TStandardOutput& out) {
     from_hex = convert::TConverters::String2Bytes(U16View(DecodeInputBytes(input.Bytes())));
     bytes = from_hex;
   }
-  WriteWhenComplete(out, HoldBudget(input), [&] {
+  WriteWhenComplete(out, HoldBudget(input.Size()), [&] {
     TOutputText sink(out);
     convert::TConverters::Bson2Json(bytes, options, sink);
     sink.Finish();

@@ -612,6 +612,40 @@ TEST(CliInput, FifoNamedAsFile) {
   }
 }
 
+// A regular file is read a block at a time by the conversions: a byte-order mark, sequences
+// cut by the block boundaries (four-byte characters at every offset), malformed bytes and a
+// result that outgrows what is held (so the file is read twice) give exactly what the same
+// bytes give from standard input, which is read whole.
+TEST(CliInput, FileReadInBlocksAsWhenReadWhole) {
+  std::string text = "\xEF\xBB\xBF[\"";
+  for (int i = 0; i < 700000; ++i) {
+    text += "\xF0\x9F\x98\x80";
+    if (i % 99991 == 0) text += "a\xC3\xED\xA0\x80\xF0\x9F";  // malformed, then cut short
+  }
+  text += "\", 1, {\"b\": [true]}]";
+  const std::string deep = std::string(3'000'000, '[') + std::string(3'000'000, ']');
+  const TScratchDir dir;
+  const std::vector<std::pair<std::string, std::vector<std::string>>> runs = {
+      {text, {"reformat"}},
+      {text, {"minify"}},
+      {text, {"format"}},
+      {text, {"to-bson", "--hex"}},
+      {text, {"codegen", "writer"}},
+      {deep, {"codegen", "writer"}},
+      {text.substr(0, text.size() - 2), {"format"}}};  // rejected: laid out from the whole text
+  for (const auto& [input, args] : runs) {
+    const TCliRun piped = RunCli(args, input);
+    std::vector<std::string> with_file = args;
+    with_file.push_back(dir.Write("in.json", input).string());
+    const TCliRun read = RunCli(with_file, "");
+    EXPECT_EQ(read.ExitCode, piped.ExitCode) << args[0] << ": " << read.Err;
+    EXPECT_EQ(read.Err, piped.Err) << args[0];
+    EXPECT_TRUE(read.Out == piped.Out)
+        << args[0] << ": " << read.Out.size() << " bytes, not " << piped.Out.size();
+    EXPECT_FALSE(read.Out.empty()) << args[0];
+  }
+}
+
 // A file cut short while it is read ends in the parser's message and status 1 (or, read
 // before the cut, in the whole result), never in a signal.
 TEST(CliInput, FileCutShortWhileRead) {
