@@ -70,8 +70,8 @@ void RunTree(const TCommandLine& line, TStandardOutput& out) {
   // Every line holds its item's whole path: deep nesting makes the text grow with the
   // square of the depth, and is refused past the bound every layout has.
   std::size_t written = 0;
-  app::DumpTree(document.TreeRoot(), [&out, &written, limit](const QString& item) {
-    written += static_cast<std::size_t>(item.size());
+  app::DumpTree(document.TreeRoot(), [&out, &written, limit](std::u16string_view item) {
+    written += item.size();
     if (written > limit) throw EOutOfMemory();
     out.WriteText(item);
   });

@@ -2,6 +2,7 @@
 
 #include <QStringList>
 #include <algorithm>
+#include <iterator>
 
 #include "app/core/path_query.h"
 #include "app/core/qt_text.h"
@@ -32,6 +33,28 @@ TJsonBaseObject* ContainerOf(const TJsonDataValue& cell) {
   if (cell.FTyp != json::jdtArray && cell.FTyp != json::jdtObject) return nullptr;
   TJsonBaseObject* container = cell.Container();
   return container != nullptr && container->Count() > 0 ? container : nullptr;
+}
+
+void AppendUnits(QString& out, std::u16string_view units) {
+  out.append(QStringView(units.data(), static_cast<qsizetype>(units.size())));
+}
+
+void AppendUnits(std::u16string& out, std::u16string_view units) {
+  out.append(units);
+}
+
+// Appends `row` in decimal without a string of its own (a tree walk writes one per item).
+template <class Text>
+void AppendRow(Text& out, int row) {
+  char16_t digits[12];
+  char16_t* start = std::end(digits);
+  auto value = static_cast<unsigned>(row);
+  do {
+    *--start = static_cast<char16_t>(u'0' + value % 10);
+    value /= 10;
+  } while (value != 0);
+  if (row < 0) *--start = u'-';
+  AppendUnits(out, std::u16string_view(start, std::end(digits)));
 }
 
 const TJsonDataValue& CellIn(const TJsonBaseObject* container, int row) {
@@ -108,26 +131,45 @@ const TJsonDataValue* TJsonTreeModel::Cell(const QModelIndex& index) const {
   return &CellIn(node->Parent->Container, node->Row);
 }
 
-void TJsonTreeModel::AppendLabel(QString& out, const TJsonBaseObject& holder, int row) {
+namespace {
+
+template <class Text>
+void AppendLabelTo(Text& out, const TJsonBaseObject& holder, int row) {
   const TJsonDataValue& cell = CellIn(&holder, row);
-  if (holder.ContainerKind() == json::jdtObject) {
-    const std::u16string_view name = static_cast<const TJsonObject&>(holder).NameView(row);
-    out.append(QStringView(name.data(), static_cast<qsizetype>(name.size())));
-    if (cell.FTyp == json::jdtArray) {
-      out += QLatin1StringView(" : []");
-    } else if (cell.FTyp == json::jdtObject && !cell.IsNull()) {
-      out += QLatin1StringView(" : {}");
-    }
-    return;
+  const bool object_holder = holder.ContainerKind() == json::jdtObject;
+  if (object_holder) {
+    AppendUnits(out, static_cast<const TJsonObject&>(holder).NameView(row));
+  } else {
+    AppendUnits(out, u"Array[");
+    AppendRow(out, row);
+    AppendUnits(out, u"]");
   }
-  out += QLatin1StringView("Array[");
-  out += QString::number(row);
-  out += u']';
   if (cell.FTyp == json::jdtArray) {
-    out += QLatin1StringView(" : []");
-  } else if (cell.FTyp == json::jdtObject) {
-    out += QLatin1StringView(" : {}");
+    AppendUnits(out, u" : []");
+  } else if (cell.FTyp == json::jdtObject && (!object_holder || !cell.IsNull())) {
+    AppendUnits(out, u" : {}");
   }
+}
+
+template <class Text>
+void AppendPathStepTo(Text& out, const TJsonBaseObject& holder, int row) {
+  if (holder.ContainerKind() == json::jdtObject) {
+    AppendMemberStep(out, static_cast<const TJsonObject&>(holder).NameView(row));
+  } else {
+    AppendUnits(out, u"[");
+    AppendRow(out, row);
+    AppendUnits(out, u"]");
+  }
+}
+
+}  // namespace
+
+void TJsonTreeModel::AppendLabel(QString& out, const TJsonBaseObject& holder, int row) {
+  AppendLabelTo(out, holder, row);
+}
+
+void TJsonTreeModel::AppendLabel(std::u16string& out, const TJsonBaseObject& holder, int row) {
+  AppendLabelTo(out, holder, row);
 }
 
 const TJsonBaseObject* TJsonTreeModel::ChildContainer(const TJsonBaseObject& holder, int row) {
@@ -135,13 +177,11 @@ const TJsonBaseObject* TJsonTreeModel::ChildContainer(const TJsonBaseObject& hol
 }
 
 void TJsonTreeModel::AppendPathStep(QString& out, const TJsonBaseObject& holder, int row) {
-  if (holder.ContainerKind() == json::jdtObject) {
-    AppendMemberStep(out, static_cast<const TJsonObject&>(holder).NameView(row));
-  } else {
-    out += u'[';
-    out += QString::number(row);
-    out += u']';
-  }
+  AppendPathStepTo(out, holder, row);
+}
+
+void TJsonTreeModel::AppendPathStep(std::u16string& out, const TJsonBaseObject& holder, int row) {
+  AppendPathStepTo(out, holder, row);
 }
 
 QString TJsonTreeModel::Label(const QModelIndex& index) const {

@@ -24,6 +24,7 @@
 #include <QAbstractItemModel>
 #include <QString>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace quillmere::json {
@@ -66,7 +67,9 @@ class TJsonTreeModel final : public QAbstractItemModel {
   // The label of the item of entry `row` of `holder` (not the root item's "$"), and the step
   // its path adds to its parent's, appended to `out`: what Label and Path are made of.
   static void AppendLabel(QString& out, const json::TJsonBaseObject& holder, int row);
+  static void AppendLabel(std::u16string& out, const json::TJsonBaseObject& holder, int row);
   static void AppendPathStep(QString& out, const json::TJsonBaseObject& holder, int row);
+  static void AppendPathStep(std::u16string& out, const json::TJsonBaseObject& holder, int row);
   // The container whose entries are that item's children; null when it has none.
   static const json::TJsonBaseObject* ChildContainer(const json::TJsonBaseObject& holder, int row);
   // The cell of the member or element an item stands for; null for the root item.

@@ -55,6 +55,8 @@ void AppendEscaped(Text& out, std::u16string_view text, TLineEscape escape) {
   static constexpr char16_t kHex[] = u"0123456789abcdef";
   std::size_t run = 0;
   for (std::size_t i = 0; i < text.size(); ++i) {
+    // Printable ASCII other than the backslash and the quote is never escaped.
+    if (const char16_t c = text[i]; c >= 0x20 && c < 0x7F && c != u'\\' && c != u'"') continue;
     if (!NeedsEscape(text, i, escape)) continue;
     AppendUnits(out, text.data() + run, i - run);
     run = i + 1;

@@ -1,5 +1,6 @@
 #include "app/core/tree_dump.h"
 
+#include <string>
 #include <vector>
 
 #include "app/core/json_tree_model.h"
@@ -59,8 +60,8 @@ void DumpTree(const TJsonTreeModel& model, const std::function<void(const QStrin
 }
 
 void DumpTree(const json::TJsonBaseObject* root,
-              const std::function<void(const QString& line)>& sink) {
-  QString line = QStringLiteral("$\t$\n");
+              const std::function<void(std::u16string_view line)>& sink) {
+  std::u16string line = u"$\t$\n";
   sink(line);
   if (root == nullptr || root->Count() == 0) return;
   // One frame per open level: the container, the next of its entries to visit, and the
@@ -68,11 +69,11 @@ void DumpTree(const json::TJsonBaseObject* root,
   struct TFrame {
     const json::TJsonBaseObject* Container;
     int Next;
-    qsizetype PathLength;
+    std::size_t PathLength;
   };
   std::vector<TFrame> stack{{root, 0, 1}};
-  QString path = QStringLiteral("$");
-  QString text;  // a label or a path step before escaping
+  std::u16string path = u"$";
+  std::u16string text;  // a label or a path step before escaping
   while (!stack.empty()) {
     TFrame& frame = stack.back();
     if (frame.Next == frame.Container->Count()) {
@@ -81,14 +82,14 @@ void DumpTree(const json::TJsonBaseObject* root,
     }
     const json::TJsonBaseObject& holder = *frame.Container;
     const int row = frame.Next++;
-    path.truncate(frame.PathLength);
+    path.resize(frame.PathLength);
     text.clear();
     TJsonTreeModel::AppendPathStep(text, holder, row);
-    AppendEscaped(path, text);
+    AppendLineEscaped(path, text, TLineEscape::Controls);
     text.clear();
     TJsonTreeModel::AppendLabel(text, holder, row);
-    line.fill(u' ', static_cast<qsizetype>(stack.size()) * 2);
-    AppendEscaped(line, text);
+    line.assign(stack.size() * 2, u' ');
+    AppendLineEscaped(line, text, TLineEscape::Controls);
     line += u'\t';
     line += path;
     line += u'\n';

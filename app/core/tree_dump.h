@@ -12,6 +12,7 @@
 
 #include <QString>
 #include <functional>
+#include <string_view>
 
 namespace quillmere::json {
 class TJsonBaseObject;
@@ -42,6 +43,6 @@ void DumpTree(const TJsonTreeModel& model, const std::function<void(const QStrin
 // straight from the document without any items, each path written from its parent's: for
 // the command line, where no view needs the items.
 void DumpTree(const json::TJsonBaseObject* root,
-              const std::function<void(const QString& line)>& sink);
+              const std::function<void(std::u16string_view line)>& sink);
 
 }  // namespace quillmere::app

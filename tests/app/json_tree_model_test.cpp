@@ -246,9 +246,9 @@ TEST(TreeDump, StraightFromTheDocumentEqualsTheModelsTree) {
     }
     TJsonTreeModel model;
     model.SetDocument(document.TreeRoot());
-    QString straight;
-    DumpTree(document.TreeRoot(), [&straight](const QString& line) { straight += line; });
-    ASSERT_EQ(straight, DumpTree(model));
+    std::u16string straight;
+    DumpTree(document.TreeRoot(), [&straight](std::u16string_view line) { straight += line; });
+    ASSERT_EQ(QString::fromStdU16String(straight), DumpTree(model));
     ++compared;
   }
   EXPECT_GT(compared, 150);
