@@ -498,32 +498,39 @@ class TUtf8CompactWriter {
       }
       if (i == n) break;
 #endif
-      const char16_t c = s[i];
-      if (Escape && detail::NeedsEscape(c)) {
-        static constexpr char kHex[] = "0123456789abcdef";
-        *out++ = '\\';
-        if (const char16_t letter = detail::ShortEscape(c)) {
-          *out++ = static_cast<char>(letter);
+      // Then unit by unit for a stretch, so that text of few ASCII units (Greek, CJK) is
+      // not taken to the eight-unit test after every unit.
+      const std::size_t stretch_end = std::min(n, i + 16);
+      while (i < stretch_end) {
+        const char16_t c = s[i];
+        if (c < 0x80) {
+          if (Escape && detail::NeedsEscape(c)) {
+            static constexpr char kHex[] = "0123456789abcdef";
+            *out++ = '\\';
+            if (const char16_t letter = detail::ShortEscape(c)) {
+              *out++ = static_cast<char>(letter);
+            } else {
+              const char seq[5] = {'u', '0', '0', kHex[c >> 4], kHex[c & 15]};
+              std::memcpy(out, seq, 5);
+              out += 5;
+            }
+          } else {
+            *out++ = static_cast<char>(c);
+          }
+          ++i;
+        } else if (c < 0xD800 || c > 0xDFFF) {
+          out = utf::EncodeCodePoint(c, out);
+          ++i;
         } else {
-          const char seq[5] = {'u', '0', '0', kHex[c >> 4], kHex[c & 15]};
-          std::memcpy(out, seq, 5);
-          out += 5;
+          char32_t cp = c;
+          if (cp <= 0xDBFF && i + 1 < n && s[i + 1] >= 0xDC00 && s[i + 1] <= 0xDFFF) {
+            cp = 0x10000 + ((cp - 0xD800) << 10) + (s[i + 1] - 0xDC00);
+            ++i;
+          }
+          ++i;
+          out = utf::EncodeCodePoint(cp, out);
         }
-        ++i;
-        continue;
       }
-      if (c < 0x80) {
-        *out++ = static_cast<char>(c);
-        ++i;
-        continue;
-      }
-      char32_t cp = c;
-      if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < n && s[i + 1] >= 0xDC00 && s[i + 1] <= 0xDFFF) {
-        cp = 0x10000 + ((cp - 0xD800) << 10) + (s[i + 1] - 0xDC00);
-        ++i;
-      }
-      ++i;
-      out = utf::EncodeCodePoint(cp, out);
     }
     FLen = static_cast<std::size_t>(out - FText.data());
   }

@@ -243,6 +243,10 @@ TEST(JsonWriter, CompactUtf8EqualsTheCompactTextEncoded) {
       std::u16string(u"\xD83D\n\xDE00"),
       std::u16string(u"\xDE00\xD83D") + u"01234567",
       u"\uFFFF\uD7FF\uE000 seven!",
+      // Runs of non-ASCII text with ASCII between, and a pair across the units taken one
+      // at a time after a stop.
+      u"\u00e9abcdefghijklmn\U0001F600xyz\u03b5\u03bb\u03bb\u03b7\u03bd\u03b9\u03ba\u03ac "
+      u"\u05e9\u05dc\u05d5\u05dd | \u6771\u4eac\u90fd \"q\"\t\u0001 \U0001F680 end",
   };
   TJsonObject doc;
   TJsonArray& strings = *doc.GetArray(TJsonString(u"strings"));
