@@ -54,6 +54,21 @@ const char16_t* SkipPlainBlocks(const char16_t* p, const char16_t* end, char16_t
   }
   return p;
 }
+
+// The first block of eight characters from p on that holds a surrogate (D800-DFFF), or a
+// point at most seven characters before `end`.
+const char16_t* SkipBlocksWithoutSurrogates(const char16_t* p, const char16_t* end) {
+  const __m128i high_five_bits = _mm_set1_epi16(static_cast<short>(0xF800));
+  const __m128i surrogates = _mm_set1_epi16(static_cast<short>(0xD800));
+  while (end - p >= 8) {
+    const __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    if (_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(w, high_five_bits), surrogates)) != 0) {
+      break;
+    }
+    p += 8;
+  }
+  return p;
+}
 #endif
 
 }  // namespace
@@ -166,16 +181,25 @@ void TJsonTextWriter::WriteEscapedString(std::u16string_view text, bool quote) {
   if (FExactValues) {
     // Runs between lone surrogates; a lone surrogate is escaped.
     std::size_t run = 0;
-    for (std::size_t i = 0; i < text.size(); ++i) {
+    std::size_t i = 0;
+    while (i < text.size()) {
+#if defined(__SSE2__)
+      i = static_cast<std::size_t>(
+          SkipBlocksWithoutSurrogates(text.data() + i, text.data() + text.size()) - text.data());
+      if (i == text.size()) break;
+#endif
       const char16_t c = text[i];
-      if (c < 0xD800 || c > 0xDFFF) continue;
+      if (c < 0xD800 || c > 0xDFFF) {
+        ++i;
+        continue;
+      }
       if (c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
-        ++i;  // a pair
+        i += 2;  // a pair
         continue;
       }
       WriteEscapedRun(text.substr(run, i - run));
       WriteUnicodeEscape(c);
-      run = i + 1;
+      run = ++i;
     }
     text.remove_prefix(run);
   }

@@ -151,7 +151,10 @@ INSTANTIATE_TEST_SUITE_P(
         // Strings keep their characters; a lone surrogate is escaped, in names too.
         ExactRow{u"[\"\\ud800\", \"x\\udc00\", \"\\ud83d\\ude00\", \"\\u00e9\"]",
                  u"[\"\\uD800\",\"x\\uDC00\",\"\U0001F600\",\"\u00e9\"]"},
-        ExactRow{u"{\"\\udbff\": \"\xD800 raw\"}", u"{\"\\uDBFF\":\"\\uD800 raw\"}"}));
+        ExactRow{u"{\"\\udbff\": \"\xD800 raw\"}", u"{\"\\uDBFF\":\"\\uD800 raw\"}"},
+        // Surrogates after blocks of eight plain characters, a pair across a block's end.
+        ExactRow{u"[\"0123456789abcde\\ud83d\\ude00 01234567\\udc00 0123456789\\ud800\"]",
+                 u"[\"0123456789abcde\U0001F600 01234567\\uDC00 0123456789\\uD800\"]"}));
 
 TEST(JsonReformatTest, ExactValuesRefuseLenientNumbersBeyondTheRange) {
   // Not JSON, so not copied; as a double it has no value.
