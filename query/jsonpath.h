@@ -77,6 +77,37 @@ class EJsonPathError : public Exception {
   std::size_t FOffset;
 };
 
+namespace detail {
+
+// An append-only list in blocks of 2^kShift entries: growing never moves what it holds, so
+// a list of millions of nodes is written once rather than copied at every doubling.
+template <class T>
+class TBlockList {
+ public:
+  static constexpr std::size_t kShift = 12;
+  static constexpr std::size_t kBlock = std::size_t{1} << kShift;
+
+  std::size_t Size() const noexcept { return FSize; }
+  const T& operator[](std::size_t index) const noexcept {
+    return FBlocks[index >> kShift][index & (kBlock - 1)];
+  }
+  T& operator[](std::size_t index) noexcept {
+    return FBlocks[index >> kShift][index & (kBlock - 1)];
+  }
+  void PushBack(const T& value) {
+    if ((FSize & (kBlock - 1)) == 0 && (FSize >> kShift) == FBlocks.size()) {
+      FBlocks.push_back(std::make_unique_for_overwrite<T[]>(kBlock));
+    }
+    (*this)[FSize++] = value;
+  }
+
+ private:
+  std::vector<std::unique_ptr<T[]>> FBlocks;
+  std::size_t FSize = 0;
+};
+
+}  // namespace detail
+
 // The nodes a query selected, in the query's order (an object's members in their
 // document order), duplicates kept.
 class TJsonPathNodeList {
@@ -86,8 +117,8 @@ class TJsonPathNodeList {
   TJsonPathNodeList& operator=(TJsonPathNodeList&&) noexcept = default;
   ~TJsonPathNodeList() = default;
 
-  std::size_t Count() const noexcept { return FCells.size(); }
-  bool Empty() const noexcept { return FCells.empty(); }
+  std::size_t Count() const noexcept { return FCells.Size(); }
+  bool Empty() const noexcept { return FCells.Size() == 0; }
   // The node's value. `Index` < Count() (not checked).
   const json::TJsonDataValue& Value(std::size_t Index) const noexcept { return *FCells[Index]; }
   // The container holding the node and its position there; null and -1 for the root.
@@ -107,9 +138,9 @@ class TJsonPathNodeList {
     std::int32_t Position;
   };
 
-  std::vector<const json::TJsonDataValue*> FCells;
-  std::vector<std::uint32_t> FLinkOfNode;
-  std::vector<TLink> FLinks;  // [0] the root
+  detail::TBlockList<const json::TJsonDataValue*> FCells;
+  detail::TBlockList<std::uint32_t> FLinkOfNode;
+  detail::TBlockList<TLink> FLinks;  // [0] the root
   // The cell standing for a root container given without one (never owns it).
   std::unique_ptr<json::TJsonDataValue> FRootCell;
 };

@@ -308,11 +308,10 @@ class TEvaluator {
     const json::TJsonDataValue* Cell;
     std::uint32_t Link;
   };
-  // An open container of a descendant segment's walk: the next child to look at, and the
-  // position of the container in the level below (-1 for the walk's input node).
+  // An open container of a descendant segment's walk and the next child to look at; the
+  // level above it is the child before that one.
   struct TWalkLevel {
     TContainerRef Ref;
-    std::int32_t Position;
     std::int32_t Next;
     std::uint32_t Link;  // kNone until made
   };
@@ -368,9 +367,9 @@ class TEvaluator {
   std::uint32_t TargetLink(TFrame& frame);
   std::uint32_t AddLink(const json::TJsonBaseObject* container, std::uint32_t parent,
                         std::int32_t position) {
-    if (FOut.FLinks.size() >= kNone) throw std::bad_alloc();
-    FOut.FLinks.push_back({container, parent, position});
-    return static_cast<std::uint32_t>(FOut.FLinks.size() - 1);
+    if (FOut.FLinks.Size() >= kNone) throw std::bad_alloc();
+    FOut.FLinks.PushBack({container, parent, position});
+    return static_cast<std::uint32_t>(FOut.FLinks.Size() - 1);
   }
 
   bool RegexFunction(const TOperand& text, const TOperand& pattern,
@@ -390,7 +389,7 @@ class TEvaluator {
 };
 
 void TEvaluator::Run(std::size_t limit) {
-  FOut.FLinks.push_back({nullptr, kNone, -1});
+  FOut.FLinks.PushBack({nullptr, kNone, -1});
   if (limit == 0) return;
   PushQuery(FProgram.Queries[0], FRoot, opEnd, limit);
   while (FDepth > 0) {
@@ -496,7 +495,7 @@ bool TEvaluator::NextTarget(TFrame& frame) {
       const TNodeRef node = frame.Input[frame.InputPos++];
       TContainerRef ref;
       if (!NonEmptyContainer(*node.Cell, ref)) continue;
-      frame.Walk.push_back({ref, -1, 0, node.Link});
+      frame.Walk.push_back({ref, 0, node.Link});
       frame.Target = ref;
       return true;
     }
@@ -505,7 +504,7 @@ bool TEvaluator::NextTarget(TFrame& frame) {
       const std::int32_t position = level.Next++;
       TContainerRef ref;
       if (NonEmptyContainer(level.Ref.Items[position], ref)) {
-        frame.Walk.push_back({ref, position, 0, kNone});
+        frame.Walk.push_back({ref, 0, kNone});
         frame.Target = ref;
         return true;
       }
@@ -520,8 +519,8 @@ std::uint32_t TEvaluator::TargetLink(TFrame& frame) {
   std::size_t known = frame.Walk.size() - 1;
   while (frame.Walk[known].Link == kNone) --known;
   for (std::size_t k = known + 1; k < frame.Walk.size(); ++k) {
-    frame.Walk[k].Link =
-        AddLink(frame.Walk[k - 1].Ref.Container, frame.Walk[k - 1].Link, frame.Walk[k].Position);
+    const TWalkLevel& below = frame.Walk[k - 1];
+    frame.Walk[k].Link = AddLink(below.Ref.Container, below.Link, below.Next - 1);
   }
   return frame.Walk.back().Link;
 }
@@ -539,9 +538,9 @@ void TEvaluator::Select(TFrame& frame, std::int32_t position) {
 
 void TEvaluator::Deliver(TFrame& frame, TNodeRef node) {
   if (frame.Reduce == opEnd) {
-    FOut.FCells.push_back(node.Cell);
-    FOut.FLinkOfNode.push_back(node.Link);
-    frame.Stop = FOut.FCells.size() >= frame.Limit;
+    FOut.FCells.PushBack(node.Cell);
+    FOut.FLinkOfNode.PushBack(node.Link);
+    frame.Stop = FOut.FCells.Size() >= frame.Limit;
     return;
   }
   if (frame.Found++ == 0) frame.First = node.Cell;
