@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <limits>
 #include <memory>
 #include <optional>
 #include <span>
@@ -358,11 +357,12 @@ void RunJsonPath(const TCommandLine& line, TStandardOutput& out) {
     throw reported(e);
   }
   const TQueryArgument argument = ReadQueryArgument(line.File);
-  const std::size_t limit = line.First ? 1 : std::numeric_limits<std::size_t>::max();
+  query::TJsonPathLimits limits;
+  if (line.First) limits.Nodes = 1;
   query::TJsonPathNodeList nodes;
   try {
-    nodes = argument.Scalar != nullptr ? query->Evaluate(*argument.Scalar, limit)
-                                       : query->Evaluate(*argument.Document, limit);
+    nodes = argument.Scalar != nullptr ? query->Evaluate(*argument.Scalar, limits)
+                                       : query->Evaluate(*argument.Document, limits);
   } catch (const query::EJsonPathError& e) {
     // A regular expression too large to run: shown at its match() or search().
     throw reported(e);

@@ -13,8 +13,11 @@
 // message names the reason and the offset of the offending character in code points from
 // the start of the query ("Expected \"]\" at offset 4"); nothing about a query is
 // checked later, against a document. Evaluation raises only for resources: a regular
-// expression too large to run ("Regular expression too large at offset n", the offset of
-// the match() or search() call) and memory.
+// expression too large to run (EJsonPathError "Regular expression too large at offset n",
+// the offset of the match() or search() call), the caller's budget of steps
+// (EJsonPathBudgetError) and memory. Nodelists keep duplicates, so a short query may select
+// far more nodes than the document holds ($..*..*..*, $[0,0,0][0,0,0]...): a caller that
+// runs queries it does not control sets a budget.
 //
 // The document model as JSON values (the kinds of json_value.h):
 // - jdtNone and a jdtObject without object are null; a jdtArray without array is [];
@@ -108,6 +111,24 @@ class TBlockList {
 
 }  // namespace detail
 
+// An evaluation that would take more steps than its budget (TJsonPathLimits::Steps):
+// "The query needs more than <n> steps".
+class EJsonPathBudgetError : public Exception {
+ public:
+  explicit EJsonPathBudgetError(std::uint64_t Budget);
+};
+
+// The bounds of one evaluation.
+struct TJsonPathLimits {
+  // The most nodes of the result: the evaluation stops at the node that reaches it.
+  std::size_t Nodes = std::numeric_limits<std::size_t>::max();
+  // The most steps of work, past which the evaluation raises EJsonPathBudgetError. A step
+  // is a container a segment or filter looks into, a node it selects, a child a filter
+  // tests, a segment of a singular query, 16 members a name is looked for among, or 64
+  // state visits of a regular expression's automaton.
+  std::uint64_t Steps = std::numeric_limits<std::uint64_t>::max();
+};
+
 // The nodes a query selected, in the query's order (an object's members in their
 // document order), duplicates kept.
 class TJsonPathNodeList {
@@ -156,12 +177,11 @@ class TJsonPathQuery {
   TJsonPathQuery& operator=(TJsonPathQuery&&) noexcept;
   ~TJsonPathQuery();
 
-  // The nodes the query selects from `Root` (the query argument), at most `Limit` of
-  // them: with a limit the evaluation stops at the node that reaches it.
+  // The nodes the query selects from `Root` (the query argument), within `Limits`.
   TJsonPathNodeList Evaluate(const json::TJsonDataValue& Root,
-                             std::size_t Limit = std::numeric_limits<std::size_t>::max()) const;
+                             const TJsonPathLimits& Limits = {}) const;
   TJsonPathNodeList Evaluate(const json::TJsonBaseObject& Root,
-                             std::size_t Limit = std::numeric_limits<std::size_t>::max()) const;
+                             const TJsonPathLimits& Limits = {}) const;
 
  private:
   explicit TJsonPathQuery(std::unique_ptr<detail::TProgram> Program) noexcept;

@@ -54,6 +54,9 @@ EJsonPathError::EJsonPathError(std::u16string_view Reason, std::size_t Offset)
       FReason(Reason),
       FOffset(Offset) {}
 
+EJsonPathBudgetError::EJsonPathBudgetError(std::uint64_t Budget)
+    : Exception(u"The query needs more than " + Decimal(Budget) + u" steps") {}
+
 void AppendNormalizedName(std::u16string_view Name, std::u16string& Out) {
   static constexpr char16_t kHex[] = u"0123456789abcdef";
   for (std::size_t i = 0; i < Name.size(); ++i) {
@@ -149,13 +152,13 @@ bool NonEmptyContainer(const json::TJsonDataValue& cell, TContainerRef& ref) noe
   if (cell.FTyp == json::jdtObject) {
     const json::TJsonObject* object = cell.ObjectValue();
     if (object == nullptr || object->Count() == 0) return false;
-    ref = {object, object->GetItem(0), object->Count(), true};
+    ref = {object, object->Cells(), object->Count(), true};
     return true;
   }
   if (cell.FTyp == json::jdtArray) {
     const json::TJsonArray* array = cell.ArrayValue();
     if (array == nullptr || array->Count() == 0) return false;
-    ref = {array, &array->Cell(0), array->Count(), false};
+    ref = {array, array->Cells(), array->Count(), false};
     return true;
   }
   return false;
@@ -301,7 +304,7 @@ class TEvaluator {
   TEvaluator(const TProgram& program, const json::TJsonDataValue& root, TJsonPathNodeList& out)
       : FProgram(program), FRoot(&root), FOut(out) {}
 
-  void Run(std::size_t limit);
+  void Run(const TJsonPathLimits& limits);
 
  private:
   struct TNodeRef {
@@ -374,6 +377,10 @@ class TEvaluator {
 
   bool RegexFunction(const TOperand& text, const TOperand& pattern,
                      const TInstruction& instruction);
+  void Spend(std::uint64_t steps) {
+    FSteps += steps;
+    if (FSteps > FBudget) throw EJsonPathBudgetError(FBudget);
+  }
 
   const TProgram& FProgram;
   const json::TJsonDataValue* FRoot;
@@ -386,12 +393,15 @@ class TEvaluator {
   std::u16string FPatternText;
   TIRegexp FPattern;
   bool FHavePattern = false;
+  std::uint64_t FSteps = 0;
+  std::uint64_t FBudget = 0;
 };
 
-void TEvaluator::Run(std::size_t limit) {
+void TEvaluator::Run(const TJsonPathLimits& limits) {
   FOut.FLinks.PushBack({nullptr, kNone, -1});
-  if (limit == 0) return;
-  PushQuery(FProgram.Queries[0], FRoot, opEnd, limit);
+  FBudget = limits.Steps;
+  if (limits.Nodes == 0) return;
+  PushQuery(FProgram.Queries[0], FRoot, opEnd, limits.Nodes);
   while (FDepth > 0) {
     if (FFrames[FDepth - 1].Kind == fkQuery) {
       StepQuery();
@@ -421,6 +431,7 @@ void TEvaluator::PushQuery(const TQueryPath& query, const json::TJsonDataValue* 
 }
 
 void TEvaluator::PushFilter(std::uint32_t code, const json::TJsonDataValue* current) {
+  Spend(1);
   TFrame& frame = NewFrame(fkFilter);
   frame.Pc = code;
   frame.OperandBase = FOperands.size();
@@ -483,6 +494,7 @@ bool TEvaluator::NextTarget(TFrame& frame) {
       const TNodeRef node = frame.Input[frame.InputPos++];
       if (NonEmptyContainer(*node.Cell, frame.Target)) {
         frame.TargetLink = node.Link;
+        Spend(1);
         return true;
       }
     }
@@ -497,6 +509,7 @@ bool TEvaluator::NextTarget(TFrame& frame) {
       if (!NonEmptyContainer(*node.Cell, ref)) continue;
       frame.Walk.push_back({ref, 0, node.Link});
       frame.Target = ref;
+      Spend(1);
       return true;
     }
     TWalkLevel& level = frame.Walk.back();
@@ -506,6 +519,7 @@ bool TEvaluator::NextTarget(TFrame& frame) {
       if (NonEmptyContainer(level.Ref.Items[position], ref)) {
         frame.Walk.push_back({ref, 0, kNone});
         frame.Target = ref;
+        Spend(1);
         return true;
       }
     }
@@ -526,6 +540,7 @@ std::uint32_t TEvaluator::TargetLink(TFrame& frame) {
 }
 
 void TEvaluator::Select(TFrame& frame, std::int32_t position) {
+  Spend(1);
   std::uint32_t link = 0;
   if (Links(frame)) link = AddLink(frame.Target.Container, TargetLink(frame), position);
   const TNodeRef node{frame.Target.Items + position, link};
@@ -552,6 +567,7 @@ void TEvaluator::ApplySelector(TFrame& frame, const TSelector& selector) {
   switch (selector.Kind) {
     case skName:
       if (target.IsObject) {
+        Spend(static_cast<std::uint64_t>(target.Count) / 16);
         const std::int32_t position = FindMember(target, selector.Name);
         if (position >= 0) Select(frame, position);
       }
@@ -636,6 +652,8 @@ bool TEvaluator::RegexFunction(const TOperand& text, const TOperand& pattern,
   if (regexp->Status() == TIRegexp::TStatus::TooLarge) {
     throw EJsonPathError(u"Regular expression too large", instruction.Offset);
   }
+  // Every state of the automaton at most once per character.
+  Spend((subject.String.size() + 1) * regexp->StateCount() / 64);
   return instruction.Op == opMatch ? regexp->Matches(subject.String, FScratch)
                                    : regexp->Finds(subject.String, FScratch);
 }
@@ -668,6 +686,7 @@ void TEvaluator::StepFilter() {
                                         : std::numeric_limits<std::size_t>::max();
           return PushQuery(query, start, instruction.Op, limit);
         }
+        Spend(query.Segments.size());
         const json::TJsonDataValue* cell = ResolveSingular(query, start);
         if (instruction.Op == opQueryExists) {
           FOperands.push_back(TOperand::OfLogical(cell != nullptr));
@@ -805,14 +824,14 @@ TJsonPathQuery TJsonPathQuery::ParseUtf8(std::string_view Query) {
 }
 
 TJsonPathNodeList TJsonPathQuery::Evaluate(const json::TJsonDataValue& Root,
-                                           std::size_t Limit) const {
+                                           const TJsonPathLimits& Limits) const {
   TJsonPathNodeList list;
-  detail::TEvaluator(*FProgram, Root, list).Run(Limit);
+  detail::TEvaluator(*FProgram, Root, list).Run(Limits);
   return list;
 }
 
 TJsonPathNodeList TJsonPathQuery::Evaluate(const json::TJsonBaseObject& Root,
-                                           std::size_t Limit) const {
+                                           const TJsonPathLimits& Limits) const {
   TJsonPathNodeList list;
   // A cell that names the container without owning it: cells release nothing by themselves.
   list.FRootCell = std::make_unique<json::TJsonDataValue>();
@@ -824,7 +843,7 @@ TJsonPathNodeList TJsonPathQuery::Evaluate(const json::TJsonBaseObject& Root,
     list.FRootCell->InitObject(
         const_cast<json::TJsonObject*>(static_cast<const json::TJsonObject*>(&Root)));
   }
-  detail::TEvaluator(*FProgram, *list.FRootCell, list).Run(Limit);
+  detail::TEvaluator(*FProgram, *list.FRootCell, list).Run(Limits);
   return list;
 }
 

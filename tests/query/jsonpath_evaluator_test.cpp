@@ -28,7 +28,7 @@ std::unique_ptr<TJsonBaseObject> Document(std::u16string_view text) {
 // The normalized paths of the nodes `query` selects.
 std::vector<std::string> Paths(const TJsonBaseObject& document, std::u16string_view query,
                                std::size_t limit = std::numeric_limits<std::size_t>::max()) {
-  const TJsonPathNodeList nodes = TJsonPathQuery::Parse(query).Evaluate(document, limit);
+  const TJsonPathNodeList nodes = TJsonPathQuery::Parse(query).Evaluate(document, {.Nodes = limit});
   std::vector<std::string> paths;
   for (std::size_t i = 0; i < nodes.Count(); ++i) paths.push_back(utf::Utf16ToUtf8(nodes.Path(i)));
   return paths;
@@ -267,6 +267,32 @@ TEST(JsonPathEvaluatorTest, PatternTooLargeIsReportedWhenItRuns) {
   expect_too_large(*strings, u"$[?search(@.s, @.p)]");
   // Compiling the query is no use of the pattern.
   EXPECT_EQ(TJsonPathQuery::Parse(u"$[?match(@, 'a{65537}')]").Evaluate(*numbers).Count(), 0u);
+}
+
+// Duplicates make a short query select far more nodes than the document holds; a budget of
+// steps stops it, whether the work is selecting nodes, testing children or matching text.
+TEST(JsonPathEvaluatorTest, BudgetStopsRunawayQueries) {
+  const auto nested = Document(std::u16string(30, u'[') + u"1" + std::u16string(30, u']'));
+  std::u16string explosive = u"$";
+  for (int i = 0; i < 9; ++i) explosive += u"[0,0,0,0,0,0,0,0,0,0]";  // 10^9 nodes
+  const auto text = Document(u"[\"" + std::u16string(100000, u'a') + u"\"]");
+  for (const auto& [document, query] :
+       std::vector<std::pair<const TJsonBaseObject*, std::u16string>>{
+           {nested.get(), explosive},
+           {nested.get(), u"$..*..*..*..*..*..*..*..*..*"},
+           {nested.get(),
+            u"$..[?count(@..[?count(@..[?count(@..[?count(@..*) > 0]) > 0]) > 0]) > 0]"},
+           {text.get(), u"$[?match(@, '(a|b){1,2000}')]"},
+       }) {
+    try {
+      TJsonPathQuery::Parse(query).Evaluate(*document, {.Steps = 100000});
+      ADD_FAILURE() << utf::Utf16ToUtf8(query);
+    } catch (const EJsonPathBudgetError& e) {
+      EXPECT_EQ(utf::Utf16ToUtf8(e.Message()), "The query needs more than 100000 steps");
+    }
+  }
+  // Within its budget a query runs as without one.
+  EXPECT_EQ(TJsonPathQuery::Parse(u"$..*").Evaluate(*nested, {.Steps = 100}).Count(), 30u);
 }
 
 // Documents a million levels deep on a 1 MB stack: the descendant walk, the filters, deep
