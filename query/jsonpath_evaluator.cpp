@@ -6,8 +6,10 @@
 // frame runs the filter's postfix code on an operand stack; a non-singular query in it
 // pushes a query frame and waits for its nodelist, which arrives reduced to what the
 // expression needs (whether it is empty, its count, its one value). Singular queries are
-// resolved in place. Frames are kept when popped, so their nodelists' memory serves the
-// next query at that depth.
+// resolved in place. A query from $ gives the same for every child a filter tests: its
+// result is kept from its first run, so $[?@ == $.x] or $[?count($..*) > 1] cost no more
+// than one run each, not one per child. Frames are kept when popped, so their nodelists' memory
+// serves the next query at that depth.
 //
 // A descendant segment walks below each input node with a stack of open containers,
 // visiting every node once, in document order, parents before children. Only non-empty
@@ -177,17 +179,22 @@ std::int32_t FindMember(const TContainerRef& object, std::u16string_view name) n
   return -1;
 }
 
-// The cell a singular query selects from `start`, or null.
+// The cell a singular query selects from `start`, or null; `spend` is called with the
+// steps of each segment.
+template <class TSpend>
 const json::TJsonDataValue* ResolveSingular(const TQueryPath& query,
-                                            const json::TJsonDataValue* start) noexcept {
+                                            const json::TJsonDataValue* start,
+                                            const TSpend& spend) {
   const json::TJsonDataValue* cell = start;
   for (const TSegment& segment : query.Segments) {
     const TSelector& selector = segment.Selectors[0];
+    spend(1);
     TContainerRef ref;
     if (!NonEmptyContainer(*cell, ref)) return nullptr;
     std::int64_t position;
     if (selector.Kind == skName) {
       if (!ref.IsObject) return nullptr;
+      spend(static_cast<std::uint64_t>(ref.Count) / 16);
       position = FindMember(ref, selector.Name);
     } else {
       if (ref.IsObject) return nullptr;
@@ -229,6 +236,18 @@ struct TOperand {
     operand.Kind = okNumber;
     operand.Number = value;
     return operand;
+  }
+  // A query's nodelist (`found` nodes, the first `first`) as the instruction `op` asks it.
+  static TOperand OfNodes(TOpCode op, std::size_t found,
+                          const json::TJsonDataValue* first) noexcept {
+    switch (op) {
+      case opQueryExists:
+        return OfLogical(found > 0);
+      case opQueryCount:
+        return OfNumber(found);
+      default:  // opSingular, opQueryValue
+        return OfCell(found == 1 ? first : nullptr);
+    }
   }
 };
 
@@ -338,6 +357,7 @@ class TEvaluator {
     // What the nodelist becomes: opEnd for the top-level query's result, else the
     // instruction that asked for it.
     TOpCode Reduce = opEnd;
+    std::uint32_t Index = 0;  // of the query in the program
     std::size_t Limit = 0;
     std::size_t Found = 0;
     const json::TJsonDataValue* First = nullptr;
@@ -354,7 +374,7 @@ class TEvaluator {
     frame.Kind = kind;
     return frame;
   }
-  void PushQuery(const TQueryPath& query, const json::TJsonDataValue* start, TOpCode reduce,
+  void PushQuery(std::uint32_t index, const json::TJsonDataValue* start, TOpCode reduce,
                  std::size_t limit);
   void PushFilter(std::uint32_t code, const json::TJsonDataValue* current);
 
@@ -377,6 +397,11 @@ class TEvaluator {
 
   bool RegexFunction(const TOperand& text, const TOperand& pattern,
                      const TInstruction& instruction);
+  // A query from $ gives the same in every filter test: it runs once per evaluation.
+  void Remember(std::uint32_t index, const TOperand& result) {
+    FAbsolute[index] = result;
+    FAbsoluteKnown[index] = true;
+  }
   void Spend(std::uint64_t steps) {
     FSteps += steps;
     if (FSteps > FBudget) throw EJsonPathBudgetError(FBudget);
@@ -395,13 +420,17 @@ class TEvaluator {
   bool FHavePattern = false;
   std::uint64_t FSteps = 0;
   std::uint64_t FBudget = 0;
+  std::vector<TOperand> FAbsolute;
+  std::vector<bool> FAbsoluteKnown;
 };
 
 void TEvaluator::Run(const TJsonPathLimits& limits) {
   FOut.FLinks.PushBack({nullptr, kNone, -1});
   FBudget = limits.Steps;
   if (limits.Nodes == 0) return;
-  PushQuery(FProgram.Queries[0], FRoot, opEnd, limits.Nodes);
+  FAbsolute.assign(FProgram.Queries.size(), TOperand());
+  FAbsoluteKnown.assign(FProgram.Queries.size(), false);
+  PushQuery(0, FRoot, opEnd, limits.Nodes);
   while (FDepth > 0) {
     if (FFrames[FDepth - 1].Kind == fkQuery) {
       StepQuery();
@@ -411,10 +440,11 @@ void TEvaluator::Run(const TJsonPathLimits& limits) {
   }
 }
 
-void TEvaluator::PushQuery(const TQueryPath& query, const json::TJsonDataValue* start,
-                           TOpCode reduce, std::size_t limit) {
+void TEvaluator::PushQuery(std::uint32_t index, const json::TJsonDataValue* start, TOpCode reduce,
+                           std::size_t limit) {
   TFrame& frame = NewFrame(fkQuery);
-  frame.Query = &query;
+  frame.Query = &FProgram.Queries[index];
+  frame.Index = index;
   frame.Segment = 0;
   frame.Input.clear();
   frame.Output.clear();
@@ -616,19 +646,10 @@ void TEvaluator::ApplySelector(TFrame& frame, const TSelector& selector) {
 // Pops the query frame on top and hands its nodelist, reduced, to the filter that asked.
 void TEvaluator::CompleteQuery() {
   const TFrame& frame = FFrames[--FDepth];
-  switch (frame.Reduce) {
-    case opQueryExists:
-      FOperands.push_back(TOperand::OfLogical(frame.Found > 0));
-      break;
-    case opQueryCount:
-      FOperands.push_back(TOperand::OfNumber(frame.Found));
-      break;
-    case opQueryValue:
-      FOperands.push_back(TOperand::OfCell(frame.Found == 1 ? frame.First : nullptr));
-      break;
-    default:
-      break;  // the top-level query: its nodes are in FOut
-  }
+  if (frame.Reduce == opEnd) return;  // the top-level query: its nodes are in FOut
+  const TOperand result = TOperand::OfNodes(frame.Reduce, frame.Found, frame.First);
+  if (!frame.Query->Relative) Remember(frame.Index, result);
+  FOperands.push_back(result);
 }
 
 bool TEvaluator::RegexFunction(const TOperand& text, const TOperand& pattern,
@@ -676,7 +697,12 @@ void TEvaluator::StepFilter() {
       case opQueryExists:
       case opQueryCount:
       case opQueryValue: {
-        const TQueryPath& query = FProgram.Queries[instruction.Operand];
+        const std::uint32_t index = instruction.Operand;
+        const TQueryPath& query = FProgram.Queries[index];
+        if (!query.Relative && FAbsoluteKnown[index]) {
+          FOperands.push_back(FAbsolute[index]);
+          break;
+        }
         const json::TJsonDataValue* start = query.Relative ? frame.Current : FRoot;
         if (!query.Singular) {
           // Existence needs one node, value() two; count() all of them.
@@ -684,17 +710,13 @@ void TEvaluator::StepFilter() {
                                     : instruction.Op == opQueryValue
                                         ? 2
                                         : std::numeric_limits<std::size_t>::max();
-          return PushQuery(query, start, instruction.Op, limit);
+          return PushQuery(index, start, instruction.Op, limit);
         }
-        Spend(query.Segments.size());
-        const json::TJsonDataValue* cell = ResolveSingular(query, start);
-        if (instruction.Op == opQueryExists) {
-          FOperands.push_back(TOperand::OfLogical(cell != nullptr));
-        } else if (instruction.Op == opQueryCount) {
-          FOperands.push_back(TOperand::OfNumber(cell != nullptr ? 1 : 0));
-        } else {
-          FOperands.push_back(TOperand::OfCell(cell));
-        }
+        const json::TJsonDataValue* cell =
+            ResolveSingular(query, start, [this](std::uint64_t steps) { Spend(steps); });
+        const TOperand result = TOperand::OfNodes(instruction.Op, cell != nullptr ? 1 : 0, cell);
+        if (!query.Relative) Remember(index, result);
+        FOperands.push_back(result);
         break;
       }
       case opCompare: {

@@ -295,6 +295,25 @@ TEST(JsonPathEvaluatorTest, BudgetStopsRunawayQueries) {
   EXPECT_EQ(TJsonPathQuery::Parse(u"$..*").Evaluate(*nested, {.Steps = 100}).Count(), 30u);
 }
 
+// A query from $ in a filter gives the same for every child: it runs once, not once per
+// child. With a budget of 100,000 steps, running it per child of these 2,000 would not fit.
+TEST(JsonPathEvaluatorTest, QueriesFromTheRootRunOnce) {
+  std::u16string array = u"[0";
+  std::u16string object = u"{\"x\": 0";
+  for (int i = 1; i < 2000; ++i) {
+    array += u", " + std::u16string(1, static_cast<char16_t>(u'0' + i % 10));
+    object += u", \"k" + utf::Utf8ToUtf16(std::to_string(i)) + u"\": 1";
+  }
+  const auto numbers = Document(array + u"]");
+  const auto members = Document(object + u"}");
+  const TJsonPathLimits budget{.Steps = 100000};
+  EXPECT_EQ(TJsonPathQuery::Parse(u"$[?count($..*) == 2000]").Evaluate(*numbers, budget).Count(),
+            2000u);
+  EXPECT_EQ(TJsonPathQuery::Parse(u"$[?value($[*]) == 1]").Evaluate(*numbers, budget).Count(), 0u);
+  EXPECT_EQ(TJsonPathQuery::Parse(u"$[?@ == $.k1999]").Evaluate(*members, budget).Count(), 1999u);
+  EXPECT_EQ(TJsonPathQuery::Parse(u"$[?$[?@ == 0]]").Evaluate(*members, budget).Count(), 2000u);
+}
+
 // Documents a million levels deep on a 1 MB stack: the descendant walk, the filters, deep
 // equality and the paths keep their own stacks. A walk that started again for each node
 // would not end.
