@@ -26,6 +26,7 @@
 #include "model/json_writer.h"
 #include "platform/out_of_memory.h"
 #include "platform/utf.h"
+#include "query/code_points.h"
 #include "query/jsonpath.h"
 
 namespace quillmere::cli {
@@ -280,16 +281,8 @@ bool IsLineEnd(char32_t c) {
 // so that the echo can neither break the layout nor reach the terminal as a control; a TAB
 // stays a TAB in both lines, so the "^" stands under its character.
 std::u16string QueryWithCaret(std::string_view query, std::size_t offset) {
-  const std::u16string units = utf::Utf8ToUtf16(query);
   std::u32string code_points;
-  for (std::size_t i = 0; i < units.size(); ++i) {
-    char32_t c = units[i];
-    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < units.size() && units[i + 1] >= 0xDC00 &&
-        units[i + 1] <= 0xDFFF) {
-      c = 0x10000 + ((c - 0xD800) << 10) + (units[++i] - 0xDC00);
-    }
-    code_points.push_back(c);
-  }
+  query::AppendCodePoints(utf::Utf8ToUtf16(query), code_points);
   offset = std::min(offset, code_points.size());
   std::size_t start = offset;
   while (start > 0 && !IsLineEnd(code_points[start - 1])) --start;

@@ -4,6 +4,7 @@
 #include <limits>
 #include <string>
 
+#include "query/code_points.h"
 #include "query/unicode_category.h"
 
 namespace quillmere::query {
@@ -16,55 +17,12 @@ constexpr char32_t kLastCodePoint = 0x10FFFF;
 // atom; it also keeps the arithmetic far from overflow.
 constexpr std::uint32_t kMaxCount = TIRegexp::kMaxStates;
 
-bool IsSurrogate(char32_t c) noexcept {
-  return c >= 0xD800 && c <= 0xDFFF;
-}
-
-// The pattern's code points; false when it holds a lone surrogate.
-bool DecodePattern(std::u16string_view pattern, std::u32string& out) {
-  out.reserve(pattern.size());
-  for (std::size_t i = 0; i < pattern.size(); ++i) {
-    const char16_t unit = pattern[i];
-    if (unit >= 0xD800 && unit <= 0xDBFF && i + 1 < pattern.size() && pattern[i + 1] >= 0xDC00 &&
-        pattern[i + 1] <= 0xDFFF) {
-      out.push_back(0x10000 + ((char32_t{unit} - 0xD800) << 10) + (pattern[i + 1] - 0xDC00));
-      ++i;
-    } else if (IsSurrogate(unit)) {
-      return false;
-    } else {
-      out.push_back(unit);
-    }
-  }
-  return true;
-}
-
 // The character a single-character escape (\n, \(, \|, ...) stands for, or 0 for none.
 char32_t SingleCharEscape(char32_t c) noexcept {
-  switch (c) {
-    case U'n':
-      return U'\n';
-    case U'r':
-      return U'\r';
-    case U't':
-      return U'\t';
-    case U'(':
-    case U')':
-    case U'*':
-    case U'+':
-    case U'-':
-    case U'.':
-    case U'?':
-    case U'[':
-    case U'\\':
-    case U']':
-    case U'^':
-    case U'{':
-    case U'|':
-    case U'}':
-      return c;
-    default:
-      return 0;
-  }
+  if (c == U'n') return U'\n';
+  if (c == U'r') return U'\r';
+  if (c == U't') return U'\t';
+  return std::u32string_view(U"()*+-.?[\\]^{|}").find(c) != std::u32string_view::npos ? c : 0;
 }
 
 // Sorts and merges `ranges` into disjoint, non-adjacent ranges.
@@ -470,7 +428,7 @@ TIRegexp::TStatus TIRegexpCompiler::Compile(const std::u32string& pattern) {
 TIRegexp TIRegexp::Compile(std::u16string_view pattern) {
   TIRegexp regexp;
   std::u32string code_points;
-  if (!DecodePattern(pattern, code_points)) return regexp;
+  if (AppendCodePoints(pattern, code_points) != std::u32string::npos) return regexp;
   TIRegexpCompiler compiler(regexp);
   regexp.FStatus = compiler.Compile(code_points);
   if (regexp.FStatus != TStatus::Valid) {

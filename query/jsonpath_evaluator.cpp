@@ -29,6 +29,7 @@
 #include "model/json_array.h"
 #include "model/json_object.h"
 #include "model/json_value.h"
+#include "query/code_points.h"
 #include "query/jsonpath.h"
 #include "query/jsonpath_program.h"
 #include "query/jsonpath_values.h"
@@ -60,46 +61,22 @@ EJsonPathBudgetError::EJsonPathBudgetError(std::uint64_t Budget)
     : Exception(u"The query needs more than " + Decimal(Budget) + u" steps") {}
 
 void AppendNormalizedName(std::u16string_view Name, std::u16string& Out) {
+  // The characters with an escape of their own, and the letter that follows the backslash.
+  static constexpr char16_t kEscaped[] = u"\b\t\n\f\r'\\";
+  static constexpr char16_t kLetters[] = u"btnfr'\\";
   static constexpr char16_t kHex[] = u"0123456789abcdef";
   for (std::size_t i = 0; i < Name.size(); ++i) {
     const char16_t c = Name[i];
-    const auto hex = [&Out](char16_t unit) {
-      Out += u"\\u";
-      for (int shift = 12; shift >= 0; shift -= 4) Out.push_back(kHex[(unit >> shift) & 15]);
-    };
-    switch (c) {
-      case u'\b':
-        Out += u"\\b";
-        continue;
-      case u'\t':
-        Out += u"\\t";
-        continue;
-      case u'\n':
-        Out += u"\\n";
-        continue;
-      case u'\f':
-        Out += u"\\f";
-        continue;
-      case u'\r':
-        Out += u"\\r";
-        continue;
-      case u'\'':
-        Out += u"\\'";
-        continue;
-      case u'\\':
-        Out += u"\\\\";
-        continue;
-      default:
-        break;
-    }
-    if (c < 0x20) {
-      hex(c);
+    if (const char16_t* escaped = std::char_traits<char16_t>::find(kEscaped, 7, c)) {
+      Out += u'\\';
+      Out += kLetters[escaped - kEscaped];
     } else if (c >= 0xD800 && c <= 0xDBFF && i + 1 < Name.size() && Name[i + 1] >= 0xDC00 &&
                Name[i + 1] <= 0xDFFF) {
       Out.push_back(c);
       Out.push_back(Name[++i]);
-    } else if (c >= 0xD800 && c <= 0xDFFF) {
-      hex(c);
+    } else if (c < 0x20 || (c >= 0xD800 && c <= 0xDFFF)) {
+      Out += u"\\u";
+      for (int shift = 12; shift >= 0; shift -= 4) Out.push_back(kHex[(c >> shift) & 15]);
     } else {
       Out.push_back(c);
     }
@@ -768,19 +745,8 @@ namespace {
 // The query's code points; a lone surrogate is an error at its offset.
 std::u32string DecodeUtf16(std::u16string_view text) {
   std::u32string out;
-  out.reserve(text.size());
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const char16_t unit = text[i];
-    if (unit >= 0xD800 && unit <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
-        text[i + 1] <= 0xDFFF) {
-      out.push_back(0x10000 + ((char32_t{unit} - 0xD800) << 10) + (text[i + 1] - 0xDC00));
-      ++i;
-    } else if (unit >= 0xD800 && unit <= 0xDFFF) {
-      throw EJsonPathError(u"Unpaired surrogate", out.size());
-    } else {
-      out.push_back(unit);
-    }
-  }
+  const std::size_t lone = AppendCodePoints(text, out);
+  if (lone != std::u32string::npos) throw EJsonPathError(u"Unpaired surrogate", lone);
   return out;
 }
 

@@ -403,48 +403,28 @@ std::u16string TParser::ReadString() {
     }
     const std::size_t escape = FPos++;
     const char32_t e = At(FPos++);
-    switch (e) {
-      case U'b':
-        text.push_back(u'\b');
-        break;
-      case U'f':
-        text.push_back(u'\f');
-        break;
-      case U'n':
-        text.push_back(u'\n');
-        break;
-      case U'r':
-        text.push_back(u'\r');
-        break;
-      case U't':
-        text.push_back(u'\t');
-        break;
-      case U'/':
-      case U'\\':
-        text.push_back(static_cast<char16_t>(e));
-        break;
-      case U'"':
-      case U'\'':
-        // Only the string's own quotation mark is escaped.
-        if (e != quote) Fail(escape, u"Invalid escape");
-        text.push_back(static_cast<char16_t>(e));
-        break;
-      case U'u': {
-        char32_t value = ReadHex4(escape);
-        if (value >= 0xDC00 && value <= 0xDFFF) Fail(escape, u"Unpaired surrogate escape");
-        if (value >= 0xD800 && value <= 0xDBFF) {
-          if (At(FPos) != U'\\' || At(FPos + 1) != U'u') Fail(escape, u"Unpaired surrogate escape");
-          FPos += 2;
-          const char32_t low = ReadHex4(escape);
-          if (low < 0xDC00 || low > 0xDFFF) Fail(escape, u"Unpaired surrogate escape");
-          value = 0x10000 + ((value - 0xD800) << 10) + (low - 0xDC00);
-        }
-        AppendCodePoint(value, text);
-        break;
-      }
-      default:
-        Fail(escape, u"Invalid escape");
+    // b f n r t / \ and the string's own quotation mark stand for one character each.
+    static constexpr std::u32string_view kLetters = U"bfnrt/\\";
+    static constexpr std::u16string_view kCharacters = u"\b\f\n\r\t/\\";
+    if (const std::size_t at = kLetters.find(e); at != std::u32string_view::npos) {
+      text.push_back(kCharacters[at]);
+      continue;
     }
+    if (e == quote) {
+      text.push_back(static_cast<char16_t>(e));
+      continue;
+    }
+    if (e != U'u') Fail(escape, u"Invalid escape");
+    char32_t value = ReadHex4(escape);
+    if (value >= 0xDC00 && value <= 0xDFFF) Fail(escape, u"Unpaired surrogate escape");
+    if (value >= 0xD800 && value <= 0xDBFF) {
+      if (At(FPos) != U'\\' || At(FPos + 1) != U'u') Fail(escape, u"Unpaired surrogate escape");
+      FPos += 2;
+      const char32_t low = ReadHex4(escape);
+      if (low < 0xDC00 || low > 0xDFFF) Fail(escape, u"Unpaired surrogate escape");
+      value = 0x10000 + ((value - 0xD800) << 10) + (low - 0xDC00);
+    }
+    AppendCodePoint(value, text);
   }
 }
 
