@@ -12,12 +12,14 @@
 // Errors: a query that is not well-formed or not valid raises EJsonPathError, whose
 // message names the reason and the offset of the offending character in code points from
 // the start of the query ("Expected \"]\" at offset 4"); nothing about a query is
-// checked later, against a document. Evaluation raises only for resources: a regular
-// expression too large to run (EJsonPathError "Regular expression too large at offset n",
-// the offset of the match() or search() call), the caller's budget of steps
-// (EJsonPathBudgetError) and memory. Nodelists keep duplicates, so a short query may select
-// far more nodes than the document holds ($..*..*..*, $[0,0,0][0,0,0]...): a caller that
-// runs queries it does not control sets a budget.
+// checked later, against a document. Evaluation raises only for resources (a regular
+// expression too large to run: EJsonPathError "Regular expression too large at offset n",
+// the offset of the match() or search() call; the caller's budget of steps:
+// EJsonPathBudgetError; memory) and where the model raises (a local date-time in a
+// daylight-saving gap, ELocalTimeInvalid, as the serializer does). Nodelists keep
+// duplicates, so a short query may select far more nodes than the document holds
+// ($..*..*..*, $[0,0,0][0,0,0]...): a caller that runs queries it does not control sets a
+// budget.
 //
 // The document model as JSON values (the kinds of json_value.h):
 // - jdtNone and a jdtObject without object are null; a jdtArray without array is [];
@@ -25,7 +27,8 @@
 //   across kinds (2^63 as ULong equals 9223372036854775808.0 and is above
 //   9223372036854775807 as Long); NaN compares unequal to everything, INF above every
 //   finite number;
-// - jdtDateTime and jdtUtcDateTime are the strings the serializer writes for them;
+// - jdtDateTime and jdtUtcDateTime are the strings the serializer writes for them (local
+//   ones as UTC text while JsonSerializationConfig.UseUtcTime holds);
 // - strings compare by their Unicode scalar values (UTF-16 order is not that order);
 // - an object with duplicate names: the name selector takes the first member of the name,
 //   the wildcard every member, and the object equals no object.
