@@ -29,10 +29,7 @@ int main(int argc, char** argv) {
     // quillmere FILE: open the program with FILE imported and parsed.
     const QStringList arguments = QCoreApplication::arguments();
     if (arguments.size() > 1) {
-      quillmere::app::RunHandler([&] {
-        form1.ImportFile(arguments.at(1));
-        form1.Button2Click();
-      });
+      quillmere::app::RunHandler([&] { form1.OpenFile(arguments.at(1)); });
     }
     return QApplication::exec();
   } catch (const std::exception& e) {

@@ -41,7 +41,8 @@ constexpr std::array<TCommandInfo, 12> kCommands{{
     {"tree", TCommand::Tree, 0, 0, 1, "tree [FILE]",
      "the viewer's tree: label and path of every item",
      "Parses the file as the viewer's Parse button does and prints its tree: one line per\n"
-     "item, two spaces per level, the label, a TAB and the item's path.\n"
+     "item, two spaces per level, the label, a TAB and the item's path (a name that is not\n"
+     "identifier-like as a quoted step: $[\"a.b\"][0]).\n"
      "Label and path are written with JSON string escapes where a character would break\n"
      "the line or reach the terminal as a control: a backslash as \\\\, TAB, LF, CR, BS\n"
      "and FF as \\t, \\n, \\r, \\b and \\f, any other of U+0000-U+001F, U+007F and\n"
@@ -50,7 +51,8 @@ constexpr std::array<TCommandInfo, 12> kCommands{{
      "the value at PATH, as the viewer's output pane shows it",
      "Parses the file as the viewer does and prints what the output pane shows for PATH typed\n"
      "into the path box ($.array[2].key1, $[0] for a top-level array, $. for the whole\n"
-     "document). With one argument it is PATH and the document comes from standard input.\n"},
+     "document, $[\"a.b\"] or $['a.b'] for a name that is not identifier-like). With one\n"
+     "argument it is PATH and the document comes from standard input.\n"},
     {"reformat", TCommand::Reformat, kIndent, 0, 1, "reformat [--indent] [FILE]",
      "the streaming reformatter: compact or indented",
      "Re-emits the JSON token by token through the lenient streaming reader: compact, or with\n"
@@ -58,11 +60,12 @@ constexpr std::array<TCommandInfo, 12> kCommands{{
     {"format", TCommand::Format, 0, 0, 1, "format [FILE]",
      "the viewer's Format: reformatted, else laid out as text",
      "The viewer's Format button: the reformatter's indented text, or, for text it rejects,\n"
-     "the character-level formatter's layout with four spaces per level.\n"},
+     "the character-level formatter's layout with four spaces per level. Values are kept:\n"
+     "numbers in the JSON grammar keep their text (-0, 1e400, 0.10000000000000001).\n"},
     {"minify", TCommand::Minify, 0, 0, 1, "minify [FILE]",
      "the viewer's Minify: reformatted compact, else minified as text",
      "The viewer's Minify button: the reformatter's compact text, or, for text it rejects,\n"
-     "the character-level minifier's.\n"},
+     "the character-level minifier's. Values are kept as by format.\n"},
     {"textformat", TCommand::TextFormat, 0, 0, 1, "textformat [FILE]",
      "the character-level formatter",
      "Lays the text out character by character (four spaces per level) without parsing it;\n"

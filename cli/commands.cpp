@@ -163,10 +163,15 @@ void RunFormatAction(const TCommandLine& line, TStandardOutput& out) {
   const TInputFile input(line.File);
   const std::string_view text = input.Utf8Text();
   const std::size_t length = utf::Utf16LengthOfUtf8(text);
+  // Values are kept exactly, as in the viewer.
+  convert::TConverterOptions options{convert::TConverterOption::ExactValues};
+  if (format) {
+    options = {convert::TConverterOption::Indented, convert::TConverterOption::ExactValues};
+  }
   const auto reformat = [&] {
     ConvertInto(out, text, length,
-                [format](convert::TTextReader& source, std::size_t n, convert::TTextWriter& sink) {
-                  convert::TConverters::JsonReformat(source, n, format, sink);
+                [options](convert::TTextReader& source, std::size_t n, convert::TTextWriter& sink) {
+                  convert::TConverters::JsonReformat(source, n, options, sink);
                 });
   };
   out.Hold(HoldBudget(input));

@@ -41,6 +41,7 @@ void TConverters::Bson2Json(std::span<const std::uint8_t> ABytes, TConverterOpti
   if (AOptions.Contains(TConverterOption::Indented)) {
     writer.SetFormatting(TJsonFormatting::Indented);
   }
+  writer.SetExactValues(AOptions.Contains(TConverterOption::ExactValues));
   writer.WriteToken(reader);
   writer.Flush();
 }
@@ -61,13 +62,18 @@ std::vector<std::uint8_t> WriteBson(TJsonTextReader& reader) {
 
 }  // namespace
 
-std::vector<std::uint8_t> TConverters::Json2Bson(std::u16string_view AJson, TConverterOptions) {
+std::vector<std::uint8_t> TConverters::Json2Bson(std::u16string_view AJson,
+                                                 TConverterOptions AOptions) {
   TJsonStringReader reader(AJson);
+  // BSON strings are UTF-8, which holds no lone surrogate: only numbers change.
+  reader.SetLargeNumbers(AOptions.Contains(TConverterOption::ExactValues));
   return WriteBson(reader);
 }
 
-std::vector<std::uint8_t> TConverters::Json2Bson(TTextReader& ASource, TConverterOptions) {
+std::vector<std::uint8_t> TConverters::Json2Bson(TTextReader& ASource, TConverterOptions AOptions) {
   TJsonTextReader reader(ASource);
+  // BSON strings are UTF-8, which holds no lone surrogate: only numbers change.
+  reader.SetLargeNumbers(AOptions.Contains(TConverterOption::ExactValues));
   return WriteBson(reader);
 }
 

@@ -7,6 +7,7 @@
 
 #include "convert/date_time_text.h"
 #include "convert/json_exceptions.h"
+#include "convert/json_reader.h"
 #include "platform/utf.h"
 
 namespace quillmere::convert {
@@ -274,6 +275,15 @@ void TBsonWriter::WriteValue(float value) {
 void TBsonWriter::WriteValue(double value) {
   PutScalarHeader(TJsonToken::Float, kDouble);
   PutDouble(value);
+}
+
+void TBsonWriter::WriteNumberToken(const TJsonReader& reader) {
+  if (reader.TokenType() == TJsonToken::Integer && reader.IntegerValue() == 0 &&
+      reader.NumberText().starts_with(u'-')) {
+    WriteValue(-0.0);
+    return;
+  }
+  TJsonWriter::WriteNumberToken(reader);
 }
 
 void TBsonWriter::WriteValue(long double value) {

@@ -8,7 +8,8 @@
 // 0x05, GUIDs 0x05 with the UUID subtype, object ids 0x07, regular expressions 0x0B,
 // database references 0x0C, code with scope 0x0F, min and max keys 0xFF and 0x7F. A
 // `new Date(n)` constructor read by the token copy is stored as the instant n exactly; a
-// date-time written with WriteValue is taken as local time.
+// date-time written with WriteValue is taken as local time. An integer zero that the token
+// copy reads as "-0" is stored as the double -0.0, the one value that keeps its sign.
 //
 // Each document's length is written when it closes, so the bytes form a complete
 // document only once every container is closed (Depth() == 0); Close() and the
@@ -85,6 +86,7 @@ class TBsonWriter : public TJsonWriter {
  protected:
   void WriteEnd(TJsonToken token) override;
   void WriteDateConstructor(std::int64_t milliseconds) override;
+  void WriteNumberToken(const TJsonReader& reader) override;
 
  private:
   // One open document in 8 bytes, so deep nesting costs little per level. Both fields

@@ -18,8 +18,17 @@ std::size_t ReformatEstimate(std::size_t Length, bool Indented) {
   return std::min((Indented ? 4 * Length : Length) + 64, TextOutputLimit(Length));
 }
 
-void WriteReformatted(TJsonTextReader& Reader, TJsonTextWriter& Writer, bool Indented) {
-  if (Indented) Writer.SetFormatting(TJsonFormatting::Indented);
+TConverterOptions LayoutOptions(bool Indented) {
+  return Indented ? TConverterOptions{TConverterOption::Indented} : TConverterOptions{};
+}
+
+void WriteReformatted(TJsonTextReader& Reader, TJsonTextWriter& Writer, TConverterOptions Options) {
+  if (Options.Contains(TConverterOption::Indented)) {
+    Writer.SetFormatting(TJsonFormatting::Indented);
+  }
+  const bool exact = Options.Contains(TConverterOption::ExactValues);
+  Reader.SetExactValues(exact);
+  Writer.SetExactValues(exact);
   Writer.WriteAllTokens(Reader);
 }
 
@@ -30,21 +39,30 @@ void WriteReformatted(TJsonTextReader& Reader, TJsonTextWriter& Writer, bool Ind
 // taken before the writer is released, or the writer forgets them (TLeaveContainersOpen).
 
 std::u16string TConverters::JsonReformat(std::u16string_view AJson, bool Indented) {
+  return JsonReformat(AJson, LayoutOptions(Indented));
+}
+
+std::u16string TConverters::JsonReformat(std::u16string_view AJson, TConverterOptions AOptions) {
   TJsonStringReader reader(AJson);
   TJsonStringWriter writer(TextOutputLimit(AJson.size()));
-  writer.Reserve(ReformatEstimate(AJson.size(), Indented));
-  WriteReformatted(reader, writer, Indented);
+  writer.Reserve(ReformatEstimate(AJson.size(), AOptions.Contains(TConverterOption::Indented)));
+  WriteReformatted(reader, writer, AOptions);
   // Nothing else reads the writer's text, so it is moved out.
   return writer.ExtractString();
 }
 
 void TConverters::JsonReformat(TTextReader& ASource, std::size_t ALength, bool Indented,
                                TTextWriter& ASink) {
+  JsonReformat(ASource, ALength, LayoutOptions(Indented), ASink);
+}
+
+void TConverters::JsonReformat(TTextReader& ASource, std::size_t ALength,
+                               TConverterOptions AOptions, TTextWriter& ASink) {
   TJsonTextReader reader(ASource);
   TLimitedWriter limited(ASink, TextOutputLimit(ALength));
   TJsonTextWriter writer(limited);
   const TLeaveContainersOpen keep(writer);
-  WriteReformatted(reader, writer, Indented);
+  WriteReformatted(reader, writer, AOptions);
   writer.Flush();
 }
 

@@ -15,10 +15,20 @@ namespace quillmere::convert {
 class TTextReader;
 class TTextWriter;
 
-enum class TConverterOption : std::uint8_t { ExtendedMode, Indented };
+// Indented: the indented layout (Bson2Json, BsonString2Json and the options form of
+// JsonReformat). ExactValues: every value is kept exactly (see
+// TJsonTextWriter::SetExactValues). In the options form of JsonReformat a number in the
+// strict JSON grammar is copied as written ("-0", "1e400", "43.421379000000059", integers
+// of any length), other number forms (0x1F, 007, .5, NaN) keep the usual rule, and a lone
+// surrogate escape stays that surrogate, written "\uD800". In Bson2Json and
+// BsonString2Json a double is written in the shortest form that reads back as the same
+// double ("0.1", "43.421379000000059", "-0.0", "1.0"). In Json2Bson a number in the strict
+// JSON grammar beyond the double range is stored as the infinity it rounds to, where it
+// would raise without the option (strings are UTF-8 there, so a lone surrogate escape
+// still becomes U+FFFD). ExtendedMode is accepted and ignored.
+enum class TConverterOption : std::uint8_t { ExtendedMode, Indented, ExactValues };
 
-// A set of TConverterOption. Only Indented has an effect (in Bson2Json and
-// BsonString2Json); ExtendedMode is accepted and ignored.
+// A set of TConverterOption.
 class TConverterOptions {
  public:
   TConverterOptions() = default;
@@ -49,6 +59,10 @@ class TConverters {
   // result would exceed TextOutputLimit of the input's length (the indentation of very
   // deeply nested text). Safe to call from several threads at once.
   static std::u16string JsonReformat(std::u16string_view AJson, bool Indented);
+  // The same with its layout and its handling of values as options (Indented,
+  // ExactValues). A strict JSON number too large for a double raises with ExactValues off
+  // ("Input string 1e400 is not a valid number") and is copied with it on.
+  static std::u16string JsonReformat(std::u16string_view AJson, TConverterOptions AOptions);
   // The same text in UTF-8 (utf::Utf16ToUtf8 of JsonReformat's result), for text read in
   // chunks from `ASource`, which holds `ALength` characters in all (they bound the result
   // as the length of AJson does): neither the input nor the result is ever held as UTF-16
@@ -64,6 +78,8 @@ class TConverters {
   // and the sink's; on an error the sink has received a part of the text, so a caller
   // that must not show a part holds it until the function returns.
   static void JsonReformat(TTextReader& ASource, std::size_t ALength, bool Indented,
+                           TTextWriter& ASink);
+  static void JsonReformat(TTextReader& ASource, std::size_t ALength, TConverterOptions AOptions,
                            TTextWriter& ASink);
   static void Json2JsonWriterCode(TTextReader& ASource, std::size_t ALength,
                                   std::u16string_view AWriterName, TTextWriter& ASink);
@@ -90,7 +106,8 @@ class TConverters {
   static std::u16string Json2KorvoCode(std::u16string_view AJson);
 
   // The JSON text of the BSON document in `ABytes` (its root is always an object),
-  // indented when AOptions contains Indented. Empty bytes give the empty text. Binary
+  // indented when AOptions contains Indented, doubles exactly with ExactValues (else with
+  // 15 significant digits). Empty bytes give the empty text. Binary
   // values are written as Base64 strings, object ids as 24 hexadecimal digits, UTC
   // date-times as local date-time strings, min and max keys as MinKey and MaxKey.
   // Errors: EJsonReaderException for malformed bytes (a length or terminator that does
@@ -103,7 +120,8 @@ class TConverters {
   static void Bson2Json(std::span<const std::uint8_t> ABytes, TConverterOptions AOptions,
                         TTextWriter& ASink);
   // The BSON document of the JSON text; a top-level array becomes a document with the
-  // keys "0", "1", ... Empty input (or only whitespace) gives no bytes.
+  // keys "0", "1", ... Empty input (or only whitespace) gives no bytes. Each double is the
+  // one nearest to its number's text (ties to even), and "-0" is the double -0.0.
   // Errors: EJsonReaderException for malformed text; EJsonWriterException for a
   // top-level scalar, a comment, a constructor other than `new Date(n)`, a member name
   // with a null character, and text that ends inside an open container.

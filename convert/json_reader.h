@@ -66,6 +66,10 @@ class TJsonReader {
 
   TJsonValueKind ValueKind() const noexcept { return FValueKind; }
   std::u16string_view StringValue() const noexcept { return FStringValue; }
+  // For an Integer or Float token read from text: the number as the text wrote it
+  // ("-0", "1E+2", "0x1F"). Empty for a number that came from no text (a binary document)
+  // or from a word (NaN, Infinity, -Infinity); not meaningful for other tokens.
+  std::u16string_view NumberText() const noexcept { return FNumberText; }
   std::int64_t IntegerValue() const noexcept { return FIntegerValue; }
   double FloatValue() const noexcept { return FFloatValue; }
   bool BooleanValue() const noexcept { return FBooleanValue; }
@@ -150,6 +154,7 @@ class TJsonReader {
   TJsonToken FTokenType = TJsonToken::None;
   TJsonValueKind FValueKind = TJsonValueKind::None;
   std::u16string_view FStringValue;
+  std::u16string_view FNumberText;
   std::int64_t FIntegerValue = 0;
   double FFloatValue = 0;
   bool FBooleanValue = false;

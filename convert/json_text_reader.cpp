@@ -285,7 +285,8 @@ TPlainDecimal ScanPlainDecimal(const char16_t* p, const char16_t* end) {
 // of up to 8 or up to 16 digits), then a double.
 // ---------------------------------------------------------------------------------------
 
-enum class TNumberKind { Invalid, Int32, Int64, Double };
+// Overflow: a double beyond the largest one (the text is in the double's form).
+enum class TNumberKind { Invalid, Overflow, Int32, Int64, Double };
 
 bool AllOf(std::string_view text, int (*predicate)(int)) {
   return std::all_of(text.begin(), text.end(),
@@ -406,8 +407,8 @@ TNumberKind ConvertNumber(std::string_view text, std::int64_t& integer, double& 
   double value = 0;
   const auto [end, error] = std::from_chars(body.data(), body.data() + body.size(), value);
   if (error == std::errc::result_out_of_range) {
-    if (magnitude > 0) return TNumberKind::Invalid;  // beyond the largest double
-    value = 0;                                       // below the smallest one
+    if (magnitude > 0) return TNumberKind::Overflow;  // beyond the largest double
+    value = 0;                                        // below the smallest one
   } else if (error != std::errc() || end != body.data() + body.size()) {
     return TNumberKind::Invalid;
   }
@@ -993,10 +994,10 @@ void TJsonTextReader::ParseUnicodeEscape(std::size_t escape, std::u16string& out
       out += static_cast<char16_t>(low);
       next += 6;
     } else {
-      out += kReplacementChar;
+      out += FLoneSurrogates ? static_cast<char16_t>(value) : kReplacementChar;
     }
   } else if (IsLowSurrogate(value)) {
-    out += kReplacementChar;
+    out += FLoneSurrogates ? static_cast<char16_t>(value) : kReplacementChar;
   } else {
     out += static_cast<char16_t>(value);
   }
@@ -1069,6 +1070,7 @@ void TJsonTextReader::ParseNumber() {
   // point). Integers of 19 digits and more take the general rules, which may read them as
   // 64-bit.
   const char16_t* text = FChars + FCharPos;
+  FNumberText = std::u16string_view(text, length);
   if (plain.End == text + length && plain.Digits != 0) {
     if (!plain.Point && plain.Digits <= 18) {
       const auto magnitude = static_cast<std::int64_t>(plain.Mantissa);
@@ -1096,8 +1098,8 @@ void TJsonTextReader::ParseNumber() {
       return;
     }
   }
-  FNumberText.assign(text, text + length);
-  switch (ConvertNumber(FNumberText, FIntegerValue, FFloatValue)) {
+  FNarrowNumber.assign(text, text + length);
+  switch (ConvertNumber(FNarrowNumber, FIntegerValue, FFloatValue)) {
     case TNumberKind::Int32:
       SetValueToken(TJsonToken::Integer, TJsonValueKind::Int32);
       break;
@@ -1107,6 +1109,15 @@ void TJsonTextReader::ParseNumber() {
     case TNumberKind::Double:
       SetValueToken(TJsonToken::Float, TJsonValueKind::Double);
       break;
+    case TNumberKind::Overflow:
+      // Kept for a copy of the text; its value is the infinity it rounds to.
+      if (FLargeNumbers && IsStrictJsonNumber(FNumberText)) {
+        FFloatValue = sign != 0 ? -std::numeric_limits<double>::infinity()
+                                : std::numeric_limits<double>::infinity();
+        SetValueToken(TJsonToken::Float, TJsonValueKind::Double);
+        break;
+      }
+      [[fallthrough]];
     case TNumberKind::Invalid: {
       std::u16string message = u"Input string ";
       AppendQuotedToken(message, std::u16string_view(FChars + FCharPos, length));
@@ -1139,6 +1150,7 @@ void TJsonTextReader::ParseLiteral(std::u16string_view word, std::u16string_view
 void TJsonTextReader::ParseFloatLiteral(std::u16string_view word, std::u16string_view error,
                                         double value) {
   ParseLiteral(word, error);
+  FNumberText = {};
   FFloatValue = value;
   SetValueToken(TJsonToken::Float, TJsonValueKind::Double);
   SetValueState();
@@ -1228,6 +1240,33 @@ void TJsonTextReader::ParseComment() {
   SetOtherToken(TJsonToken::Comment, TJsonValueKind::String);
   FStringValue = std::u16string_view(FChars + FCharPos + 2, text_end - 2);
   FCharPos += i;
+}
+
+bool IsStrictJsonNumber(std::u16string_view text) noexcept {
+  std::size_t i = 0;
+  const std::size_t n = text.size();
+  const auto digits = [&] {
+    const std::size_t first = i;
+    while (i < n && IsDigitChar(text[i])) ++i;
+    return i - first;
+  };
+  if (i < n && text[i] == u'-') ++i;
+  if (i == n) return false;
+  if (text[i] == u'0') {
+    ++i;
+  } else if (digits() == 0) {
+    return false;
+  }
+  if (i < n && text[i] == u'.') {
+    ++i;
+    if (digits() == 0) return false;
+  }
+  if (i < n && (text[i] == u'e' || text[i] == u'E')) {
+    ++i;
+    if (i < n && (text[i] == u'+' || text[i] == u'-')) ++i;
+    if (digits() == 0) return false;
+  }
+  return i == n;
 }
 
 }  // namespace quillmere::convert

@@ -12,6 +12,13 @@
 // TJsonStringReader reads its string in place instead, without copying it.
 // Nothing recurses: the open containers are an explicit stack.
 //
+// Number tokens carry their text (NumberText), valid until the next Read(). So that a copy
+// can keep every value, two settings (both off by default, both on with SetExactValues)
+// read what the usual rules refuse or replace: with SetLargeNumbers a number in the strict
+// JSON grammar beyond the largest double is read as an infinite Float instead of raising,
+// and with SetLoneSurrogates a \u escape of a lone surrogate gives that surrogate instead
+// of U+FFFD.
+//
 // Errors: malformed text raises EJsonReaderException whose message ends with the path,
 // line and position of the fault: "... Path 'a[1]', line 2, position 5". The position
 // counts the characters of the line up to and including the offending one. Errors of the
@@ -64,6 +71,17 @@ class TJsonTextReader : public TJsonReader {
   std::int64_t LinePosition() const noexcept;
   // The quote character of the last string read.
   char16_t QuoteChar() const noexcept { return FQuoteChar; }
+
+  // See above; SetExactValues sets both, for a writer that copies values exactly (see
+  // TJsonTextWriter::SetExactValues).
+  bool LargeNumbers() const noexcept { return FLargeNumbers; }
+  void SetLargeNumbers(bool on) noexcept { FLargeNumbers = on; }
+  bool LoneSurrogates() const noexcept { return FLoneSurrogates; }
+  void SetLoneSurrogates(bool on) noexcept { FLoneSurrogates = on; }
+  void SetExactValues(bool on) noexcept {
+    FLargeNumbers = on;
+    FLoneSurrogates = on;
+  }
 
  protected:
   // Reads `text`, the whole of what `source` holds, in place: `source` is only closed,
@@ -128,13 +146,19 @@ class TJsonTextReader : public TJsonReader {
   std::int64_t FCharsDiscarded = 0;
   bool FIsEndOfFile = false;
   bool FInPlace = false;
+  bool FLargeNumbers = false;
+  bool FLoneSurrogates = false;
   std::int64_t FLineNumber = 1;
   std::int64_t FLineStart = 0;  // absolute index of the first character of the line
   TState FState = TState::Start;
   char16_t FQuoteChar = u'"';
   std::u16string FStringBuffer;  // unescaped strings, comments, constructor names
-  std::string FNumberText;
+  std::string FNarrowNumber;     // a number's text for the general conversion
 };
+
+// Whether `text` is a number in the strict JSON grammar (RFC 8259):
+// -?(0|[1-9][0-9]*)(\.[0-9]+)?([eE][+-]?[0-9]+)?
+bool IsStrictJsonNumber(std::u16string_view text) noexcept;
 
 namespace detail {
 // Holds the source of a TJsonStringReader so that it is built before the reader part.

@@ -161,10 +161,41 @@ void TJsonTextWriter::WriteIndent() {
   }
 }
 
-// Copies runs of characters that need no escape in one piece; the escape table covers
-// ASCII, and three characters beyond it are escaped as well.
 void TJsonTextWriter::WriteEscapedString(std::u16string_view text, bool quote) {
   if (quote) Put(FQuoteChar);
+  if (FExactValues) {
+    // Runs between lone surrogates; a lone surrogate is escaped.
+    std::size_t run = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+      const char16_t c = text[i];
+      if (c < 0xD800 || c > 0xDFFF) continue;
+      if (c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
+        ++i;  // a pair
+        continue;
+      }
+      WriteEscapedRun(text.substr(run, i - run));
+      WriteUnicodeEscape(c);
+      run = i + 1;
+    }
+    text.remove_prefix(run);
+  }
+  WriteEscapedRun(text);
+  if (quote) Put(FQuoteChar);
+}
+
+void TJsonTextWriter::WriteUnicodeEscape(char16_t c) {
+  const char escape[6] = {'\\',
+                          'u',
+                          kUpperHex[(c >> 12) & 0xF],
+                          kUpperHex[(c >> 8) & 0xF],
+                          kUpperHex[(c >> 4) & 0xF],
+                          kUpperHex[c & 0xF]};
+  PutAscii(escape, 6);
+}
+
+// Copies runs of characters that need no escape in one piece; the escape table covers
+// ASCII, and three characters beyond it are escaped as well.
+void TJsonTextWriter::WriteEscapedRun(std::u16string_view text) {
   const char16_t* p = text.data();
   const char16_t* const end = p + text.size();
   while (p != end) {
@@ -176,8 +207,7 @@ void TJsonTextWriter::WriteEscapedString(std::u16string_view text, bool quote) {
     if (p != run) PutText(std::u16string_view(run, static_cast<std::size_t>(p - run)));
     if (p == end) break;
     const char16_t c = *p++;
-    char escape[6] = {'\\', 0, 0, 0, 0, 0};
-    std::size_t length = 2;
+    char escape[2] = {'\\', 0};
     switch (c) {
       case u'\b':
         escape[1] = 'b';
@@ -200,17 +230,11 @@ void TJsonTextWriter::WriteEscapedString(std::u16string_view text, bool quote) {
         escape[1] = static_cast<char>(c);
         break;
       default:
-        escape[1] = 'u';
-        escape[2] = kUpperHex[(c >> 12) & 0xF];
-        escape[3] = kUpperHex[(c >> 8) & 0xF];
-        escape[4] = kUpperHex[(c >> 4) & 0xF];
-        escape[5] = kUpperHex[c & 0xF];
-        length = 6;
-        break;
+        WriteUnicodeEscape(c);
+        continue;
     }
-    PutAscii(escape, length);
+    PutAscii(escape, 2);
   }
-  if (quote) Put(FQuoteChar);
 }
 
 // Two digits per division, from a table of the hundred pairs.
@@ -262,6 +286,21 @@ void TJsonTextWriter::WriteFloat(double value) {
     FBufferPos +=
         FormatGeneralFloat(value, FBuffer.get() + FBufferPos, static_cast<char>(FDecimalSeparator));
   }
+}
+
+void TJsonTextWriter::WriteExactFloat(double value) {
+  if (!std::isfinite(value)) {
+    WriteFloat(value);
+    return;
+  }
+  char text[32];
+  const std::to_chars_result result = std::to_chars(text, text + sizeof text - 2, value);
+  char* end = result.ptr;
+  if (std::find_if(text, end, [](char c) { return c == '.' || c == 'e'; }) == end) {
+    *end++ = '.';
+    *end++ = '0';
+  }
+  PutAscii(text, static_cast<std::size_t>(end - text));
 }
 
 // ---------------------------------------------------------------------------------------
@@ -381,9 +420,7 @@ void TJsonTextWriter::WriteValue(std::u16string_view value) {
 
 void TJsonTextWriter::WriteValue(std::int32_t value) {
   TJsonWriter::WriteValue(value);
-  WriteInteger(
-      value < 0 ? 0 - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value),
-      value < 0);
+  WriteSignedInteger(value);
 }
 
 void TJsonTextWriter::WriteValue(std::uint32_t value) {
@@ -393,9 +430,7 @@ void TJsonTextWriter::WriteValue(std::uint32_t value) {
 
 void TJsonTextWriter::WriteValue(std::int64_t value) {
   TJsonWriter::WriteValue(value);
-  WriteInteger(
-      value < 0 ? 0 - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value),
-      value < 0);
+  WriteSignedInteger(value);
 }
 
 void TJsonTextWriter::WriteValue(std::uint64_t value) {
@@ -405,19 +440,37 @@ void TJsonTextWriter::WriteValue(std::uint64_t value) {
 
 void TJsonTextWriter::WriteValue(float value) {
   TJsonWriter::WriteValue(value);
-  WriteFloat(static_cast<double>(value));
+  WriteDouble(static_cast<double>(value));
 }
 
 void TJsonTextWriter::WriteValue(double value) {
   TJsonWriter::WriteValue(value);
-  WriteFloat(value);
+  WriteDouble(value);
 }
 
 // The extended value is written at double precision: 15 significant digits fit in it.
 // Values beyond the double range become infinities.
 void TJsonTextWriter::WriteValue(long double value) {
   TJsonWriter::WriteValue(value);
-  WriteFloat(static_cast<double>(value));
+  WriteDouble(static_cast<double>(value));
+}
+
+void TJsonTextWriter::WriteNumberToken(const TJsonReader& reader) {
+  const std::u16string_view text = reader.NumberText();
+  // Without text there is only the value to write (exactly, with ExactValues).
+  if (!FExactValues || text.empty()) {
+    TJsonWriter::WriteNumberToken(reader);
+    return;
+  }
+  const TJsonToken token = reader.TokenType();
+  InternalWriteValue(token);
+  if (IsStrictJsonNumber(text)) {
+    PutText(text);
+  } else if (token == TJsonToken::Float) {
+    WriteFloat(reader.FloatValue());
+  } else {
+    WriteSignedInteger(reader.IntegerValue());
+  }
 }
 
 void TJsonTextWriter::WriteValue(bool value) {
@@ -619,14 +672,19 @@ void TJsonTextWriter::WriteAllTokens(TJsonTextReader& reader) {
         WriteEscapedString(reader.StringValue(), true);
         break;
       case TJsonToken::Integer: {
+        if (FExactValues) {
+          WriteNumberToken(reader);
+          break;
+        }
         BeginToken(token);
-        const std::int64_t value = reader.IntegerValue();
-        WriteInteger(
-            value < 0 ? 0 - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value),
-            value < 0);
+        WriteSignedInteger(reader.IntegerValue());
         break;
       }
       case TJsonToken::Float:
+        if (FExactValues) {
+          WriteNumberToken(reader);
+          break;
+        }
         BeginToken(token);
         WriteFloat(reader.FloatValue());
         break;

@@ -12,6 +12,14 @@
 // Floats are written with 15 significant digits in general format (NaN, Infinity and
 // -Infinity unquoted); date-times as quoted local time with the local UTC offset.
 //
+// With SetExactValues the writer keeps every value it is given: a number token copied
+// from a reader of text is written as the text wrote it when that text is a number in the
+// strict JSON grammar (other forms, such as 0x1F or .5, keep the rule above, so the output
+// stays JSON); a double with no text is written in the shortest form that reads back as
+// the same double, with ".0" when it has neither point nor exponent ("-0.0" for negative
+// zero), so that it reads back as a float; and a lone surrogate in a string is escaped
+// (\uD800) rather than written as it is.
+//
 // Output is buffered: the sink sees it on Flush(), Close(), destruction, or when the
 // buffer fills. Errors of the sink (EOutOfMemory of a bounded string sink, ...) pass
 // through. Single-threaded.
@@ -54,6 +62,9 @@ class TJsonTextWriter : public TJsonWriter {
   void SetQuoteChar(char16_t quote) noexcept;
   bool QuoteName() const noexcept { return FQuoteName; }
   void SetQuoteName(bool quote) noexcept { FQuoteName = quote; }
+  // Off by default; see above.
+  bool ExactValues() const noexcept { return FExactValues; }
+  void SetExactValues(bool exact) noexcept { FExactValues = exact; }
 
   // Copies every token `reader` delivers up to the end of its input; from a fresh reader
   // this is WriteToken(reader), with the same text and errors. When this object is
@@ -103,6 +114,8 @@ class TJsonTextWriter : public TJsonWriter {
   void WriteEnd(TJsonToken token) override;
   // The comma before a value and, when indented, the line break and indentation.
   void OnBeforeWriteToken(TJsonToken token) override;
+  // With ExactValues, the number's text when it is strict JSON.
+  void WriteNumberToken(const TJsonReader& reader) override;
 
   // Output helpers for derived writers.
   void Put(char16_t c) {
@@ -119,7 +132,19 @@ class TJsonTextWriter : public TJsonWriter {
   static constexpr std::size_t kBufferSize = 8192;
 
   void WriteFloat(double value);
+  // The shortest text that reads back as `value` (WriteFloat's words for NaN and the
+  // infinities).
+  void WriteExactFloat(double value);
+  // WriteFloat, or WriteExactFloat with ExactValues.
+  void WriteDouble(double value) { FExactValues ? WriteExactFloat(value) : WriteFloat(value); }
+  void WriteEscapedRun(std::u16string_view text);
+  void WriteUnicodeEscape(char16_t c);
   void WriteInteger(std::uint64_t magnitude, bool negative);
+  void WriteSignedInteger(std::int64_t value) {
+    WriteInteger(
+        value < 0 ? 0 - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value),
+        value < 0);
+  }
   // The bookkeeping of AdvanceState with this class's hook called directly.
   void BeginToken(TJsonToken token);
   // An end token of the direct copy.
@@ -133,6 +158,7 @@ class TJsonTextWriter : public TJsonWriter {
   char16_t FIndentChar = u' ';
   char16_t FQuoteChar = u'"';
   bool FQuoteName = true;
+  bool FExactValues = false;
   char16_t FDecimalSeparator = u'.';  // the invariant number format
   std::array<bool, 128> FCharEscapeFlags{};
   std::unique_ptr<char16_t[]> FBuffer;

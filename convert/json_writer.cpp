@@ -369,6 +369,16 @@ void TJsonWriter::WriteToken(TJsonReader& reader, bool write_children) {
   } while (reader.Read());
 }
 
+void TJsonWriter::WriteNumberToken(const TJsonReader& reader) {
+  if (reader.TokenType() == TJsonToken::Float) {
+    WriteValue(reader.FloatValue());
+  } else if (reader.ValueKind() == TJsonValueKind::Int32) {
+    WriteValue(static_cast<std::int32_t>(reader.IntegerValue()));
+  } else {
+    WriteValue(reader.IntegerValue());
+  }
+}
+
 void TJsonWriter::WriteTokenInternal(TJsonReader& reader) {
   switch (reader.TokenType()) {
     case TJsonToken::None:
@@ -396,14 +406,8 @@ void TJsonWriter::WriteTokenInternal(TJsonReader& reader) {
       WriteRawValue(reader.StringValue());
       break;
     case TJsonToken::Integer:
-      if (reader.ValueKind() == TJsonValueKind::Int32) {
-        WriteValue(static_cast<std::int32_t>(reader.IntegerValue()));
-      } else {
-        WriteValue(reader.IntegerValue());
-      }
-      break;
     case TJsonToken::Float:
-      WriteValue(reader.FloatValue());
+      WriteNumberToken(reader);
       break;
     case TJsonToken::String:
       WriteValue(reader.StringValue());

@@ -140,6 +140,10 @@ class TJsonWriter {
   // the local date-time of that instant; writers that store instants override it to keep
   // n exactly.
   virtual void WriteDateConstructor(std::int64_t milliseconds);
+  // Writes the reader's current Integer or Float token for the token copy. The base
+  // writes its value: the 32-bit or 64-bit WriteValue of an integer, WriteValue(double)
+  // of a float. Writers that keep a number's text (reader.NumberText()) override it.
+  virtual void WriteNumberToken(const TJsonReader& reader);
 
   // Checks `token` against the state table, calls OnBeforeWriteToken and enters the new
   // state; raises EJsonWriterException for a token the state does not allow.

@@ -1,6 +1,7 @@
 // The streaming reader through JsonReformat, both layouts, and the code generators.
-// Reformatting compact output again gives the same text, and reformatting the bytes read
-// in chunks as UTF-8 (JsonReformatUtf8) gives the same text in UTF-8, or the same error.
+// Reformatting compact output again gives the same text (also with ExactValues), and
+// reformatting the bytes read in chunks as UTF-8 (JsonReformatUtf8) gives the same text in
+// UTF-8, or the same error.
 #include <string>
 
 #include "convert/converters.h"
@@ -49,6 +50,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (!compact.starts_with(u'!')) {
     fuzz::FuzzExpectEqual("compact text reformatted again", compact,
                           fuzz::Outcome([&] { return TConverters::JsonReformat(compact, false); }));
+  }
+  const TConverterOptions exact{TConverterOption::ExactValues};
+  const std::u16string kept = fuzz::Outcome([&] { return TConverters::JsonReformat(text, exact); });
+  if (!kept.starts_with(u'!')) {
+    fuzz::FuzzExpectEqual("exact text reformatted again", kept,
+                          fuzz::Outcome([&] { return TConverters::JsonReformat(kept, exact); }));
   }
   return 0;
 }

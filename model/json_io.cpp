@@ -368,10 +368,27 @@ struct TSplitProgress {
   }
 };
 
-template <class Reader, class Unit, class Alone>
+// The parse of TJsonBaseObject::Parse (UTF-16) or ParseUtf8Bytes (UTF-8) on the calling
+// thread, telling where the text after the document begins.
+template <class Reader, class Unit>
+std::unique_ptr<TJsonBaseObject> ParseAlone(const Unit* S, std::int32_t Len,
+                                            TJsonReaderProgressRec* Progress,
+                                            std::ptrdiff_t* Unread) {
+  Len = LengthOf(S, Len);
+  std::unique_ptr<TJsonBaseObject> result = NewContainerFor(S, Len);
+  if (result == nullptr) return result;
+  Reader reader(S, Len, Progress);
+  RunReader(reader, *result);
+  if (Unread != nullptr) *Unread = reader.UnreadOffset();
+  return result;
+}
+
+template <class Reader, class Unit>
 std::unique_ptr<TJsonBaseObject> ParseSplit(const Unit* S, std::int32_t Len,
                                             TJsonReaderProgressRec* Progress, std::size_t MinLength,
-                                            Alone alone) {
+                                            std::ptrdiff_t* Unread) {
+  if (Unread != nullptr) *Unread = -1;
+  const auto alone = [&] { return ParseAlone<Reader>(S, Len, Progress, Unread); };
   // A length past the parser's 32-bit lengths goes as the one-thread parse takes it.
   if (Len < 0 || static_cast<std::size_t>(Len) < std::max<std::size_t>(MinLength, 2)) {
     return alone();
@@ -402,6 +419,7 @@ std::unique_ptr<TJsonBaseObject> ParseSplit(const Unit* S, std::int32_t Len,
     reader.WatchSplit(&*tail);
     try {
       RunReader(reader, *result);
+      if (Unread != nullptr) *Unread = reader.UnreadOffset();
     } catch (const EJsonParserException&) {
       // Its line and column count without the tail's lines: the error is found again.
       if (!reader.TookSplit()) throw;
@@ -416,21 +434,17 @@ std::unique_ptr<TJsonBaseObject> ParseSplit(const Unit* S, std::int32_t Len,
 
 std::unique_ptr<TJsonBaseObject> ParseInParallel(std::u16string_view Text,
                                                  TJsonReaderProgressRec* Progress,
-                                                 std::size_t MinLength) {
-  const std::int32_t length = CheckedLength(Text.size());
-  return ParseSplit<TStringJsonReader>(Text.data(), length, Progress, MinLength, [&] {
-    return TJsonBaseObject::Parse(Text.data(), length, Progress);
-  });
+                                                 std::size_t MinLength, std::ptrdiff_t* Unread) {
+  return ParseSplit<TStringJsonReader>(Text.data(), CheckedLength(Text.size()), Progress, MinLength,
+                                       Unread);
 }
 
 std::unique_ptr<TJsonBaseObject> ParseUtf8InParallel(std::string_view Text,
                                                      TJsonReaderProgressRec* Progress,
-                                                     std::size_t MinLength) {
-  const auto* bytes = reinterpret_cast<const std::uint8_t*>(Text.data());
-  const std::int32_t length = CheckedLength(Text.size());
-  return ParseSplit<TUtf8JsonReader>(bytes, length, Progress, MinLength, [&] {
-    return TJsonBaseObject::ParseUtf8Bytes(bytes, length, Progress);
-  });
+                                                     std::size_t MinLength,
+                                                     std::ptrdiff_t* Unread) {
+  return ParseSplit<TUtf8JsonReader>(reinterpret_cast<const std::uint8_t*>(Text.data()),
+                                     CheckedLength(Text.size()), Progress, MinLength, Unread);
 }
 
 std::unique_ptr<TJsonBaseObject> TJsonBaseObject::Parse(const TBytes& Bytes,

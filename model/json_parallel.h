@@ -33,11 +33,15 @@ namespace quillmere::json {
 // Below this many units a second thread costs more than it saves.
 inline constexpr std::size_t kParallelParseMinLength = 1 << 20;
 
+// With `Unread`, a parse that succeeds also tells where the text after the document
+// begins (TJsonUnitReader::UnreadOffset, in units of the text): -1 when only white space
+// follows it, or when the text is blank.
 std::unique_ptr<TJsonBaseObject> ParseInParallel(std::u16string_view Text,
                                                  TJsonReaderProgressRec* Progress = nullptr,
-                                                 std::size_t MinLength = kParallelParseMinLength);
+                                                 std::size_t MinLength = kParallelParseMinLength,
+                                                 std::ptrdiff_t* Unread = nullptr);
 std::unique_ptr<TJsonBaseObject> ParseUtf8InParallel(
     std::string_view Text, TJsonReaderProgressRec* Progress = nullptr,
-    std::size_t MinLength = kParallelParseMinLength);
+    std::size_t MinLength = kParallelParseMinLength, std::ptrdiff_t* Unread = nullptr);
 
 }  // namespace quillmere::json

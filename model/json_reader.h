@@ -8,8 +8,8 @@
 //
 // The syntax is a superset of JSON: unquoted member names, unquoted words as string
 // values, a backslash before any character, and anything after the top-level container
-// (only the one token after it is scanned). Raw LF or CR inside a string is an error.
-// Malformed UTF-8 in strings becomes U+FFFD per maximal invalid subsequence.
+// (only the one token after it is scanned; UnreadOffset tells where it begins). Raw LF or CR inside
+// a string is an error. Malformed UTF-8 in strings becomes U+FFFD per maximal invalid subsequence.
 //
 // The grammar runs on an explicit stack of open containers, so the nesting depth of the
 // text is limited by memory alone, never by the call stack.
@@ -197,6 +197,12 @@ class TJsonUnitReader : public TJsonReader {
   // watches `Split` (which outlives the parse); TookSplit tells whether it took the tail.
   void WatchSplit(TJsonSplitTail* Split) noexcept { FSplit = Split; }
   bool TookSplit() const noexcept { return FTookSplit; }
+  // After a Parse that succeeded: where the text after the document begins (the offset
+  // in units of the token after it, which the parser scanned but did not use), or -1 when
+  // only white space follows the document.
+  std::ptrdiff_t UnreadOffset() const noexcept {
+    return FLook.Kind == jtkEof ? -1 : FTokenStart - FStart;
+  }
   // The second one reads the entries of an array from `From` (the unit after a comma
   // between two of them) as the first reader would read on after that comma, up to the
   // array's closing bracket, and returns the unit after the bracket. `Cells` receives the

@@ -19,9 +19,8 @@ char16_t* PutCodePoint(char32_t cp, char16_t* out) {
   return out;
 }
 
-}  // namespace
-
-std::size_t DecodeUtf8(std::string_view utf8, char16_t* out) noexcept {
+// DecodeUtf8, counting the maximal invalid subsequences into `*invalid` when it is given.
+std::size_t Decode(std::string_view utf8, char16_t* out, std::size_t* invalid) noexcept {
   const auto* p = reinterpret_cast<const unsigned char*>(utf8.data());
   const auto* end = p + utf8.size();
   char16_t* const first = out;
@@ -68,6 +67,7 @@ std::size_t DecodeUtf8(std::string_view utf8, char16_t* out) noexcept {
       if (c == 0xF4) hi = 0x8F;
     } else {
       *out++ = kReplacementCharacter;
+      if (invalid != nullptr) ++*invalid;
       ++p;
       continue;
     }
@@ -82,10 +82,21 @@ std::size_t DecodeUtf8(std::string_view utf8, char16_t* out) noexcept {
       out = PutCodePoint(cp, out);
     } else {
       *out++ = kReplacementCharacter;
+      if (invalid != nullptr) ++*invalid;
     }
     p = q;
   }
   return static_cast<std::size_t>(out - first);
+}
+
+}  // namespace
+
+std::size_t DecodeUtf8(std::string_view utf8, char16_t* out) noexcept {
+  return Decode(utf8, out, nullptr);
+}
+
+std::size_t DecodeUtf8(std::string_view utf8, char16_t* out, std::size_t& invalid) noexcept {
+  return Decode(utf8, out, &invalid);
 }
 
 void AppendUtf8ToUtf16(std::string_view utf8, std::u16string& out) {

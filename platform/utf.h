@@ -26,6 +26,9 @@ std::u16string Utf8ToUtf16(std::string_view utf8);
 // Decodes UTF-8 into `out`, which has room for utf8.size() units (never more are
 // written), and returns the number of units written.
 std::size_t DecodeUtf8(std::string_view utf8, char16_t* out) noexcept;
+// The same, adding the number of maximal invalid subsequences (each written as U+FFFD)
+// to `invalid`.
+std::size_t DecodeUtf8(std::string_view utf8, char16_t* out, std::size_t& invalid) noexcept;
 // Appends the UTF-16 form of `utf8` to `out`.
 void AppendUtf8ToUtf16(std::string_view utf8, std::u16string& out);
 

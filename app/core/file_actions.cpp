@@ -3,15 +3,16 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <algorithm>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/core/import_file.h"
 #include "app/core/qt_text.h"
+#include "app/core/viewer_document.h"
 #include "convert/converters.h"
-#include "model/json_array.h"
-#include "model/json_object.h"
 #include "platform/exception.h"
 #include "platform/utf.h"
 
@@ -62,25 +63,36 @@ void WriteFileBytes(const QString& file_name, const QByteArray& bytes) {
   }
 }
 
-QByteArray SavedTextBytes(const QString& text) {
+QByteArray SavedTextBytes(const QString& text, const TTextFileForm& form) {
   const std::string utf8 = utf::Utf16ToUtf8(U16View(text));
-  return QByteArray(utf8.data(), static_cast<qsizetype>(utf8.size()));
+  QByteArray bytes;
+  if (form.ByteOrderMark) bytes.append(utf::kUtf8ByteOrderMark.data(), 3);
+  if (form.LineBreak == TLineBreak::Lf) {
+    bytes.append(utf8.data(), static_cast<qsizetype>(utf8.size()));
+    return bytes;
+  }
+  const std::string_view line_break = form.LineBreak == TLineBreak::CrLf ? "\r\n" : "\r";
+  bytes.reserve(bytes.size() + static_cast<qsizetype>(utf8.size()) +
+                static_cast<qsizetype>(std::count(utf8.begin(), utf8.end(), '\n')));
+  // Runs between line feeds in one piece.
+  std::size_t start = 0;
+  for (std::size_t lf = utf8.find('\n'); lf != std::string::npos; lf = utf8.find('\n', start)) {
+    bytes.append(utf8.data() + start, static_cast<qsizetype>(lf - start));
+    bytes.append(line_break.data(), static_cast<qsizetype>(line_break.size()));
+    start = lf + 1;
+  }
+  bytes.append(utf8.data() + start, static_cast<qsizetype>(utf8.size() - start));
+  return bytes;
 }
 
-QByteArray DocumentBson(const json::TJsonObject* json_root, bool wrapped_array) {
-  if (json_root == nullptr) {
+QByteArray DocumentBson(const TViewerDocument& document) {
+  if (document.JsonRoot() == nullptr) {
     throw Exception(u"There is no document to export. Parse one first.");
   }
-  const json::TJsonBaseObject* shown = json_root;
-  if (wrapped_array) {
-    // Read without the by-name lookup, which may update the object's cache.
-    const std::int32_t index = json_root->IndexOf(u"myJsonArray");
-    if (index >= 0 && json_root->GetItem(index)->FTyp == json::jdtArray &&
-        json_root->GetItem(index)->ArrayValue() != nullptr) {
-      shown = json_root->GetItem(index)->ArrayValue();
-    }
-  }
-  const std::vector<std::uint8_t> bson = TConverters::Json2Bson(shown->ToJSON(true));
+  // A number beyond the range (1e400, which the document parser takes) is stored as the
+  // infinity it rounds to.
+  const std::vector<std::uint8_t> bson =
+      TConverters::Json2Bson(U16View(document.SourceText()), {TConverterOption::ExactValues});
   return QByteArray(reinterpret_cast<const char*>(bson.data()),
                     static_cast<qsizetype>(bson.size()));
 }
@@ -89,7 +101,8 @@ QString ReadBsonFileAsJson(const QString& file_name) {
   const QByteArray bytes = ReadFileBytes(file_name);
   const std::span<const std::uint8_t> view(reinterpret_cast<const std::uint8_t*>(bytes.constData()),
                                            static_cast<std::size_t>(bytes.size()));
-  return ToQString(TConverters::Bson2Json(view, {TConverterOption::Indented}));
+  return ToQString(
+      TConverters::Bson2Json(view, {TConverterOption::Indented, TConverterOption::ExactValues}));
 }
 
 QString GenerateCode(const QString& json, TCodeForm form) {

@@ -5,11 +5,11 @@
 #include <QByteArray>
 #include <QString>
 
-namespace quillmere::json {
-class TJsonObject;
-}
+#include "app/core/text_file_form.h"
 
 namespace quillmere::app {
+
+class TViewerDocument;
 
 // Writes `bytes` as the whole content of `file_name`. The bytes go to a new file beside
 // it that replaces the old one only when everything is written, so a failed save leaves
@@ -18,17 +18,22 @@ namespace quillmere::app {
 // "No space left on device").
 void WriteFileBytes(const QString& file_name, const QByteArray& bytes);
 
-// The input pane's text as the bytes of a saved file: UTF-8 without a byte-order mark.
-// Lone surrogates become U+FFFD.
-QByteArray SavedTextBytes(const QString& text);
+// The input pane's text as the bytes of a saved file in `form`: UTF-8, with the byte-order
+// mark when the form has one, each LF written as the form's line break. Lone surrogates
+// become U+FFFD. The default form gives UTF-8 without a mark, with LF.
+QByteArray SavedTextBytes(const QString& text, const TTextFileForm& form = {});
 
-// The BSON bytes of the current document: the object, or for a wrapped top-level array
-// the array (as a document with the keys "0", "1", ...). Raises Exception
-// "There is no document to export. Parse one first." when `json_root` is null, and the
-// BSON writer's errors.
-QByteArray DocumentBson(const json::TJsonObject* json_root, bool wrapped_array);
+// The BSON bytes of the current document: the object, or for a top-level array the array
+// (as a document with the keys "0", "1", ...). They are converted from the document's
+// text (TViewerDocument::SourceText), so that each double is the one nearest to its
+// number's text and "-0" stays negative zero. Raises Exception "There is no document to
+// export. Parse one first." when there is no document, the streaming reader's errors for
+// text only the document parser takes (an unquoted word as a value), and the BSON
+// writer's errors.
+QByteArray DocumentBson(const TViewerDocument& document);
 
-// The JSON text of a BSON file, indented. Raises the file errors of ReadFileBytes and the
+// The JSON text of a BSON file, indented, each double in the shortest form that reads
+// back as the same double (ExactValues). Raises the file errors of ReadFileBytes and the
 // BSON reader's errors (EJsonReaderException) for malformed bytes.
 QString ReadBsonFileAsJson(const QString& file_name);
 

@@ -9,9 +9,12 @@
 
 namespace quillmere::app {
 
+using convert::TConverterOption;
+
 std::optional<QString> FormatAction(const QString& text) {
   try {
-    return ToQString(convert::TConverters::JsonReformat(U16View(text), true));
+    return ToQString(convert::TConverters::JsonReformat(
+        U16View(text), {TConverterOption::Indented, TConverterOption::ExactValues}));
   } catch (...) {
     // Rejected text is laid out by the text formatter instead.
   }
@@ -24,7 +27,8 @@ std::optional<QString> FormatAction(const QString& text) {
 
 QString MinifyAction(const QString& text) {
   try {
-    return ToQString(convert::TConverters::JsonReformat(U16View(text), false));
+    return ToQString(
+        convert::TConverters::JsonReformat(U16View(text), {TConverterOption::ExactValues}));
   } catch (...) {
     // Rejected text is compacted by the text formatter instead.
   }

@@ -2,7 +2,9 @@
 //
 // Each asks the strict reformatting converter first and, when it rejects the text for any
 // reason, falls back to the character-level formatter, which rejects nothing. The
-// converter's error is never shown.
+// converter's error is never shown. Neither changes a value: the converter runs with
+// ExactValues (numbers in the strict JSON grammar keep their text, lone surrogate escapes
+// stay), and the text formatter copies every character it keeps.
 #pragma once
 
 #include <QString>

@@ -58,10 +58,11 @@ void FitText(QString& text, qsizetype units) {
 // `sink.Decoded(text, units)` is told that the first `units` of `text` are final, and
 // `sink.Release()` is called before the text moves or goes (a file that grew, the final
 // fit, an error), after which the sink must not read it. Only the bytes of one block and a
-// sequence cut at its end are held, besides the text.
+// sequence cut at its end are held, besides the text. `form` learns whether the file began
+// with a byte-order mark and how many invalid sequences it holds.
 template <class Sink>
-QString ReadAndDecode(const QString& file_name, TWorkControl* control, qsizetype block,
-                      Sink& sink) {
+QString ReadAndDecode(const QString& file_name, TWorkControl* control, qsizetype block, Sink& sink,
+                      TTextFileForm& form) {
   QFile file(file_name);
   OpenForReading(file, file_name);
   // The size is a hint: a file that grows or shrinks meanwhile is read to its end all the
@@ -82,6 +83,7 @@ QString ReadAndDecode(const QString& file_name, TWorkControl* control, qsizetype
   std::size_t held = 0;  // bytes at the front of `buffer` not decoded yet
   qint64 read = 0;
   qsizetype units = 0;
+  std::size_t invalid = 0;
   bool at_start = true;
   for (;;) {
     if (control != nullptr) {
@@ -96,6 +98,7 @@ QString ReadAndDecode(const QString& file_name, TWorkControl* control, qsizetype
     if (at_start) {
       if (pending.size() < utf::kUtf8ByteOrderMark.size() && !end) continue;
       at_start = false;
+      form.ByteOrderMark = pending.starts_with(utf::kUtf8ByteOrderMark);
       pending = utf::WithoutUtf8ByteOrderMark(pending);
     }
     const std::size_t length = end ? pending.size() : utf::CompleteUtf8Prefix(pending);
@@ -106,7 +109,7 @@ QString ReadAndDecode(const QString& file_name, TWorkControl* control, qsizetype
       text.resize(std::max(needed, text.size() * 2));
     }
     units += static_cast<qsizetype>(utf::DecodeUtf8(
-        pending.substr(0, length), reinterpret_cast<char16_t*>(text.data()) + units));
+        pending.substr(0, length), reinterpret_cast<char16_t*>(text.data()) + units, invalid));
     if (prefault) prefault->Filled(static_cast<std::size_t>(units) * sizeof(QChar));
     sink.Decoded(std::as_const(text), units);
     if (end) break;
@@ -114,6 +117,7 @@ QString ReadAndDecode(const QString& file_name, TWorkControl* control, qsizetype
     std::memmove(buffer.data(), pending.data() + length, held);
   }
   if (file.error() != QFileDevice::NoError) RaiseFileError("read", file_name, file);
+  form.InvalidUtf8 = static_cast<qsizetype>(invalid);
   // The terminating null that the fit writes is the last unit in use.
   if (prefault) prefault->Finish(static_cast<std::size_t>(units + 1) * sizeof(QChar));
   prefault.reset();
@@ -225,7 +229,8 @@ QByteArray ReadFileBytes(const QString& file_name) {
 
 QString ReadImportedFile(const QString& file_name, TWorkControl* control, qsizetype block) {
   TNoSink sink;
-  return ReadAndDecode(file_name, control, block, sink);
+  TTextFileForm form;
+  return ReadAndDecode(file_name, control, block, sink, form);
 }
 
 TPreparedPaneText ReadImportedPaneText(const QString& file_name, TWorkControl* control,
@@ -234,9 +239,17 @@ TPreparedPaneText ReadImportedPaneText(const QString& file_name, TWorkControl* c
   // a large file. A text with a CR or a NUL changes under the pane's line rules: it is
   // prepared the general way at the end.
   TTextFollower follower(QFileInfo(file_name).size() > kLargeFileBytes);
-  QString text = ReadAndDecode(file_name, control, block, follower);
-  if (!follower.Plain()) return PreparePaneText(text);
+  TTextFileForm form;
+  QString text = ReadAndDecode(file_name, control, block, follower, form);
+  if (!follower.Plain()) {
+    DescribeLineBreaks(text, form);
+    TPreparedPaneText prepared = PreparePaneText(text);
+    prepared.Form = form;
+    return prepared;
+  }
+  // No CR and no NUL: the line breaks are LF (the form's default), as the pane keeps them.
   TPreparedPaneText prepared;
+  prepared.Form = form;
   prepared.Large = IsLargePaneText(text);
   if (prepared.Large) {
     follower.Index().Finish(text);

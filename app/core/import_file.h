@@ -29,7 +29,8 @@ QString ReadImportedFile(const QString& file_name, TWorkControl* control = nullp
                          qsizetype block = 1 << 18);
 
 // ReadImportedFile prepared for the input pane: equal to PreparePaneText of its text, with
-// the line index built block by block while the text is decoded, in one pass.
+// the line index built block by block while the text is decoded, in one pass; its Form
+// tells how the file's bytes became the text.
 TPreparedPaneText ReadImportedPaneText(const QString& file_name, TWorkControl* control = nullptr,
                                        qsizetype block = 1 << 18);
 

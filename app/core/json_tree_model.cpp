@@ -3,6 +3,7 @@
 #include <QStringList>
 #include <algorithm>
 
+#include "app/core/path_query.h"
 #include "app/core/qt_text.h"
 #include "app/core/value_summary.h"
 #include "model/json_array.h"
@@ -135,9 +136,7 @@ const TJsonBaseObject* TJsonTreeModel::ChildContainer(const TJsonBaseObject& hol
 
 void TJsonTreeModel::AppendPathStep(QString& out, const TJsonBaseObject& holder, int row) {
   if (holder.ContainerKind() == json::jdtObject) {
-    const std::u16string_view name = static_cast<const TJsonObject&>(holder).NameView(row);
-    out += u'.';
-    out.append(QStringView(name.data(), static_cast<qsizetype>(name.size())));
+    AppendMemberStep(out, static_cast<const TJsonObject&>(holder).NameView(row));
   } else {
     out += u'[';
     out += QString::number(row);

@@ -4,8 +4,9 @@
 // document order. Labels: a member shows its name, followed by " : []" for an array and
 // " : {}" for an object (a null member shows its bare name); an element shows "Array[i]",
 // followed by " : []" for an array and " : {}" for an object or a null. Paths: a member's
-// is its parent's path, "." and the name taken literally; an element's is its parent's
-// path and "[i]".
+// is its parent's path and ".name", or ["name"] for a name that is not identifier-like
+// (AppendMemberStep, path_query.h); an element's is its parent's path and "[i]". Typed
+// into the path box, a path shows its own item (of members with one name, the first).
 //
 // Items are made on demand: nothing is built for a value until the view asks for its
 // rows, so showing the root of a document of any size costs nothing, and each item refers

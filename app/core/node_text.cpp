@@ -29,9 +29,7 @@ QString BracketPath(const TPathSteps& steps) {
   QString path = QStringLiteral("$");
   for (const TJsonTreeModel::TPathStep& step : steps) {
     if (step.Member) {
-      path += QStringLiteral("[\"");
-      path += ToQString(json::EscapeJsonText(U16View(step.Name)));
-      path += QStringLiteral("\"]");
+      AppendQuotedMemberStep(path, U16View(step.Name));
     } else {
       path += QStringLiteral("[%1]").arg(step.Index);
     }

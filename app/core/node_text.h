@@ -21,8 +21,9 @@ using TPathSteps = std::vector<TJsonTreeModel::TPathStep>;
 // decimal ("/a~1b/0").
 QString JsonPointer(const TPathSteps& steps);
 
-// The bracket form: "$", then ["name"] for a member (the name as a JSON string, so names
-// holding dots, brackets or quotes stay one step) and [i] for an element ($["a.b"][0]).
+// The bracket form: "$", then ["name"] for a member (the name as a JSON string, as in a
+// shown path's quoted step, so names holding dots, brackets or quotes stay one step) and
+// [i] for an element ($["a.b"][0]). The path box reads it back.
 QString BracketPath(const TPathSteps& steps);
 
 // The name of the last step: a member's name as stored, an element's index in decimal,

@@ -5,6 +5,7 @@
 #include <QString>
 
 #include "app/core/large_text.h"
+#include "app/core/text_file_form.h"
 
 namespace quillmere::app {
 
@@ -12,6 +13,7 @@ struct TPreparedPaneText {
   QString Text;        // after NormalizePaneText
   bool Large = false;  // IsLargePaneText(Text)
   TLineIndex Index;    // of Text when Large, else empty
+  TTextFileForm Form;  // how the text was read from its file (ReadImportedPaneText)
 };
 
 // Applies the pane's line rules to `text` and indexes it when it is large. Touches no

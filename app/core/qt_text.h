@@ -8,10 +8,12 @@
 
 namespace quillmere::app {
 
-// The units of `text`, valid while `text` lives unchanged.
+// The units of `text`, valid while the text it views lives unchanged.
+inline std::u16string_view U16View(QStringView text) {
+  return {text.utf16(), static_cast<std::size_t>(text.size())};
+}
 inline std::u16string_view U16View(const QString& text) {
-  const QStringView view(text);
-  return {view.utf16(), static_cast<std::size_t>(view.size())};
+  return U16View(QStringView(text));
 }
 
 // A QString holding a copy of `text`.

@@ -3,58 +3,16 @@
 #include <vector>
 
 #include "app/core/json_tree_model.h"
+#include "app/core/line_escape.h"
+#include "app/core/qt_text.h"
 #include "model/json_base.h"
 
 namespace quillmere::app {
 
 namespace {
 
-// The units written as an escape: the controls of C0, DEL and C1, and the backslash that
-// starts every escape, so that a name holding a backslash stays distinguishable.
-constexpr bool NeedsEscape(char16_t c) noexcept {
-  return c < 0x20 || (c >= 0x7F && c <= 0x9F) || c == u'\\';
-}
-
-// The letter of a two-character escape, or 0 for the units written as \u00xx.
-constexpr char16_t ShortEscape(char16_t c) noexcept {
-  switch (c) {
-    case u'\\':
-      return u'\\';
-    case u'\b':
-      return u'b';
-    case u'\t':
-      return u't';
-    case u'\n':
-      return u'n';
-    case u'\f':
-      return u'f';
-    case u'\r':
-      return u'r';
-    default:
-      return 0;
-  }
-}
-
-// Appends `text` to `line` with the units above escaped; runs without one go in one piece.
 void AppendEscaped(QString& line, const QString& text) {
-  static constexpr char16_t kHex[] = u"0123456789abcdef";
-  const QChar* const units = text.constData();
-  const qsizetype count = text.size();
-  qsizetype run = 0;
-  for (qsizetype i = 0; i < count; ++i) {
-    const char16_t c = units[i].unicode();
-    if (!NeedsEscape(c)) continue;
-    line.append(units + run, i - run);
-    run = i + 1;
-    if (const char16_t letter = ShortEscape(c)) {
-      const char16_t escape[2] = {u'\\', letter};
-      line.append(QStringView(escape, 2));
-    } else {
-      const char16_t escape[6] = {u'\\', u'u', u'0', u'0', kHex[c >> 4], kHex[c & 15]};
-      line.append(QStringView(escape, 6));
-    }
-  }
-  line.append(units + run, count - run);
+  AppendLineEscaped(line, U16View(text), TLineEscape::Controls);
 }
 
 }  // namespace

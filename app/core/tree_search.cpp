@@ -2,6 +2,7 @@
 
 #include <QStringView>
 
+#include "app/core/path_query.h"
 #include "app/core/qt_text.h"
 #include "model/json_array.h"
 #include "model/json_object.h"
@@ -153,8 +154,7 @@ bool SearchTree(const TJsonBaseObject* root, const TSearchOptions& options,
     if (options.Paths) {
       path.resize(frame.PathLength);
       if (member) {
-        path += u'.';
-        path += static_cast<const TJsonObject*>(container)->NameView(row);
+        AppendMemberStep(path, static_cast<const TJsonObject*>(container)->NameView(row));
       } else {
         AppendIndexStep(path, row);
       }

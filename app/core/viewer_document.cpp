@@ -37,9 +37,13 @@ TParsedText TViewerDocument::ParseText(const QString& text, TWorkControl* contro
       control != nullptr ? control->ParserProgress(record) : nullptr;
   // A large document is read by two threads (and its blocks come from chunks written
   // ahead on the second one once it is done).
-  std::unique_ptr<TJsonBaseObject> parsed = json::ParseInParallel(U16View(text), progress);
+  std::ptrdiff_t unread = -1;
+  std::unique_ptr<TJsonBaseObject> parsed =
+      json::ParseInParallel(U16View(text), progress, json::kParallelParseMinLength, &unread);
   TParsedText result;
   result.SourceChars = text.size();
+  result.UnreadFrom = static_cast<qsizetype>(unread);
+  result.SourceText = text;
   if (!parsed) return result;
   if (parsed->ContainerKind() == json::jdtObject) {
     result.JsonRoot.reset(static_cast<TJsonObject*>(parsed.release()));
@@ -59,15 +63,34 @@ TParsedText TViewerDocument::ParseText(const QString& text, TWorkControl* contro
 void TViewerDocument::StartParse() noexcept {
   FWrappedArray = false;
   FTreeRoot = nullptr;
+  FParsedBlank = false;
+  FUnreadFrom = -1;
 }
 
 std::unique_ptr<TJsonObject> TViewerDocument::Adopt(TParsedText parsed) {
   FWrappedArray = parsed.WrappedArray;
   FTreeRoot = parsed.TreeRoot;
+  FParsedBlank = !parsed.JsonRoot;
+  FUnreadFrom = parsed.UnreadFrom;
   if (!parsed.JsonRoot) return nullptr;
   FSourceChars = parsed.SourceChars;
+  FSourceEnd = parsed.UnreadFrom >= 0 ? parsed.UnreadFrom : parsed.SourceText.size();
+  FSourceText = std::move(parsed.SourceText);
   std::swap(FJsonRoot, parsed.JsonRoot);
   return std::move(parsed.JsonRoot);
+}
+
+QString ParseNotice(const QString& text, const TViewerDocument& document) {
+  if (document.ParsedBlank()) return QStringLiteral("Nothing to parse: the input is empty.");
+  const qsizetype unread = document.UnreadFrom();
+  if (unread < 0 || unread > text.size()) return {};
+  const QStringView before = QStringView(text).first(unread);
+  const qsizetype line_start = before.lastIndexOf(u'\n') + 1;
+  return QStringLiteral(
+             "Only the first value was read: the text after it, from line %1, column %2, is "
+             "ignored.")
+      .arg(before.count(u'\n') + 1)
+      .arg(unread - line_start + 1);
 }
 
 }  // namespace quillmere::app

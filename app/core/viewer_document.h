@@ -25,6 +25,10 @@ struct TParsedText {
   bool WrappedArray = false;
   json::TJsonBaseObject* TreeRoot = nullptr;
   qsizetype SourceChars = 0;  // the length of the parsed text
+  // Where the text after the document begins (its first token), -1 when only white space
+  // follows: the parser reads one value and ignores the rest.
+  qsizetype UnreadFrom = -1;
+  QString SourceText;  // the parsed text (shared, not copied)
 };
 
 // Raises EOutOfMemory for a text longer than the parser can take (2^31 - 1 characters,
@@ -59,6 +63,17 @@ class TViewerDocument {
 
   // The length of the text the current document was parsed from (0 before the first).
   qsizetype SourceChars() const noexcept { return FSourceChars; }
+  // The text of the current document: what the parser read of the text it was parsed
+  // from, without the text after the document; empty before the first document. The
+  // numbers of the document model are near their text, not always the nearest doubles
+  // (the parser's rules), so conversions that must keep values read this text. Shared
+  // with the pane while the pane holds that text.
+  QStringView SourceText() const noexcept { return QStringView(FSourceText).first(FSourceEnd); }
+
+  // What the last Parse that succeeded found: blank text (no document), and where text
+  // after the document begins (-1: nowhere). Both are cleared by StartParse.
+  bool ParsedBlank() const noexcept { return FParsedBlank; }
+  qsizetype UnreadFrom() const noexcept { return FUnreadFrom; }
 
   // The current document, or null before the first successful Parse. Valid until the next
   // Parse that succeeds.
@@ -73,6 +88,17 @@ class TViewerDocument {
   bool FWrappedArray = false;
   json::TJsonBaseObject* FTreeRoot = nullptr;
   qsizetype FSourceChars = 0;
+  QString FSourceText;
+  qsizetype FSourceEnd = 0;
+  bool FParsedBlank = false;
+  qsizetype FUnreadFrom = -1;
 };
+
+// What the window tells the user after a Parse of `text` that succeeded, or an empty text:
+// "Nothing to parse: the input is empty." for blank text, and for text after the document
+// "Only the first value was read: the text after it, from line %1, column %2, is
+// ignored." (line and column from 1, the column in UTF-16 units of `text`, a pane's text
+// with LF line ends).
+QString ParseNotice(const QString& text, const TViewerDocument& document);
 
 }  // namespace quillmere::app

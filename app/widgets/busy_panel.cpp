@@ -17,6 +17,7 @@ namespace {
 // How often the bar reads the work's progress: often enough to look live, and the work
 // itself never waits for the bar.
 constexpr int kPollMs = 50;
+constexpr int kMinimumBarWidth = 24;
 
 }  // namespace
 
@@ -28,11 +29,14 @@ TBusyPanel::TBusyPanel(TBackgroundTask* task, QWidget* parent)
   layout->setSpacing(6);
   FCaption = new QLabel(this);
   FCaption->setObjectName(QStringLiteral("BusyCaption"));
+  // The caption and the bar give way in a narrow window; Cancel keeps its size.
+  FCaption->setMinimumWidth(1);
   layout->addWidget(FCaption);
   FBar = new QProgressBar(this);
   FBar->setObjectName(QStringLiteral("ProgressBar"));
   FBar->setRange(0, 100);
   FBar->setTextVisible(true);
+  FBar->setMinimumWidth(kMinimumBarWidth);
   layout->addWidget(FBar, 1);
   FCancel = new QPushButton(tr("Cancel"), this);
   FCancel->setObjectName(QStringLiteral("ButtonCancel"));

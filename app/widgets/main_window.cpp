@@ -1,30 +1,44 @@
 #include "app/widgets/main_window.h"
 
 #include <QAction>
+#include <QCloseEvent>
 #include <QEvent>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QMenuBar>
+#include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QSettings>
 #include <QSplitter>
+#include <QStatusBar>
+#include <QStringList>
 #include <QStyle>
 #include <QToolButton>
 #include <QTreeView>
 #include <QVBoxLayout>
+#include <QWindow>
+#include <optional>
+#include <utility>
 
 #include "app/core/background_work.h"
 #include "app/core/format_actions.h"
 #include "app/core/import_file.h"
+#include "app/core/json_highlight.h"
 #include "app/core/json_tree_model.h"
 #include "app/core/path_query.h"
 #include "app/core/prepared_text.h"
+#include "app/core/tree_size.h"
 #include "app/core/viewer_document.h"
+#include "app/core/window_placement.h"
 #include "app/widgets/about_window.h"
 #include "app/widgets/anchored_panel.h"
 #include "app/widgets/application.h"
@@ -41,6 +55,11 @@ namespace {
 constexpr int kClientWidth = 841;
 constexpr int kClientHeight = 635;
 constexpr int kSplitterMinimum = 20;
+
+// What the window remembers between runs.
+const QString kWindowSizeKey = QStringLiteral("Window/Size");
+const QString kSplitter1Key = QStringLiteral("Window/Splitter1");
+const QString kSplitter2Key = QStringLiteral("Window/Splitter2");
 
 const char16_t* const kInitialMemo1Text =
     u"{\n"
@@ -90,22 +109,17 @@ QSplitter* NamedSplitter(const char* name, Qt::Orientation orientation, QWidget*
 TForm1::TForm1(QWidget* parent)
     : QMainWindow(parent), FDocument(std::make_unique<TViewerDocument>()) {
   setObjectName(QStringLiteral("Form1"));
-  setWindowTitle(QStringLiteral("Quillmere"));
   BuildLayout();
   BuildMenu();
+  BuildStatusBar();
+  BuildEditActions();
+  SetCurrentFile(QString());
   FFileChooser = [this] { return RunOpenDialog(); };
-
-  // The client area (below the menu bar) is 841 x 635, centred on the desktop.
-  centralWidget()->resize(kClientWidth, kClientHeight);
-  resize(kClientWidth, kClientHeight + menuBar()->sizeHint().height());
-  if (const QScreen* screen = this->screen()) {
-    QRect frame = geometry();
-    frame.moveCenter(screen->availableGeometry().center());
-    move(frame.topLeft());
-  }
+  FExpandConfirm = [this] { return AskExpandAll(); };
 
   FForm2 = new TForm2(this);
   FActions = new TViewerActions(this);
+  PlaceOnScreen();
 }
 
 TForm1::~TForm1() {
@@ -113,6 +127,39 @@ TForm1::~TForm1() {
   FActions->StopSearch();
   // Work still running reads the document or the panes' texts: stop it before they go.
   StopBackgroundWork();
+}
+
+void TForm1::PlaceOnScreen() {
+  // The client area (below the menu bar) is 841 x 635 unless the window was left at another
+  // size last time; centred on the screen, and no larger than its free area.
+  centralWidget()->resize(kClientWidth, kClientHeight);
+  QSize wanted(kClientWidth,
+               kClientHeight + menuBar()->sizeHint().height() + statusBar()->sizeHint().height());
+  const QSettings settings;
+  const QSize saved = settings.value(kWindowSizeKey).toSize();
+  if (saved.isValid()) wanted = saved;
+  FSavedSplitters = {settings.value(kSplitter1Key).toByteArray(),
+                     settings.value(kSplitter2Key).toByteArray()};
+  // The platform window, made now, knows its frame if the platform draws one itself; a
+  // window manager's frame is known only once it has taken the window.
+  create();
+  const QMargins frame = windowHandle() != nullptr ? windowHandle()->frameMargins() : QMargins();
+  const QScreen* screen = this->screen();
+  const QRect available =
+      screen != nullptr ? screen->availableGeometry() : QRect(QPoint(0, 0), wanted);
+  const QRect placed = PlaceWindow(wanted, minimumSizeHint(), available, frame);
+  resize(placed.size());
+  // move() places the frame.
+  move(placed.topLeft() - QPoint(frame.left(), frame.top()));
+}
+
+void TForm1::closeEvent(QCloseEvent* event) {
+  QSettings settings;
+  settings.setValue(kWindowSizeKey,
+                    isMaximized() || isFullScreen() ? normalGeometry().size() : size());
+  settings.setValue(kSplitter1Key, Splitter1->saveState());
+  settings.setValue(kSplitter2Key, Splitter2->saveState());
+  QMainWindow::closeEvent(event);
 }
 
 void TForm1::BuildLayout() {
@@ -150,6 +197,16 @@ void TForm1::BuildLayout() {
   QWidget* panel_left_top = NamedPanel("Panel_left_top", Panel_left);
   panel_left_top->setFixedHeight(0);
   left_layout->addWidget(panel_left_top);
+  NoticeLabel = new QLabel(Panel_left);
+  NoticeLabel->setObjectName(QStringLiteral("NoticeLabel"));
+  NoticeLabel->setWordWrap(true);
+  NoticeLabel->setContentsMargins(4, 2, 4, 2);
+  NoticeLabel->setAutoFillBackground(true);
+  NoticeLabel->setBackgroundRole(QPalette::ToolTipBase);
+  NoticeLabel->setForegroundRole(QPalette::ToolTipText);
+  NoticeLabel->setTextFormat(Qt::PlainText);
+  NoticeLabel->hide();
+  left_layout->addWidget(NoticeLabel);
   Memo1 = new TMemo(Panel_left);
   Memo1->setObjectName(QStringLiteral("Memo1"));
   Memo1->SetText(QString::fromUtf16(kInitialMemo1Text));
@@ -184,7 +241,6 @@ void TForm1::BuildLayout() {
   path_row->Place(Label1, {0, 12, 81, 17});
   EditPath = new QLineEdit(path_row);
   EditPath->setObjectName(QStringLiteral("EditPath"));
-  EditPath->installEventFilter(this);
   path_row->Place(EditPath, {86, 11, 403, 22}, akLeft | akTop | akRight | akBottom);
   SearchEditButton1 = EditPath->addAction(style()->standardIcon(QStyle::SP_FileDialogContentsView),
                                           QLineEdit::TrailingPosition);
@@ -204,6 +260,9 @@ void TForm1::BuildLayout() {
   for (QWidget* pane : {Panel_left, Panel_right, Panel_right_top, panel_right_bottom}) {
     pane->setMinimumSize(kSplitterMinimum, kSplitterMinimum);
   }
+  // The splitters are placed by hand (eventFilter), so their minimum is not a layout's.
+  Panel_main->setMinimumSize(2 * kSplitterMinimum + Splitter1->handleWidth(),
+                             2 * kSplitterMinimum + Splitter2->handleWidth());
   Splitter1->setSizes({337, kClientWidth - 337 - Splitter1->handleWidth()});
   Splitter2->setSizes({361, 228});
   SetUpBackgroundWork(panel_top);
@@ -216,8 +275,26 @@ void TForm1::BuildLayout() {
           [this] { RunHandler([this] { Button_formatClick(); }); });
   connect(Button_minify, &QPushButton::clicked, this,
           [this] { RunHandler([this] { Button_minifyClick(); }); });
-  connect(TreeViewJson, &QTreeView::clicked, this,
-          [this](const QModelIndex& item) { RunHandler([this, item] { ItemClick(item); }); });
+  // The current item shows its path and value however it became current: a click, the
+  // keys, Find or a handler. A click on the item that is current already, and Enter, show it
+  // again (the panes may show a typed path's value since); a click that made the item
+  // current has shown it.
+  FTreeViewport = TreeViewJson->viewport();
+  FTreeViewport->installEventFilter(this);
+  TreeViewJson->installEventFilter(this);
+  connect(TreeViewJson->selectionModel(), &QItemSelectionModel::currentChanged, this,
+          [this](const QModelIndex& current) {
+            FShownSincePress = true;
+            RunHandler([this, current] { ItemClick(current); });
+          });
+  connect(TreeViewJson, &QTreeView::clicked, this, [this](const QModelIndex& item) {
+    if (std::exchange(FShownSincePress, true)) return;
+    RunHandler([this, item] { ItemClick(item); });
+  });
+  // Return and Enter run the query as they go down. Not on their release: the release of the
+  // Return that dismisses an error report reaches the path box and would report it again.
+  connect(EditPath, &QLineEdit::returnPressed, this,
+          [this] { RunHandler([this] { EditPathReturnPressed(); }); });
   connect(SearchEditButton1, &QAction::triggered, this,
           [this] { RunHandler([this] { SearchEditButton1Click(); }); });
   connect(Button4, &QPushButton::clicked, this, [this] { RunHandler([this] { Button4Click(); }); });
@@ -239,6 +316,83 @@ void TForm1::BuildMenu() {
   connect(About, &QAction::triggered, this, [this] { RunHandler([this] { AboutClick(); }); });
 }
 
+void TForm1::BuildStatusBar() {
+  QStatusBar* bar = statusBar();
+  bar->setObjectName(QStringLiteral("StatusBar"));
+  ColouringNotice = new QLabel(bar);
+  ColouringNotice->setObjectName(QStringLiteral("ColouringNotice"));
+  bar->addWidget(ColouringNotice, 1);
+  ColouringNotice->hide();
+  for (TMemo* pane : {Memo1, Memo2}) {
+    connect(pane, &TMemo::ColouringOffForSizeChanged, this, &TForm1::UpdateColouringNotice);
+  }
+  ChangedNotice = new QLabel(QStringLiteral("Changed since Parse"), bar);
+  ChangedNotice->setObjectName(QStringLiteral("ChangedNotice"));
+  ChangedNotice->setToolTip(
+      QStringLiteral("The tree shows the input as it was at the last Parse; Parse to update it."));
+  bar->addPermanentWidget(ChangedNotice);
+  ChangedNotice->hide();
+  connect(Memo1, &TMemo::TextMayHaveChanged, this, &TForm1::UpdateChangedNotice);
+}
+
+void TForm1::NoteParsedText(const QString& text) {
+  FTreeText = text;
+  FTreeStale = false;
+  ChangedNotice->hide();
+  UpdateChangedNotice();
+}
+
+void TForm1::UpdateChangedNotice() {
+  // Once the texts differ the notice stays until the next Parse: no text compares on typing.
+  if (FTreeStale || !FTreeText || *FTreeText == Memo1->Text()) return;
+  FTreeStale = true;
+  FTreeText.reset();
+  ChangedNotice->show();
+}
+
+void TForm1::BuildEditActions() {
+  // The title's mark follows the input pane's text.
+  connect(Memo1, &TMemo::ModificationChanged, this, &QWidget::setWindowModified);
+  // Format, Minify and Clear are single edits of the input pane: Ctrl+Z takes them back
+  // wherever the focus is, unless a text box takes the key for its own undo.
+  UndoAction = new QAction(QStringLiteral("Undo"), this);
+  UndoAction->setObjectName(QStringLiteral("UndoAction"));
+  UndoAction->setShortcut(QKeySequence::Undo);
+  RedoAction = new QAction(QStringLiteral("Redo"), this);
+  RedoAction->setObjectName(QStringLiteral("RedoAction"));
+  RedoAction->setShortcut(QKeySequence::Redo);
+  addActions({UndoAction, RedoAction});
+  connect(UndoAction, &QAction::triggered, Memo1->Editor(), &QPlainTextEdit::undo);
+  connect(RedoAction, &QAction::triggered, Memo1->Editor(), &QPlainTextEdit::redo);
+}
+
+void TForm1::UpdateColouringNotice() {
+  const bool input = Memo1->IsColouringOffForSize();
+  const bool output = Memo2->IsColouringOffForSize();
+  if (!input && !output) {
+    ColouringNotice->hide();
+    return;
+  }
+  const QString panes = input && output ? QStringLiteral("input and output panes")
+                        : input         ? QStringLiteral("input pane")
+                                        : QStringLiteral("output pane");
+  ColouringNotice->setText(
+      QStringLiteral("Syntax colouring is off in the %1: texts longer than %2 characters are "
+                     "not coloured.")
+          .arg(panes, QLocale(QLocale::English).toString(kHighlightChars)));
+  ColouringNotice->show();
+}
+
+void TForm1::SetCurrentFile(const QString& file_name) {
+  FCurrentFile = file_name;
+  // "[*]" is where the title shows "*" while Memo1 is modified; a name's own "[*]" is
+  // written twice to stay as it is.
+  QString name = QFileInfo(file_name).fileName();
+  name.replace(QStringLiteral("[*]"), QStringLiteral("[*][*]"));
+  setWindowTitle(file_name.isEmpty() ? QStringLiteral("Quillmere[*]")
+                                     : QStringLiteral("%1[*] - Quillmere").arg(name));
+}
+
 QString TForm1::RunOpenDialog() {
   QFileDialog dialog(this);
   dialog.setObjectName(QStringLiteral("OpenDialog1"));
@@ -251,7 +405,7 @@ QString TForm1::RunOpenDialog() {
 }
 
 void TForm1::Button5Click() {
-  const QString file_name = FFileChooser ? FFileChooser() : QString();
+  const QString file_name = ChooseImportFile();
   if (file_name.isEmpty()) return;
   ImportFile(file_name);
 }
@@ -260,20 +414,83 @@ void TForm1::ImportFile(const QString& file_name) {
   StopBackgroundWork();
   if (RunsInBackground(QFileInfo(file_name).size())) return ImportInBackground(file_name);
   // Read and decode first: a file that cannot be read leaves the pane as it was.
-  const QString text = ReadImportedFile(file_name);
-  Memo1->SetText(text);
+  TPreparedPaneText prepared = ReadImportedPaneText(file_name);
+  const TTextFileForm form = prepared.Form;
+  Memo1->SetPreparedText(std::move(prepared));
+  SetImportedText(file_name, form);
+  SetCurrentFile(file_name);
   emit FileImported(file_name);
+}
+
+void TForm1::OpenFile(const QString& file_name) {
+  ImportFile(file_name);
+  // A large file is still being read: the rest follows once it is in Memo1.
+  if (FImporting) {
+    FParseAfterImport = FOpenAfterImport = true;
+    return;
+  }
+  StartNewDocument();
+}
+
+void TForm1::StartNewDocument() {
+  // What the path box and the output pane show belongs to the previous document.
+  EditPath->clear();
+  Memo2->clear();
+  Button2Click();
+}
+
+void TForm1::SetImportedText(const QString& file_name, const TTextFileForm& form) {
+  FImportedFile = file_name;
+  FImportedForm = form;
+  FImportNotice = ImportNotice(form);
+  FParseNotice.clear();
+  ShowNotices();
 }
 
 void TForm1::Button6Click() {
   StopBackgroundWork();
-  Memo1->clear();
+  SetImportedText({}, {});
+  Memo1->ReplaceText(QString());
   Memo2->clear();
   FTreeModel->Clear();
   EditPath->clear();
+  // The tree shows no text now.
+  FTreeText.reset();
+  FTreeStale = false;
+  ChangedNotice->hide();
+}
+
+TForm1::TExpandChoice TForm1::AskExpandAll() {
+  QMessageBox box(QMessageBox::Question, QStringLiteral("Expand All"),
+                  QStringLiteral("Expand all of more than %1 items? This may take a while.")
+                      .arg(QLocale(QLocale::English).toString(qulonglong{kExpandAllAsk})),
+                  QMessageBox::Cancel, this);
+  box.setObjectName(QStringLiteral("ExpandAllQuestion"));
+  const QAbstractButton* all = box.addButton(QStringLiteral("Expand All"), QMessageBox::AcceptRole);
+  const QAbstractButton* levels = box.addButton(
+      QStringLiteral("Expand %1 Levels").arg(kExpandAllFirstLevels), QMessageBox::ActionRole);
+  box.setDefaultButton(QMessageBox::Cancel);
+  box.exec();
+  if (box.clickedButton() == all) return TExpandChoice::All;
+  if (box.clickedButton() == levels) return TExpandChoice::FirstLevels;
+  return TExpandChoice::Cancel;
 }
 
 void TForm1::Button3Click() {
+  // Counting stops past the limit, so the question costs no more than the limit's items.
+  const json::TJsonBaseObject* root = FTreeModel->DocumentRoot();
+  if (root != nullptr && CountItemsUpTo(*root, kExpandAllAsk) > kExpandAllAsk) {
+    switch (FExpandConfirm ? FExpandConfirm() : TExpandChoice::Cancel) {
+      case TExpandChoice::All:
+        break;
+      case TExpandChoice::FirstLevels:
+        TreeViewJson->collapseAll();
+        TreeViewJson->expandToDepth(kExpandAllFirstLevels - 1);
+        return;
+      case TExpandChoice::Cancel:
+        return;
+    }
+  }
   const QAbstractItemModel* model = TreeViewJson->model();
   for (int row = 0; row < model->rowCount(); ++row) {
     TreeViewJson->expandRecursively(model->index(row, 0), kMaxExpandDepth);
@@ -289,6 +506,10 @@ void TForm1::Panel_mainResize() {
   const int width = Panel_main->width();
   const int height = Panel_main->height();
   Splitter1->setGeometry(0, 0, width, height);
+  // The first size of a run puts the splitters where they were left last time.
+  if (std::optional<std::pair<QByteArray, QByteArray>> saved = std::exchange(FSavedSplitters, {})) {
+    if (Splitter1->restoreState(saved->first) && Splitter2->restoreState(saved->second)) return;
+  }
   const int left = static_cast<int>(static_cast<float>(width) / 2);
   Splitter1->setSizes({left, std::max(width - left - Splitter1->handleWidth(), 0)});
   // Panel_right has the full height of Panel_main.
@@ -312,9 +533,11 @@ void TForm1::Button2Click() {
   }
   StopBackgroundWork();
   Memo1->ClearMark();
+  ClearParseNotice();
   const QString text = Memo1->Text();
   if (RunsInBackground(text.size())) return ParseInBackground(text);
   FTreeModel->SetDocument(nullptr);
+  NoteParsedText(text);
   try {
     FDocument->Parse(text);
   } catch (const json::EJsonParserException& error) {
@@ -322,6 +545,7 @@ void TForm1::Button2Click() {
     throw;
   }
   if (FDocument->TreeRoot() != nullptr) FTreeModel->SetDocument(FDocument->TreeRoot());
+  ShowParseOutcome(text);
 }
 
 void TForm1::ItemClick(const QModelIndex& item) {
@@ -334,28 +558,37 @@ void TForm1::ItemClick(const QModelIndex& item) {
 
 void TForm1::SearchEditButton1Click() {
   const QString path = TrimTypedPath(EditPath->text());
-  ShowValue(
-      EvaluateQuery(FDocument->JsonRoot(), ConvertPathToQuery(path, FDocument->WrappedArray())));
+  ShowValue(EvaluatePath(FDocument->JsonRoot(), FDocument->WrappedArray(), path));
 }
 
-void TForm1::EditPathKeyUp(int key) {
-  if (key == Qt::Key_Return || key == Qt::Key_Enter) SearchEditButton1Click();
+void TForm1::EditPathReturnPressed() {
+  SearchEditButton1Click();
 }
 
 void TForm1::Button_formatClick() {
   StopBackgroundWork();
-  if (std::optional<QString> formatted = FormatAction(Memo1->Text())) Memo1->SetText(*formatted);
+  if (std::optional<QString> formatted = FormatAction(Memo1->Text())) {
+    Memo1->ReplaceText(*formatted);
+    ClearParseNotice();  // its line and column were those of the old text
+  }
 }
 
 void TForm1::Button_minifyClick() {
   StopBackgroundWork();
-  Memo1->SetText(MinifyAction(Memo1->Text()));
+  Memo1->ReplaceText(MinifyAction(Memo1->Text()));
+  ClearParseNotice();
 }
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == EditPath && event->type() == QEvent::KeyRelease) {
-    const auto* key = static_cast<QKeyEvent*>(event);
-    if (!key->isAutoRepeat()) RunHandler([this, code = key->key()] { EditPathKeyUp(code); });
+  if (watched == FTreeViewport &&
+      (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick)) {
+    FShownSincePress = false;
+  }
+  if (watched == TreeViewJson && event->type() == QEvent::KeyPress) {
+    const int key = static_cast<QKeyEvent*>(event)->key();
+    if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+      RunHandler([this] { ItemClick(TreeViewJson->currentIndex()); });
+    }
   }
   if (event->type() == QEvent::Resize) {
     if (watched == Panel_main) {
@@ -390,7 +623,7 @@ void TForm1::SetUpBackgroundWork(QWidget* panel_top) {
 
 void TForm1::StopBackgroundWork() {
   if (FTask == nullptr) return;
-  FImporting = FParseAfterImport = false;
+  FImporting = FParseAfterImport = FOpenAfterImport = false;
   FTask->Cancel();
   FTask->Wait();
 }
@@ -409,11 +642,17 @@ void TForm1::ImportInBackground(const QString& file_name) {
       [file_name](TWorkControl& control) { return ReadImportedPaneText(file_name, &control); },
       [this, file_name](const std::function<TPreparedPaneText()>& take) {
         const bool parse = FParseAfterImport;
-        FImporting = FParseAfterImport = false;
+        const bool open = FOpenAfterImport;
+        FImporting = FParseAfterImport = FOpenAfterImport = false;
         // A failed Import raises here and leaves the pane as it was; a Parse asked for
         // meanwhile is dropped with it, as after an immediate Import that fails.
-        Memo1->SetPreparedText(take());
+        TPreparedPaneText prepared = take();
+        const TTextFileForm form = prepared.Form;
+        Memo1->SetPreparedText(std::move(prepared));
+        SetImportedText(file_name, form);
+        SetCurrentFile(file_name);
         emit FileImported(file_name);
+        if (open) return StartNewDocument();
         if (parse) Button2Click();
       });
   FImporting = true;
@@ -426,6 +665,8 @@ void TForm1::ParseInBackground(const QString& text) {
       [this, text](const std::function<TParsedText()>& take) {
         // From here on exactly what an immediate Parse does.
         FTreeModel->SetDocument(nullptr);
+        // Memo1 may have been edited meanwhile.
+        NoteParsedText(text);
         FDocument->StartParse();
         TParsedText parsed;
         try {
@@ -436,6 +677,7 @@ void TForm1::ParseInBackground(const QString& text) {
         }
         std::unique_ptr<json::TJsonObject> previous = FDocument->Adopt(std::move(parsed));
         if (FDocument->TreeRoot() != nullptr) FTreeModel->SetDocument(FDocument->TreeRoot());
+        ShowParseOutcome(text);
         // Nothing refers to the replaced document any more: release it elsewhere.
         FRelease->Release(std::move(previous));
       });
@@ -443,22 +685,48 @@ void TForm1::ParseInBackground(const QString& text) {
 
 void TForm1::ShowValue(const json::TJsonPathValue& value) {
   StopBackgroundWork();
+  // Only a container's text is JSON; a scalar is shown as it is and not coloured.
+  const json::TJsonBaseObject* container = RenderedContainer(value);
   // Immediate unless the text outgrows the limit; only then is it written off this thread.
   if (std::optional<QString> text = RenderValueWithin(value, kBackgroundThreshold)) {
+    Memo2->SetColouring(container != nullptr);
     Memo2->SetText(*text);
     return;
   }
-  const json::TJsonBaseObject* container = RenderedContainer(value);
   BusyPanel->Describe(tr("Writing the value"), false);
   FTask->Start<TPreparedPaneText>(
       [container](TWorkControl& control) {
         return PreparePaneText(IndentedTextCancellable(*container, control));
       },
-      [this](const std::function<TPreparedPaneText()>& take) { Memo2->SetPreparedText(take()); });
+      [this](const std::function<TPreparedPaneText()>& take) {
+        TPreparedPaneText prepared = take();
+        Memo2->SetColouring(true);
+        Memo2->SetPreparedText(std::move(prepared));
+      });
 }
 
 void TForm1::MarkParseError(const QString& text, const json::EJsonParserException& error) {
   Memo1->MarkPosition(ErrorPosition(text, error.LineNum(), error.Column()));
+}
+
+void TForm1::ShowParseOutcome(const QString& text) {
+  FParseNotice = ParseNotice(text, *FDocument);
+  ShowNotices();
+  if (FDocument->UnreadFrom() >= 0) Memo1->MarkPosition(FDocument->UnreadFrom());
+}
+
+void TForm1::ShowNotices() {
+  QStringList notices;
+  for (const QString* notice : {&FImportNotice, &FParseNotice}) {
+    if (!notice->isEmpty()) notices.append(*notice);
+  }
+  NoticeLabel->setText(notices.join(u'\n'));
+  NoticeLabel->setVisible(!notices.isEmpty());
+}
+
+void TForm1::ClearParseNotice() {
+  FParseNotice.clear();
+  ShowNotices();
 }
 
 }  // namespace quillmere::app

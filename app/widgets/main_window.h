@@ -6,10 +6,16 @@
 // application's error report and the window stays usable.
 #pragma once
 
+#include <QByteArray>
 #include <QMainWindow>
 #include <QString>
+#include <cstddef>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <utility>
+
+#include "app/core/text_file_form.h"
 
 class QAction;
 class QFileDialog;
@@ -45,6 +51,15 @@ class TForm1 : public QMainWindow {
   // Expanding stops this many levels below the item expanded: the tree view lays out
   // expanded items recursively, one stack frame per level, so deeper levels stay collapsed.
   static constexpr int kMaxExpandDepth = 1000;
+  // Expand All of more items than this asks first: laying them all out holds the window.
+  static constexpr std::size_t kExpandAllAsk = 100000;
+  // What Expand All does with more than kExpandAllAsk items; FirstLevels expands the
+  // first kExpandAllFirstLevels levels below the root item.
+  enum class TExpandChoice { All, FirstLevels, Cancel };
+  static constexpr int kExpandAllFirstLevels = 2;
+  // Asks what to do; the default shows a question box. Tests answer it themselves.
+  using TExpandConfirm = std::function<TExpandChoice()>;
+  void SetExpandConfirm(TExpandConfirm confirm) { FExpandConfirm = std::move(confirm); }
 
   explicit TForm1(QWidget* parent = nullptr);
   ~TForm1() override;
@@ -53,9 +68,27 @@ class TForm1 : public QMainWindow {
   // The default runs OpenDialog1.
   using TFileChooser = std::function<QString()>;
   void SetFileChooser(TFileChooser chooser) { FFileChooser = std::move(chooser); }
+  QString ChooseImportFile() const { return FFileChooser ? FFileChooser() : QString(); }
 
   // Imports `file_name` into Memo1 as Import does after the dialog.
   void ImportFile(const QString& file_name);
+  // Opens `file_name` as a new document (File > Open, a recent or dropped file, the command
+  // line): imports it, empties the path box and the output pane and parses it.
+  void OpenFile(const QString& file_name);
+
+  // The file that Memo1's text was imported from or saved to last (Save writes there);
+  // empty for none. The window's title shows its name, and "*" while Memo1 is modified.
+  const QString& CurrentFile() const { return FCurrentFile; }
+  void SetCurrentFile(const QString& file_name);
+
+  // After Memo1 got new text: from the file `file_name`, read in `form` (Import), or from
+  // elsewhere (an empty name and the default form). Save writes the text in that form, and
+  // asks first before it overwrites that file with bytes that differ from the file's;
+  // NoticeLabel tells what the pane could not hold of the file, instead of the notices of
+  // the previous text.
+  void SetImportedText(const QString& file_name, const TTextFileForm& form);
+  const QString& ImportedFile() const { return FImportedFile; }
+  const TTextFileForm& ImportedForm() const { return FImportedForm; }
 
   // The About window, created hidden with this window as its owner.
   TForm2* Form2() const { return FForm2; }
@@ -69,6 +102,9 @@ class TForm1 : public QMainWindow {
 
   // Controls, for the handlers of the other windows and for tests.
   TMemo* Memo1;
+  // Above Memo1, shown while there is something to tell about its text: what Import
+  // changed, what Parse did not read. Never modal.
+  QLabel* NoticeLabel;
   TMemo* Memo2;
   QTreeView* TreeViewJson;
   QLineEdit* EditPath;
@@ -91,6 +127,13 @@ class TForm1 : public QMainWindow {
   QAction* About;
   QAction* Preferences;
   QMenu* MenuItem5;
+  // Undo and Redo of Memo1 (Format, Minify and Clear included) from anywhere in the window.
+  QAction* UndoAction;
+  QAction* RedoAction;
+  // In the status bar while a pane's JSON text is too long to colour.
+  QLabel* ColouringNotice;
+  // In the status bar while the tree shows an earlier text than Memo1 holds.
+  QLabel* ChangedNotice;
   // Progress and Cancel of work that runs off the user-interface thread (large input).
   TBusyPanel* BusyPanel = nullptr;
   TBackgroundTask* BackgroundTask() const { return FTask; }
@@ -105,7 +148,7 @@ class TForm1 : public QMainWindow {
   void Button2Click();  // Parse
   void ItemClick(const QModelIndex& item);
   void SearchEditButton1Click();
-  void EditPathKeyUp(int key);
+  void EditPathReturnPressed();
   void Button_formatClick();
   void Button_minifyClick();
 
@@ -115,11 +158,23 @@ class TForm1 : public QMainWindow {
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
+  // Remembers the window's size and splitter positions for the next run.
+  void closeEvent(QCloseEvent* event) override;
 
  private:
+  // Sizes the window as designed or as it was left last time, fully on its screen.
+  void PlaceOnScreen();
   void BuildLayout();
   void BuildMenu();
+  void BuildStatusBar();
+  void BuildEditActions();
+  void UpdateColouringNotice();
+  // The tree now shows (the outcome of parsing) `text`.
+  void NoteParsedText(const QString& text);
+  void UpdateChangedNotice();
+  void StartNewDocument();
   QString RunOpenDialog();
+  TExpandChoice AskExpandAll();
 
   // Large input: Import, Parse and the output pane's text of a large value run off the
   // user-interface thread, with the busy panel's progress and Cancel.
@@ -133,8 +188,15 @@ class TForm1 : public QMainWindow {
   void ShowValue(const json::TJsonPathValue& value);
   // Shows a failed Parse's position in Memo1.
   void MarkParseError(const QString& text, const json::EJsonParserException& error);
+  // After a Parse of `text` that succeeded: tells what was not parsed, and marks where.
+  void ShowParseOutcome(const QString& text);
+  // NoticeLabel shows the notices of Import and Parse, hidden when both are empty.
+  void ShowNotices();
+  void ClearParseNotice();
 
   TFileChooser FFileChooser;
+  TExpandConfirm FExpandConfirm;
+  QString FCurrentFile;
   TForm2* FForm2 = nullptr;
   std::unique_ptr<TViewerDocument> FDocument;
   TJsonTreeModel* FTreeModel = nullptr;
@@ -144,6 +206,21 @@ class TForm1 : public QMainWindow {
   // The running work is an Import; a Parse asked for meanwhile runs after it.
   bool FImporting = false;
   bool FParseAfterImport = false;
+  // ... and it was opened as a new document (OpenFile).
+  bool FOpenAfterImport = false;
+  // The text the tree was last built from, until Memo1 holds another; then FTreeStale.
+  std::optional<QString> FTreeText;
+  bool FTreeStale = false;
+  // The tree's current item has been shown since the last mouse press on the tree: the
+  // click that ends that press shows nothing more.
+  bool FShownSincePress = false;
+  QWidget* FTreeViewport = nullptr;
+  // The splitters' states of the last run, applied at the first size of Panel_main.
+  std::optional<std::pair<QByteArray, QByteArray>> FSavedSplitters;
+  QString FImportedFile;
+  TTextFileForm FImportedForm;
+  QString FImportNotice;
+  QString FParseNotice;
 };
 
 }  // namespace quillmere::app

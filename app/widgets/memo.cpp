@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QScopedValueRollback>
 #include <QSizeGrip>
 #include <QTextBlock>
 #include <QVBoxLayout>
@@ -69,11 +70,14 @@ class TMemoEdit final : public QPlainTextEdit {
     setExtraSelections({mark});
     FMarkedLine = cursor.blockNumber();
     centerCursor();
+    UpdateGutter();
   }
   void ClearMark() {
     if (FMarkedLine < 0) return;
     FMarkedLine = -1;
     setExtraSelections({});
+    // The editor repaints its text; the line numbers beside it are the gutter's own.
+    UpdateGutter();
   }
   // The marked line follows the edits made since (the selection's cursor moves with them).
   qsizetype MarkedLine() const {
@@ -111,6 +115,9 @@ class TMemoEdit final : public QPlainTextEdit {
     if (FGutter == nullptr) return 0;
     const int digits = std::max<int>(3, static_cast<int>(QString::number(blockCount()).size()));
     return 10 + fontMetrics().horizontalAdvance(u'9') * digits;
+  }
+  void UpdateGutter() {
+    if (FGutter != nullptr) FGutter->update();
   }
   void UpdateGutterWidth() {
     setViewportMargins(GutterWidth(), 0, 0, 0);
@@ -175,7 +182,9 @@ TMemo::TMemo(QWidget* parent) : QWidget(parent) {
   FEditor->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   FEditor->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   FEditor->setCornerWidget(new QSizeGrip(FEditor));
-  FEditor->setTabChangesFocus(false);
+  // Tab moves the focus on: typed into the pane, it would replace the text that gaining the
+  // focus selects.
+  FEditor->setTabChangesFocus(true);
   // Indented documents use TABs: show them four characters wide.
   FEditor->setTabStopDistance(kAnyTabColumns *
                               QFontMetricsF(FEditor->font()).horizontalAdvance(u' '));
@@ -186,6 +195,12 @@ TMemo::TMemo(QWidget* parent) : QWidget(parent) {
   FHighlighter->setDocument(FEditor->document());
   // Typing past the limit switches colouring off, and back on below it.
   connect(FEditor->document(), &QTextDocument::contentsChanged, this, &TMemo::UpdateHighlighting);
+  connect(FEditor->document(), &QTextDocument::modificationChanged, this,
+          &TMemo::ModificationChanged);
+  connect(FEditor->document(), &QTextDocument::contentsChanged, this, [this] {
+    // Setting a text passes through the editor; it reports once it is in place.
+    if (!FSettingText) emit TextMayHaveChanged();
+  });
 }
 
 QString TMemo::Text() const {
@@ -201,6 +216,7 @@ void TMemo::SetText(const QString& text) {
 
 void TMemo::SetPreparedText(TPreparedPaneText prepared) {
   ClearMark();
+  const QScopedValueRollback<bool> setting(FSettingText, true);
   const bool large = prepared.Large;
   if (large) {
     if (FLargeView == nullptr) {
@@ -215,13 +231,7 @@ void TMemo::SetPreparedText(TPreparedPaneText prepared) {
     FLargeView->SetText(std::move(prepared.Text), std::move(prepared.Index));
   } else {
     if (FLargeView != nullptr) FLargeView->SetText(QString());
-    // A text too long to colour is set with the colouring detached, so that it is not
-    // coloured once in passing; a short one is coloured as it is set.
-    if (prepared.Text.size() > kHighlightChars) {
-      FUpdatingHighlighting = true;
-      FHighlighter->setDocument(nullptr);
-      FUpdatingHighlighting = false;
-    }
+    DetachHighlightingFor(prepared.Text);
     FEditor->setPlainText(prepared.Text);
     UpdateHighlighting();
   }
@@ -234,6 +244,55 @@ void TMemo::SetPreparedText(TPreparedPaneText prepared) {
     setFocusProxy(large ? static_cast<QWidget*>(FLargeView) : FEditor);
     if (had_focus) focusProxy()->setFocus();
   }
+  ReportColouring();
+  emit TextMayHaveChanged();
+}
+
+void TMemo::ReplaceText(const QString& text) {
+  TPreparedPaneText prepared = PreparePaneText(text);
+  if (FLarge || prepared.Large) {
+    SetPreparedText(std::move(prepared));
+    SetModified(true);
+    return;
+  }
+  ClearMark();
+  // The same text again (Format of a formatted text) is no edit.
+  if (prepared.Text == Text()) return;
+  DetachHighlightingFor(prepared.Text);
+  QTextCursor cursor(FEditor->document());
+  cursor.beginEditBlock();
+  cursor.select(QTextCursor::Document);
+  cursor.removeSelectedText();
+  cursor.insertText(prepared.Text);
+  cursor.endEditBlock();
+  // As after SetText: the cursor at the start, the start in view.
+  FEditor->moveCursor(QTextCursor::Start);
+  FEditor->ensureCursorVisible();
+  UpdateHighlighting();
+}
+
+bool TMemo::IsModified() const {
+  return FEditor->document()->isModified();
+}
+
+void TMemo::SetModified(bool modified) {
+  FEditor->document()->setModified(modified);
+}
+
+void TMemo::DetachHighlightingFor(const QString& text) {
+  // A text not to colour (too long, or not JSON) is set with the colouring detached, so
+  // that it is not coloured once in passing; a short one is coloured as it is set.
+  if (FColouring && text.size() <= kHighlightChars) return;
+  FUpdatingHighlighting = true;
+  FHighlighter->setDocument(nullptr);
+  FUpdatingHighlighting = false;
+}
+
+void TMemo::ReportColouring() {
+  const bool off = IsColouringOffForSize();
+  if (off == FColouringOffForSize) return;
+  FColouringOffForSize = off;
+  emit ColouringOffForSizeChanged(off);
 }
 
 bool TMemo::IsHighlighting() const {
@@ -246,11 +305,18 @@ void TMemo::UpdateHighlighting() {
   if (FUpdatingHighlighting) return;
   FUpdatingHighlighting = true;
   // characterCount counts a final paragraph separator as well.
-  const bool wanted = FEditor->document()->characterCount() - 1 <= kHighlightChars;
+  const bool wanted = FColouring && FEditor->document()->characterCount() - 1 <= kHighlightChars;
   const bool attached = FHighlighter->document() != nullptr;
   if (wanted && !attached) FHighlighter->setDocument(FEditor->document());
   if (!wanted && attached) FHighlighter->setDocument(nullptr);
+  ReportColouring();
   FUpdatingHighlighting = false;
+}
+
+void TMemo::SetColouring(bool on) {
+  if (on == FColouring) return;
+  FColouring = on;
+  UpdateHighlighting();
 }
 
 void TMemo::SetLineNumbers(bool on) {

@@ -37,6 +37,16 @@ class TMemo : public QWidget {
   // thread), which costs no further pass over a large text here.
   void SetPreparedText(TPreparedPaneText prepared);
   void clear() { SetText(QString()); }
+  // Replaces the whole text, with the same line rules, as one edit that the editor's undo
+  // takes back in one step; the pane is modified then. A text that is or becomes large is
+  // replaced as SetText does (the large view keeps no undo), and the pane counts as
+  // modified all the same.
+  void ReplaceText(const QString& text);
+
+  // Whether the text was changed since it was set (SetText) or marked unmodified, by typing
+  // or ReplaceText; undoing back to that text makes it unmodified again.
+  bool IsModified() const;
+  void SetModified(bool modified);
 
   // True while the text is shown in the large-text view (editing off).
   bool IsLarge() const { return FLarge; }
@@ -47,6 +57,15 @@ class TMemo : public QWidget {
 
   // True while the editor colours its text.
   bool IsHighlighting() const;
+
+  // Whether the pane's text is JSON, coloured up to kHighlightChars characters (the
+  // default); a pane that shows other text (a string value as it is) is not coloured. Set
+  // before the text, so that it is not coloured in passing.
+  void SetColouring(bool on);
+  bool Colouring() const { return FColouring; }
+  // True while a JSON text goes uncoloured for its size (above kHighlightChars, or in the
+  // large view).
+  bool IsColouringOffForSize() const { return FColouring && !IsHighlighting(); }
 
   // Shows line numbers beside the text (in the editor and in the large-text view).
   void SetLineNumbers(bool on);
@@ -61,8 +80,18 @@ class TMemo : public QWidget {
   // The cursor position in the text.
   qsizetype CursorPosition() const;
 
+ signals:
+  void ModificationChanged(bool modified);
+  // The text may have changed: it was set or replaced, or the editor's contents changed
+  // (which includes changes of colouring alone, so the text can be the same).
+  void TextMayHaveChanged();
+  void ColouringOffForSizeChanged(bool off);
+
  private:
   void UpdateHighlighting();
+  // Detaches the colouring before a text that is not to be coloured is set.
+  void DetachHighlightingFor(const QString& text);
+  void ReportColouring();
 
   QPlainTextEdit* FEditor;
   TLargeTextView* FLargeView = nullptr;
@@ -71,6 +100,9 @@ class TMemo : public QWidget {
   bool FLarge = false;
   bool FLineNumbers = false;
   bool FUpdatingHighlighting = false;
+  bool FColouring = true;
+  bool FColouringOffForSize = false;
+  bool FSettingText = false;
 };
 
 }  // namespace quillmere::app

@@ -9,6 +9,7 @@
 #include <QKeySequence>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QSettings>
 #include <QTimer>
 #include <QTreeView>
@@ -54,6 +55,11 @@ QKeySequence Keys(const char* text) {
 TViewerActions::TViewerActions(TForm1* form) : QObject(form), FForm(form) {
   setObjectName(QStringLiteral("ViewerActions"));
   FFileChooser = [this](TFileRequest request) { return RunFileDialog(request); };
+  FConfirmer = [this](const QString& question) {
+    return QMessageBox::question(FForm, QStringLiteral("Save"), question,
+                                 QMessageBox::Yes | QMessageBox::No,
+                                 QMessageBox::No) == QMessageBox::Yes;
+  };
   FRecent = TRecentFiles(QSettings().value(kRecentFilesKey).toStringList());
   FSaveRecent = new QTimer(this);
   FSaveRecent->setSingleShot(true);
@@ -94,9 +100,13 @@ void TViewerActions::BuildFileMenu() {
   bar->insertMenu(FForm->Menu->menuAction(), FileMenu);
 
   OpenAction = AddAction(FForm, QStringLiteral("&Open..."), "OpenAction", QKeySequence::Open,
-                         [this] { FForm->Button5Click(); });
-  SaveAction = AddAction(FForm, QStringLiteral("&Save..."), "SaveAction", QKeySequence::Save,
+                         [this] { OpenClick(); });
+  SaveAction = AddAction(FForm, QStringLiteral("Save"), "SaveAction", QKeySequence::Save,
                          [this] { SaveClick(); });
+  SaveAsAction = AddAction(FForm, QStringLiteral("Save As\u2026"), "SaveAsAction",
+                           Keys("Ctrl+Shift+S"), [this] { SaveAsClick(); });
+  QuitAction = AddAction(FForm, QStringLiteral("Quit"), "QuitAction", Keys("Ctrl+Q"),
+                         [this] { FForm->close(); });
   ImportBsonAction = AddAction(FForm, QStringLiteral("&Import BSON..."), "ImportBsonAction", {},
                                [this] { ImportBsonClick(); });
   ExportBsonAction = AddAction(FForm, QStringLiteral("&Export BSON..."), "ExportBsonAction", {},
@@ -112,6 +122,7 @@ void TViewerActions::BuildFileMenu() {
   RecentMenu = FileMenu->addMenu(QStringLiteral("Open &Recent"));
   RecentMenu->setObjectName(QStringLiteral("RecentMenu"));
   FileMenu->addAction(SaveAction);
+  FileMenu->addAction(SaveAsAction);
   FileMenu->addSeparator();
   FileMenu->addAction(ImportBsonAction);
   FileMenu->addAction(ExportBsonAction);
@@ -121,6 +132,8 @@ void TViewerActions::BuildFileMenu() {
   CodeMenu->addAction(CodeWriterAction);
   CodeMenu->addAction(CodeBuilderAction);
   CodeMenu->addAction(CodeStringAction);
+  FileMenu->addSeparator();
+  FileMenu->addAction(QuitAction);
   RebuildRecentMenu();
 }
 
@@ -158,7 +171,8 @@ void TViewerActions::BuildViewMenu() {
   }
   // The menu bar's actions take their shortcuts with them; the window holds them too, so
   // they work while the menus are closed.
-  FForm->addActions({FindAction, FindNextAction, FindPreviousAction, OpenAction, SaveAction});
+  FForm->addActions({FindAction, FindNextAction, FindPreviousAction, OpenAction, SaveAction,
+                     SaveAsAction, QuitAction});
   for (QAction* action : LevelActions) FForm->addAction(action);
 }
 
@@ -297,17 +311,46 @@ void TViewerActions::CollapseSubtree() {
   }
 }
 
+void TViewerActions::OpenClick() {
+  const QString file_name = FForm->ChooseImportFile();
+  if (file_name.isEmpty()) return;
+  FForm->OpenFile(file_name);
+}
+
 void TViewerActions::SaveClick() {
+  if (FForm->CurrentFile().isEmpty()) return SaveAsClick();
+  SaveTo(FForm->CurrentFile());
+}
+
+void TViewerActions::SaveAsClick() {
   const QString file_name = ChooseFile(TFileRequest::SaveText);
   if (file_name.isEmpty()) return;
-  WriteFileBytes(file_name, SavedTextBytes(FForm->Memo1->Text()));
+  SaveTo(file_name);
+}
+
+void TViewerActions::SaveTo(const QString& file_name) {
+  if (!MaySaveTo(file_name)) return;
+  WriteFileBytes(file_name, SavedTextBytes(FForm->Memo1->Text(), FForm->ImportedForm()));
+  FForm->SetCurrentFile(file_name);
+  FForm->Memo1->SetModified(false);
   RememberFile(file_name);
 }
 
+bool TViewerActions::MaySaveTo(const QString& file_name) {
+  const TTextFileForm& form = FForm->ImportedForm();
+  const QString& imported = FForm->ImportedFile();
+  if (form.SavesAlike() || imported.isEmpty()) return true;
+  const QFileInfo target(file_name);
+  const QFileInfo source(imported);
+  const bool same = target.exists() && source.exists()
+                        ? target.canonicalFilePath() == source.canonicalFilePath()
+                        : target.absoluteFilePath() == source.absoluteFilePath();
+  return !same || (FConfirmer && FConfirmer(LossySaveQuestion(imported, form)));
+}
+
 void TViewerActions::ExportBsonClick() {
-  const TViewerDocument& document = FForm->Document();
   // Converted before the dialog: without a document there is nothing to ask for.
-  const QByteArray bson = DocumentBson(document.JsonRoot(), document.WrappedArray());
+  const QByteArray bson = DocumentBson(FForm->Document());
   const QString file_name = ChooseFile(TFileRequest::ExportBson);
   if (file_name.isEmpty()) return;
   WriteFileBytes(file_name, bson);
@@ -319,6 +362,10 @@ void TViewerActions::ImportBsonClick() {
   // Read and converted first: a file that fails leaves the pane as it was.
   const QString text = ReadBsonFileAsJson(file_name);
   FForm->Memo1->SetText(text);
+  // The text is the BSON file's, as JSON: Save asks where to write it.
+  FForm->SetImportedText({}, {});
+  FForm->SetCurrentFile(QString());
+  FForm->Memo1->SetModified(true);
 }
 
 void TViewerActions::CopyCodeClick(TCodeForm form) {
@@ -331,7 +378,7 @@ void TViewerActions::OpenRecentFile(const QString& file_name) {
     SaveRecentFilesLater();
     RebuildRecentMenu();
   }
-  FForm->ImportFile(file_name);
+  FForm->OpenFile(file_name);
 }
 
 void TViewerActions::ClearRecentFiles() {
@@ -341,10 +388,7 @@ void TViewerActions::ClearRecentFiles() {
 }
 
 void TViewerActions::DropFile(const QString& file_name) {
-  RunHandler([this, &file_name] {
-    FForm->ImportFile(file_name);
-    FForm->Button2Click();
-  });
+  RunHandler([this, &file_name] { FForm->OpenFile(file_name); });
 }
 
 void TViewerActions::RememberFile(const QString& file_name) {

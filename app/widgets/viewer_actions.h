@@ -35,7 +35,7 @@ class TViewerActions : public QObject {
  public:
   // The file dialogs besides Import's, each asking for one file name.
   enum class TFileRequest {
-    SaveText,    // Save: where to write the input pane's text
+    SaveText,    // Save As (Save without a file): where to write the input pane's text
     ExportBson,  // Export BSON: where to write the document's BSON
     ImportBson,  // Import BSON: which BSON file to read
   };
@@ -49,9 +49,20 @@ class TViewerActions : public QObject {
   ~TViewerActions() override;
 
   void SetFileChooser(TFileChooser chooser) { FFileChooser = std::move(chooser); }
+  // Asks the user a yes-or-no question; true for yes. The default shows a message box.
+  using TConfirmer = std::function<bool(const QString& question)>;
+  void SetConfirmer(TConfirmer confirmer) { FConfirmer = std::move(confirmer); }
 
   // Handlers.
+  // Open asks for a JSON file as Import does and opens it as a new document (TForm1::OpenFile).
+  void OpenClick();
+  // Save writes the input pane's text back to the window's current file, or asks for one as
+  // Save As does; Save As asks and makes the file chosen the current one. Either writes the
+  // text in the form of the imported file (byte-order mark, line breaks); before it
+  // overwrites that file with bytes that differ from it (the text could not hold all of
+  // it), it asks.
   void SaveClick();
+  void SaveAsClick();
   void ExportBsonClick();
   void ImportBsonClick();
   void CopyCodeClick(TCodeForm form);
@@ -81,6 +92,8 @@ class TViewerActions : public QObject {
   QMenu* FileMenu;
   QAction* OpenAction;
   QAction* SaveAction;
+  QAction* SaveAsAction;
+  QAction* QuitAction;
   QAction* ImportBsonAction;
   QAction* ExportBsonAction;
   QMenu* CodeMenu;
@@ -115,6 +128,7 @@ class TViewerActions : public QObject {
   void UpdateNodeActions();
   void RebuildRecentMenu();
   void RememberFile(const QString& file_name);
+  void SaveTo(const QString& file_name);
   // The recent-files list is written to the settings when the window has been idle for
   // kSaveDelayMs after a change, and when it closes: not on the way from an Import to the
   // Parse that follows it.
@@ -122,9 +136,13 @@ class TViewerActions : public QObject {
   void SaveRecentFiles();
   QString ChooseFile(TFileRequest request);
   QString RunFileDialog(TFileRequest request);
+  // Whether Save may write the pane's text to `file_name`: asks when that is the imported
+  // file and the text does not give back its bytes.
+  bool MaySaveTo(const QString& file_name);
 
   TForm1* FForm;
   TFileChooser FFileChooser;
+  TConfirmer FConfirmer;
   TFindBar* FFindBar;
   TFileDrop* FFileDrop;
   TRecentFiles FRecent;

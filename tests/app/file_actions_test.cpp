@@ -13,11 +13,17 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <algorithm>
+#include <cmath>
+#include <limits>
 #include <memory>
+#include <string>
+#include <vector>
 
+#include "app/core/viewer_document.h"
 #include "convert/json_exceptions.h"
 #include "model/json.h"
 #include "platform/exception.h"
+#include "support/number_texts.h"
 
 namespace quillmere::app {
 namespace {
@@ -143,25 +149,71 @@ TEST(FileActions, SavesIntoAPipeOrDeviceDirectly) {
 TEST(FileActions, ExportsTheDocumentAsBson) {
   // {"a":1}: the example document of the BSON converters.
   const QByteArray a_is_1 = Bytes({0x0C, 0, 0, 0, 0x10, 'a', 0, 1, 0, 0, 0, 0});
-  const std::unique_ptr<TJsonBaseObject> object = TJsonBaseObject::Parse(u"{\"a\":1}");
-  EXPECT_EQ(DocumentBson(static_cast<TJsonObject*>(object.get()), false), a_is_1);
-
-  // A wrapped top-level array is exported as the array (keys "0", "1", ...), not as the
-  // wrapper's member.
-  auto wrapper = std::make_unique<TJsonObject>();
-  std::unique_ptr<TJsonBaseObject> array = TJsonBaseObject::Parse(u"[7]");
-  wrapper->SetArray(u"myJsonArray", std::unique_ptr<json::TJsonArray>(
-                                        static_cast<json::TJsonArray*>(array.release())));
-  EXPECT_EQ(DocumentBson(wrapper.get(), true), Bytes({0x0C, 0, 0, 0, 0x10, '0', 0, 7, 0, 0, 0, 0}));
-  // Not wrapped (a failed Parse after an array): the wrapper object itself.
-  EXPECT_EQ(DocumentBson(wrapper.get(), false).size(), 4 + 1 + 12 + 12 + 1);
-
+  const QByteArray seven = Bytes({0x0C, 0, 0, 0, 0x10, '0', 0, 7, 0, 0, 0, 0});
+  TViewerDocument document;
   try {
-    DocumentBson(nullptr, false);
+    DocumentBson(document);
     FAIL() << "no error";
   } catch (const Exception& e) {
     EXPECT_EQ(e.Message(), u"There is no document to export. Parse one first.");
   }
+  document.Parse(QStringLiteral("{\"a\":1}"));
+  EXPECT_EQ(DocumentBson(document), a_is_1);
+  // Text after the document is not part of it.
+  document.Parse(QStringLiteral("{\"a\":1}\n{\"b\":2}"));
+  EXPECT_EQ(DocumentBson(document), a_is_1);
+  // A top-level array is exported as the array (keys "0", "1", ...), not as the wrapper's
+  // member; so it stays after a failed Parse, and after a blank one.
+  document.Parse(QStringLiteral("[7]"));
+  EXPECT_EQ(DocumentBson(document), seven);
+  EXPECT_THROW(document.Parse(QStringLiteral("{")), json::EJsonParserException);
+  EXPECT_FALSE(document.WrappedArray());
+  EXPECT_EQ(DocumentBson(document), seven);
+  document.Parse(QStringLiteral("  "));
+  EXPECT_EQ(DocumentBson(document), seven);
+  // A word as a value is the document parser's alone: the converter says where it stops.
+  document.Parse(QStringLiteral("{\"a\": b}"));
+  EXPECT_THROW(DocumentBson(document), convert::EJsonReaderException);
+}
+
+// Export BSON then Import BSON: every double is the nearest to its number's text (the C
+// library's strtod), and "-0" and "-0.0" stay negative zero. The document model alone
+// reads some of these texts to other doubles (5e-324 as 5e-308).
+TEST(FileActions, BsonKeepsTheNearestDoubleOfEveryNumber) {
+  std::vector<std::string> texts = quillmere::testing::SeventeenDigitTexts(20'000, 3);
+  // Beyond the range only in the scientific texts' exponents, which stay below 320.
+  std::erase_if(texts, [](const std::string& text) {
+    return std::isinf(quillmere::testing::NearestDouble(text));
+  });
+  texts.insert(texts.end(), {"-0", "5e-324", "1e-400"});
+  std::string json = "[";
+  for (const std::string& text : texts) json += text + ",\n";
+  json.resize(json.size() - 2);
+  json += "]";
+  TViewerDocument document;
+  document.Parse(QString::fromStdString(json));
+  const QByteArray bson = DocumentBson(document);
+  quillmere::testing::ExpectNearestDoubles(texts,
+                                           reinterpret_cast<const std::uint8_t*>(bson.constData()),
+                                           static_cast<std::size_t>(bson.size()));
+
+  // Import BSON, and Export BSON of that text again: the same bytes.
+  QTemporaryDir dir;
+  const QString name = dir.filePath(QStringLiteral("numbers.bson"));
+  WriteFileBytes(name, bson);
+  const QString imported = ReadBsonFileAsJson(name);
+  document.Parse(imported);
+  EXPECT_TRUE(DocumentBson(document) == bson);
+
+  // Beyond the range: the infinity the text rounds to.
+  document.Parse(QStringLiteral("[1e400, -1e400]"));
+  const QByteArray infinite = DocumentBson(document);
+  const auto infinities =
+      quillmere::testing::BsonNumbers(reinterpret_cast<const std::uint8_t*>(infinite.constData()),
+                                      static_cast<std::size_t>(infinite.size()));
+  ASSERT_EQ(infinities.size(), 2u);
+  EXPECT_EQ(infinities[0].Double, std::numeric_limits<double>::infinity());
+  EXPECT_EQ(infinities[1].Double, -std::numeric_limits<double>::infinity());
 }
 
 TEST(FileActions, ImportsBsonAsIndentedJson) {

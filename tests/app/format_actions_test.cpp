@@ -2,7 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "app/core/import_file.h"
 #include "support/initial_text.h"
+#include "support/number_tokens.h"
 
 namespace quillmere::app {
 namespace {
@@ -40,6 +46,58 @@ TEST(FormatActions, RejectedTextFallsBackToTheTextFormatter) {
   const QString rejected = QStringLiteral("[1,\n\t2,, oops");
   EXPECT_EQ(FormatAction(rejected)->toStdString(), "[1,2,, oops");
   EXPECT_EQ(MinifyAction(rejected).toStdString(), "[1,2,, oops");
+}
+
+std::vector<std::u16string> Numbers(const QString& json) {
+  return quillmere::testing::NumberTokens<char16_t>(json.toStdU16String());
+}
+
+// Neither action changes a value: numbers in the JSON grammar keep their text in both
+// layouts, lenient forms that are no JSON get the converter's rule, strings keep their
+// characters.
+TEST(FormatActions, KeepNumbersAsWritten) {
+  struct Row {
+    const char16_t* input;
+    const char16_t* minified;
+  };
+  const Row rows[] = {
+      {u"{\"lat\": 43.421379000000059, \"lon\": -65.613616999999977}",
+       u"{\"lat\":43.421379000000059,\"lon\":-65.613616999999977}"},
+      {u"[-0, -0.0, 1e400, -1e400, 1e-400, 1E+2, 2.50, 1.0]",
+       u"[-0,-0.0,1e400,-1e400,1e-400,1E+2,2.50,1.0]"},
+      {u"[123456789012345678901234567890, -99999999999999999999]",
+       u"[123456789012345678901234567890,-99999999999999999999]"},
+      // Lenient forms: the converter's rule, so the result is JSON.
+      {u"[0x1F, 007, .5]", u"[31,7,0.5]"},
+      {u"[\"\\ud800\", \"\\u00e9\"]", u"[\"\\uD800\",\"\u00e9\"]"},
+  };
+  for (const Row& row : rows) {
+    const QString input = QString::fromUtf16(row.input);
+    const QString minified = QString::fromUtf16(row.minified);
+    EXPECT_EQ(MinifyAction(input), minified) << input.toStdString();
+    const std::optional<QString> formatted = FormatAction(input);
+    ASSERT_TRUE(formatted.has_value());
+    EXPECT_TRUE(formatted->contains(u'\n')) << input.toStdString();
+    EXPECT_EQ(Numbers(*formatted), Numbers(minified)) << input.toStdString();
+    EXPECT_EQ(MinifyAction(*formatted), minified) << input.toStdString();
+  }
+}
+
+// Every number token of canada.json (over 100,000 numbers, most with long fractions) survives
+// Format and Minify as written. The performance corpus lies outside the repository; a
+// checkout without it skips this check.
+TEST(FormatActions, KeepEveryNumberOfCanadaJson) {
+  const std::filesystem::path file = std::filesystem::path(QUILLMERE_PERF_DIR) / "canada.json";
+  if (!std::filesystem::is_regular_file(file)) {
+    GTEST_SKIP() << "no performance corpus at " << file.string() << " (QUILLMERE_PERF_DIR)";
+  }
+  const QString text = ReadImportedFile(QString::fromStdString(file.string()));
+  const std::vector<std::u16string> numbers = Numbers(text);
+  ASSERT_GT(numbers.size(), 100000u);
+  const std::optional<QString> formatted = FormatAction(text);
+  ASSERT_TRUE(formatted.has_value());
+  EXPECT_TRUE(Numbers(*formatted) == numbers);
+  EXPECT_TRUE(Numbers(MinifyAction(text)) == numbers);
 }
 
 }  // namespace

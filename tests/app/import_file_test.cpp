@@ -7,6 +7,7 @@
 #include <QTemporaryDir>
 
 #include "app/core/background_work.h"
+#include "app/core/file_actions.h"
 #include "app/core/large_text.h"
 #include "cancel_at_step.h"
 #include "platform/exception.h"
@@ -100,7 +101,41 @@ TEST(ReadImportedFile, InBlocksEqualsOnePiece) {
       const TPreparedPaneText prepared = ReadImportedPaneText(file_name, &control, block);
       EXPECT_EQ(prepared.Text, expected.Text) << where;
       EXPECT_EQ(prepared.Large, expected.Large) << where;
+      // A mark or an invalid sequence cut between blocks is found as in one piece.
+      EXPECT_TRUE(prepared.Form == ReadImportedPaneText(file_name).Form) << where;
     }
+  }
+}
+
+// The form tells how the file's bytes became the pane's text; Save of the unedited text in
+// that form gives back the file's bytes whenever the form says so.
+TEST(ReadImportedPaneText, FormTellsHowTheBytesBecameTheText) {
+  constexpr unsigned kLf = 1u << static_cast<unsigned>(TLineBreak::Lf);
+  constexpr unsigned kCrLf = 1u << static_cast<unsigned>(TLineBreak::CrLf);
+  constexpr unsigned kCr = 1u << static_cast<unsigned>(TLineBreak::Cr);
+  const struct {
+    QByteArray bytes;
+    TTextFileForm form;
+  } rows[] = {
+      {"{\n\"a\": 1}\n", {}},
+      {"", {}},
+      {"\xEF\xBB\xBF[1]", {.ByteOrderMark = true}},
+      {"[1,\r\n2]\r\n", {.LineBreak = TLineBreak::CrLf, .LineBreakKinds = kCrLf}},
+      {"\xEF\xBB\xBF[1,\r2]", {true, TLineBreak::Cr, kCr}},
+      {"[1,\n2,\r\n3]", {.LineBreak = TLineBreak::Lf, .LineBreakKinds = kLf | kCrLf}},
+      {"\r\n\r\r", {.LineBreak = TLineBreak::CrLf, .LineBreakKinds = kCrLf | kCr}},
+      {"[\"\xFF\xE6\x97\", \"\xEF\xBF\xBD\"]", {.InvalidUtf8 = 2}},
+      {QByteArray("[1,\0\0 2]\r", 9),
+       {.LineBreak = TLineBreak::Cr, .LineBreakKinds = kCr, .Nuls = 2}},
+      {"[1,\xE2\x80\xA9 2]", {.ParagraphSeparators = 1}},
+  };
+  QTemporaryDir dir;
+  for (const auto& row : rows) {
+    const std::string where = row.bytes.toHex().toStdString();
+    const TPreparedPaneText prepared = ReadImportedPaneText(WriteTemporary(dir, row.bytes));
+    EXPECT_TRUE(prepared.Form == row.form) << where;
+    const bool alike = SavedTextBytes(prepared.Text, prepared.Form) == row.bytes;
+    EXPECT_EQ(alike, row.form.SavesAlike()) << where;
   }
 }
 
@@ -147,6 +182,9 @@ TEST_F(LargeImport, WithAControlReadsTheSameAndStopsWhenCancelled) {
   ASSERT_TRUE(prepared.Large);
   EXPECT_EQ(prepared.Text, expected);
   ExpectSameIndex(prepared.Index, TLineIndex(expected));
+  // Checked on the other thread: nothing the pane changes; saved, the file's bytes.
+  EXPECT_TRUE(prepared.Form == TTextFileForm{.ByteOrderMark = true});
+  EXPECT_TRUE(SavedTextBytes(prepared.Text, prepared.Form) == ReadFileBytes(file_name));
 }
 
 // A CR in the middle of a large text: the pane's line rules apply, as PreparePaneText
@@ -159,6 +197,9 @@ TEST_F(LargeImport, TextThePaneRewritesIsPreparedTheGeneralWay) {
   EXPECT_FALSE(prepared.Text.contains(u'\r'));
   EXPECT_EQ(prepared.Text, expected.Text);
   ExpectSameIndex(prepared.Index, expected.Index);
+  EXPECT_TRUE(prepared.Form.ByteOrderMark);
+  EXPECT_TRUE(prepared.Form.MixedLineBreaks());
+  EXPECT_EQ(prepared.Form.LineBreak, TLineBreak::Lf);
 }
 
 }  // namespace

@@ -136,7 +136,7 @@ TEST_F(JsonTreeModelTest, ItemsReferToTheirOwnValues) {
             "  dup\t$.dup\n"
             "  dup : {}\t$.dup\n"
             "    inner\t$.dup.inner\n"
-            "  a.b[0]\t$.a.b[0]\n"
+            "  a.b[0]\t$[\"a.b[0]\"]\n"
             "  m : []\t$.m\n"
             "    Array[0] : []\t$.m[0]\n"
             "      Array[0]\t$.m[0][0]\n"
@@ -189,7 +189,7 @@ TEST_F(JsonTreeModelTest, PathStepsAndIndexAt) {
   Show(doc.get());
   const QModelIndex item = model.IndexAt({1, 1, 0, 1});
   ASSERT_TRUE(item.isValid());
-  EXPECT_EQ(model.Path(item), u"$.a.b[1].k[1]");
+  EXPECT_EQ(model.Path(item), u"$[\"a.b\"][1].k[1]");
   const std::vector<TJsonTreeModel::TPathStep> steps = model.PathSteps(item);
   ASSERT_EQ(steps.size(), 4u);
   EXPECT_TRUE(steps[0].Member);

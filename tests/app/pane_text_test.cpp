@@ -19,12 +19,26 @@ TEST(NormalizePaneText, SplitsLinesAndDropsNul) {
       {u"a\nb\n", u"a\nb\n"},
       {u"\r\n", u"\n"},
       {u"", u""},
+      // The editor takes a paragraph separator for the end of a line.
+      {u"a\u2029b\u2028c", u"a\nb\u2028c"},
   };
   for (const auto& row : rows) {
     EXPECT_EQ(NormalizePaneText(QString::fromUtf16(row.written)), QString::fromUtf16(row.read))
         << QString::fromUtf16(row.written).toStdString();
   }
   EXPECT_EQ(NormalizePaneText(QString(QChar(u'a')) + QChar(u'\0') + QChar(u'b')), u"ab");
+}
+
+// Each character the rules change is found wherever it stands in the blocks of the scan.
+TEST(NeedsNormalizing, FindsEachCharacterAnywhere) {
+  for (const char16_t c : {u'\r', u'\0', u'\u2029'}) {
+    for (qsizetype at = 0; at < 40; ++at) {
+      QString text(40, QChar(u'a'));
+      EXPECT_FALSE(NeedsNormalizing(text));
+      text[at] = QChar(c);
+      EXPECT_TRUE(NeedsNormalizing(text)) << static_cast<int>(c) << " at " << at;
+    }
+  }
 }
 
 // Text that needs no change is shared, not copied: a large pane text is held once.

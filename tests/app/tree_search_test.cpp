@@ -66,7 +66,7 @@ TEST(SearchTree, FindsKeysValuesAndPathsInTreeOrder) {
       {Options("20", false, true, false), {"$.array[1]", "$.array[2].subarray[1]"}},
       {Options("null", false, true, false), {"$.n"}},
       {Options("true", false, true, false), {"$.flag"}},
-      {Options("1.5", false, true, false), {"$.a.b"}},
+      {Options("1.5", false, true, false), {"$[\"a.b\"]"}},
       // Both: an item counts once even when name and value match.
       {Options("bar", true, true, false), {"$.foo", "$.bar", "$.array[2].subarray"}},
       // Case: insensitive by default.
@@ -76,7 +76,9 @@ TEST(SearchTree, FindsKeysValuesAndPathsInTreeOrder) {
       {Options("[2]", false, false, true),
        {"$.array[2]", "$.array[2].key1", "$.array[2].subarray", "$.array[2].subarray[0]",
         "$.array[2].subarray[1]", "$.array[2].key2"}},
-      {Options("$.a.b", false, false, true), {"$.a.b"}},
+      // A name the dotted form cannot carry is a quoted step of the shown path.
+      {Options("$[\"a.b\"]", false, false, true), {"$[\"a.b\"]"}},
+      {Options("$.a.b", false, false, true), {}},
       {Options("subarray[1]", false, false, true), {"$.array[2].subarray[1]"}},
       // Regular expressions, anchored against the whole text of a name, value or path.
       {Options("^key\\d$", true, false, false, true), {"$.array[2].key1", "$.array[2].key2"}},

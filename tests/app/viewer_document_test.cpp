@@ -102,6 +102,28 @@ TEST(ViewerDocument, AdoptHandsBackTheReplacedDocument) {
   EXPECT_EQ(document.SourceChars(), 2);
 }
 
+// What a Parse did not read belongs to that Parse: a blank one after a document says
+// so while the document stays, and a failed one says nothing.
+TEST(ViewerDocument, NoticeTellsWhatTheLastParseDidNotRead) {
+  TViewerDocument document;
+  const QString lines = QStringLiteral("{\"a\": 1}\n  {\"\u00e9\": 2}");
+  document.Parse(lines);
+  EXPECT_EQ(document.UnreadFrom(), 11);
+  EXPECT_EQ(
+      ParseNotice(lines, document),
+      QStringLiteral("Only the first value was read: the text after it, from line 2, column 3, is "
+                     "ignored."));
+  document.Parse(QStringLiteral(" \t\n"));
+  EXPECT_NE(document.JsonRoot(), nullptr);
+  EXPECT_TRUE(document.ParsedBlank());
+  EXPECT_EQ(ParseNotice(QStringLiteral(" \t\n"), document),
+            QStringLiteral("Nothing to parse: the input is empty."));
+  EXPECT_THROW(document.Parse(QStringLiteral("{} \"open")), json::EJsonParserException);
+  EXPECT_FALSE(document.ParsedBlank());
+  EXPECT_EQ(document.UnreadFrom(), -1);
+  EXPECT_EQ(ParseNotice(QStringLiteral("{} \"open"), document), QString());
+}
+
 TEST(ViewerDocument, ParseTextStopsWhenCancelledAndLeavesNothing) {
   QString text = QStringLiteral("[");
   for (int i = 0; i < 200'000; ++i)

@@ -107,15 +107,29 @@ INSTANTIATE_TEST_SUITE_P(
                  {"tree"},
                  R"({"a\tb\nc": 1, "\u001b]0;x\u0007": {"\u007f\u0085\u0000": [2]}, )"
                  R"("a\\tb": 3, "\r\b\f\u001f": 4, "\u00e9\u00a0": 5})",
+                 // Such names are quoted steps of the path, written with JSON escapes,
+                 // whose backslashes the line's escaping doubles.
                  "$\t$\n"
-                 "  a\\tb\\nc\t$.a\\tb\\nc\n"
-                 "  \\u001b]0;x\\u0007 : {}\t$.\\u001b]0;x\\u0007\n"
-                 "    \\u007f\\u0085\\u0000 : []\t$.\\u001b]0;x\\u0007.\\u007f\\u0085\\u0000\n"
-                 "      Array[0]\t$.\\u001b]0;x\\u0007.\\u007f\\u0085\\u0000[0]\n"
-                 "  a\\\\tb\t$.a\\\\tb\n"
-                 "  \\r\\b\\f\\u001f\t$.\\r\\b\\f\\u001f\n"
+                 "  a\\tb\\nc\t"
+                 R"($["a\\tb\\nc"])"
+                 "\n"
+                 "  \\u001b]0;x\\u0007 : {}\t"
+                 R"($["\\u001b]0;x\\u0007"])"
+                 "\n"
+                 "    \\u007f\\u0085\\u0000 : []\t"
+                 R"($["\\u001b]0;x\\u0007"]["\\u007f\\u0085\\u0000"])"
+                 "\n"
+                 "      Array[0]\t"
+                 R"($["\\u001b]0;x\\u0007"]["\\u007f\\u0085\\u0000"][0])"
+                 "\n"
+                 "  a\\\\tb\t"
+                 R"($["a\\\\tb"])"
+                 "\n"
+                 "  \\r\\b\\f\\u001f\t"
+                 R"($["\\r\\b\\f\\u001f"])"
+                 "\n"
                  // U+00E9 and U+00A0, just past the C1 controls, stand as they are.
-                 "  \xC3\xA9\xC2\xA0\t$.\xC3\xA9\xC2\xA0\n",
+                 "  \xC3\xA9\xC2\xA0\t$[\"\xC3\xA9\xC2\xA0\"]\n",
                  "",
                  0},
         // Raw in the text: an ESC starting a colour sequence, a C1 CSI (UTF-8 C2 9B), a TAB.
@@ -123,7 +137,9 @@ INSTANTIATE_TEST_SUITE_P(
                  {"tree"},
                  "[{\"\x1B[31m\xC2\x9B\tx\": null}]",
                  "$\t$\n  Array[0] : {}\t$[0]\n"
-                 "    \\u001b[31m\\u009b\\tx\t$[0].\\u001b[31m\\u009b\\tx\n",
+                 "    \\u001b[31m\\u009b\\tx\t"
+                 R"($[0]["\\u001b[31m\\u009b\\tx"])"
+                 "\n",
                  "",
                  0},
         TCliCase{"query_scalar", {"query", "@/initial.json", "$.foo"}, "", "bar", "", 0},
@@ -167,6 +183,21 @@ INSTANTIATE_TEST_SUITE_P(
                  "",
                  0},
         TCliCase{"query_path_from_standard_input", {"query", "$[1].a"}, kWrapped, "null", "", 0},
+        // The tree's path of a name with a dot, typed back: that member, not "b" of "a".
+        TCliCase{"query_quoted_step",
+                 {"query", R"($["a.b"])"},
+                 R"({"a": {"b": 1}, "a.b": 2})",
+                 "2",
+                 "",
+                 0},
+        TCliCase{"tree_quotes_a_name_with_a_dot",
+                 {"tree"},
+                 R"({"a": {"b": 1}, "a.b": 2})",
+                 "$\t$\n  a : {}\t$.a\n    b\t$.a.b\n  a.b\t"
+                 R"($["a.b"])"
+                 "\n",
+                 "",
+                 0},
         TCliCase{"query_wrapped_array_whole",
                  {"query", "-", "$"},
                  kWrapped,
@@ -195,6 +226,26 @@ INSTANTIATE_TEST_SUITE_P(
                  1},
         TCliCase{"format_accepted_text", {"format", "@/initial.json"}, "", kInitialIndented, "", 0},
         TCliCase{"minify_accepted_text", {"minify", "@/initial.json"}, "", kInitialCompact, "", 0},
+        // Values are kept: numbers in the JSON grammar as written, lone surrogates escaped;
+        // reformat keeps the converter's rule.
+        TCliCase{"format_keeps_numbers",
+                 {"format"},
+                 "[43.421379000000059, -0, 1e400]",
+                 "[\n    43.421379000000059,\n    -0,\n    1e400\n]",
+                 "",
+                 0},
+        TCliCase{"minify_keeps_numbers",
+                 {"minify"},
+                 "[ 1E+2, 123456789012345678901234567890, \"\\ud800\", 0x1F ]",
+                 "[1E+2,123456789012345678901234567890,\"\\uD800\",31]",
+                 "",
+                 0},
+        TCliCase{"reformat_rounds_numbers",
+                 {"reformat"},
+                 "[43.421379000000059, -0, 1E+2]",
+                 "[43.4213790000001,0,100]",
+                 "",
+                 0},
         // Rejected by the converter and holding no "{": line feeds and tabs go, nothing else.
         TCliCase{"format_falls_back", {"format"}, "[1 2]\n\t", "[1 2]", "", 0},
         TCliCase{"minify_falls_back", {"minify"}, "[1 2]\n\t", "[1 2]", "", 0},

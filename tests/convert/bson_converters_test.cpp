@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <cmath>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -20,6 +21,8 @@
 #include "platform/utf.h"
 #include "support/corpus.h"
 #include "support/error_text.h"
+#include "support/number_texts.h"
+#include "support/number_tokens.h"
 #include "support/small_stack.h"
 #include "support/time_zone_scope.h"
 
@@ -169,6 +172,55 @@ TEST(Bson2JsonTest, RoundTripsThroughJson2Bson) {
     EXPECT_EQ(TConverters::Bson2Json(TConverters::Json2Bson(row.json)), row.expected)
         << utf::Utf16ToUtf8(row.json);
   }
+}
+
+// Each double of Json2Bson is the one the C library reads for its text (the nearest, ties
+// to even): random texts of 17 digits over the whole range, texts where rounding twice
+// goes wrong, and every number of canada.json when the performance corpus is there. With
+// ExactValues, Bson2Json writes texts that read back as the same doubles, and numbers
+// beyond the range are the infinities they round to.
+TEST(Json2BsonTest, DoublesAreTheNearestToTheirText) {
+  std::vector<std::string> texts = quillmere::testing::SeventeenDigitTexts(100'000, 21);
+  const std::filesystem::path canada = std::filesystem::path(QUILLMERE_PERF_DIR) / "canada.json";
+  if (std::filesystem::is_regular_file(canada)) {
+    const std::string bytes = quillmere::testing::ReadFileBytes(canada);
+    for (std::string& number : quillmere::testing::NumberTokens<char>(bytes)) {
+      if (number.find_first_of(".eE") != std::string::npos) texts.push_back(std::move(number));
+    }
+  }
+  std::string json = "[";
+  for (const std::string& text : texts) json += text + ",";
+  json.back() = ']';
+  const Bytes bson =
+      TConverters::Json2Bson(utf::Utf8ToUtf16(json), {TConverterOption::ExactValues});
+  quillmere::testing::ExpectNearestDoubles(texts, bson.data(), bson.size());
+  // Back to JSON and to BSON again: the same doubles.
+  const std::u16string back = TConverters::Bson2Json(bson, {TConverterOption::ExactValues});
+  EXPECT_TRUE(TConverters::Json2Bson(back) == bson);
+  // Strings stay UTF-8: a lone surrogate escape is U+FFFD with the option too.
+  EXPECT_TRUE(TConverters::Json2Bson(u"[\"\\ud800\"]", {TConverterOption::ExactValues}) ==
+              TConverters::Json2Bson(u"[\"\uFFFD\"]"));
+  // Without ExactValues a number beyond the range has no double.
+  EXPECT_EQ(ErrorOf([] { TConverters::Json2Bson(u"[1e400]"); }),
+            "Input string 1e400 is not a valid number. Path '', line 1, position 6");
+}
+
+// "-0" is negative zero, which only a double holds; Bson2Json with ExactValues writes every
+// double so that it reads back as a double.
+TEST(Json2BsonTest, MinusZeroAndExactDoubleTexts) {
+  const Bytes bson = TConverters::Json2Bson(u"[-0, 0, -0.0, 1.0, 0.1, 1e21, 5e-324, -0x0]");
+  const auto numbers = quillmere::testing::BsonNumbers(bson.data(), bson.size());
+  ASSERT_EQ(numbers.size(), 8u);
+  EXPECT_EQ(numbers[0].Type, 0x01);
+  EXPECT_TRUE(std::signbit(numbers[0].Double) && numbers[0].Double == 0);
+  EXPECT_EQ(numbers[1].Type, 0x10);
+  EXPECT_EQ(numbers[7].Type, 0x01);
+  EXPECT_EQ(TConverters::Bson2Json(bson, {TConverterOption::ExactValues}),
+            u"{\"0\":-0.0,\"1\":0,\"2\":-0.0,\"3\":1.0,\"4\":0.1,\"5\":1e+21,"
+            u"\"6\":5e-324,\"7\":-0.0}");
+  EXPECT_EQ(TConverters::Bson2Json(bson),
+            u"{\"0\":0,\"1\":0,\"2\":0,\"3\":1,\"4\":0.1,\"5\":1E21,"
+            u"\"6\":4.94065645841247E-324,\"7\":0}");
 }
 
 TEST(Bson2JsonTest, IndentedAndEmpty) {

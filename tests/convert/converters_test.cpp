@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <random>
 #include <string>
 
 #include "convert/json_exceptions.h"
@@ -13,6 +14,7 @@
 #include "platform/out_of_memory.h"
 #include "platform/utf.h"
 #include "support/corpus.h"
+#include "support/number_tokens.h"
 #include "support/small_stack.h"
 #include "support/time_zone_scope.h"
 
@@ -109,6 +111,106 @@ INSTANTIATE_TEST_SUITE_P(
         ReformatRow{u"{\"a\":1,}", u"{\"a\":1}"},
         ReformatRow{u"new Foo(1, 'a', new Bar())", u"new Foo(1,\"a\",new Bar())"},
         ReformatRow{u"{\"x\":[{}, [], {\"y\":null}]}", u"{\"x\":[{},[],{\"y\":null}]}"}));
+
+// ExactValues keeps every value: numbers in the strict JSON grammar are copied as written,
+// lenient forms take the usual rule (the output stays JSON), lone surrogate escapes stay.
+struct ExactRow {
+  std::u16string input;
+  std::u16string compact;  // with ExactValues
+};
+
+class ReformatExactTest : public ::testing::TestWithParam<ExactRow> {};
+
+TEST_P(ReformatExactTest, KeepsValuesInBothLayouts) {
+  const TConverterOptions exact{TConverterOption::ExactValues};
+  const TConverterOptions indented{TConverterOption::Indented, TConverterOption::ExactValues};
+  EXPECT_EQ(TConverters::JsonReformat(GetParam().input, exact), GetParam().compact);
+  const std::u16string laid_out = TConverters::JsonReformat(GetParam().input, indented);
+  EXPECT_NE(laid_out.find(u'\n'), std::u16string::npos);
+  EXPECT_EQ(TConverters::JsonReformat(laid_out, exact), GetParam().compact);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Values, ReformatExactTest,
+    ::testing::Values(
+        // Fractions longer than 15 digits, negative zero, exponents as written.
+        ExactRow{u"[43.421379000000059, -65.613616999999977, 0.1000000000000000055511]",
+                 u"[43.421379000000059,-65.613616999999977,0.1000000000000000055511]"},
+        ExactRow{u"[-0, -0.0, 0, 0.0, 1.0, 2.50, 1E+2, 1e-2, 1e3, 0.00001, 1e15]",
+                 u"[-0,-0.0,0,0.0,1.0,2.50,1E+2,1e-2,1e3,0.00001,1e15]"},
+        // Beyond the double range, above and below.
+        ExactRow{u"[1e400, -1e400, 1e-400, 5e-324, 1.7976931348623157e308]",
+                 u"[1e400,-1e400,1e-400,5e-324,1.7976931348623157e308]"},
+        // Integers of any length.
+        ExactRow{u"{\"a\": 123456789012345678901234567890, \"b\": -9223372036854775809}",
+                 u"{\"a\":123456789012345678901234567890,\"b\":-9223372036854775809}"},
+        // Lenient forms are no JSON: the usual rule.
+        ExactRow{u"[0x1F, 007, .5, -.5, NaN, Infinity, -Infinity]",
+                 u"[31,7,0.5,-0.5,NaN,Infinity,-Infinity]"},
+        ExactRow{u"[0.12345678901234567890, 01.5]", u"[0.12345678901234567890,1.5]"},
+        // Strings keep their characters; a lone surrogate is escaped, in names too.
+        ExactRow{u"[\"\\ud800\", \"x\\udc00\", \"\\ud83d\\ude00\", \"\\u00e9\"]",
+                 u"[\"\\uD800\",\"x\\uDC00\",\"\U0001F600\",\"\u00e9\"]"},
+        ExactRow{u"{\"\\udbff\": \"\xD800 raw\"}", u"{\"\\uDBFF\":\"\\uD800 raw\"}"}));
+
+TEST(JsonReformatTest, ExactValuesRefuseLenientNumbersBeyondTheRange) {
+  // Not JSON, so not copied; as a double it has no value.
+  try {
+    TConverters::JsonReformat(u"[01e400]", {TConverterOption::ExactValues});
+    FAIL() << "no error";
+  } catch (const EJsonReaderException& e) {
+    EXPECT_STREQ(e.what(),
+                 "Input string 01e400 is not a valid number. Path '', line 1, position 7");
+  }
+  // Without ExactValues the usual rule: numbers rounded, 1e400 refused.
+  EXPECT_EQ(Compact(u"[43.421379000000059,-0,1E+2,\"\\ud800\"]"),
+            u"[43.4213790000001,0,100,\"\uFFFD\"]");
+  EXPECT_THROW(Compact(u"[1e400]"), EJsonReaderException);
+}
+
+// Many numbers, read in chunks from UTF-8 (so that numbers straddle the reader's buffer
+// refills) and from one string: every number token comes out as written.
+TEST(JsonReformatTest, ExactValuesKeepEveryNumberTokenFromChunks) {
+  std::mt19937_64 random(21);
+  std::string json = "[";
+  for (int i = 0; i < 20000; ++i) {
+    if (i != 0) json += i % 7 == 0 ? ",\n " : ", ";
+    std::string digits = std::to_string(random() % 100000000000000000ULL);
+    switch (i % 5) {
+      case 0:
+        json += digits.insert(std::min<std::size_t>(digits.size() - 1, 2), ".");
+        break;
+      case 1:
+        json += "-0." + digits + "e-" + std::to_string(random() % 330);
+        break;
+      case 2:
+        json += digits + digits;  // beyond 64 bits
+        break;
+      case 3:
+        json += "1E+" + std::to_string(random() % 400);
+        break;
+      default:
+        json += i % 2 == 0 ? "-0" : "-0.0";
+        break;
+    }
+  }
+  json += "]";
+  const std::u16string text = utf::Utf8ToUtf16(json);
+  const auto expected = testing::NumberTokens<char>(json);
+  ASSERT_EQ(expected.size(), 20000u);
+  for (const bool indented : {false, true}) {
+    TConverterOptions options{TConverterOption::ExactValues};
+    if (indented) options = {TConverterOption::Indented, TConverterOption::ExactValues};
+    std::string chunked;
+    TUtf8Reader source(json);
+    TUtf8StringWriter sink(chunked);
+    TConverters::JsonReformat(source, text.size(), options, sink);
+    sink.Finish();
+    EXPECT_EQ(testing::NumberTokens<char>(chunked), expected) << indented;
+    const std::u16string whole = TConverters::JsonReformat(text, options);
+    EXPECT_EQ(utf::Utf16ToUtf8(whole), chunked) << indented;
+  }
+}
 
 TEST(JsonReformatTest, IndentedEdgeCases) {
   EXPECT_EQ(Indented(u"{\"a\":[1,2"), u"{\n    \"a\": [\n        1,\n        2");

@@ -208,6 +208,44 @@ TEST(JsonParallel, LargeTextsParseAsOnOneThread) {
   }
 }
 
+// Where the text after the document begins: the first token after it, in units of the
+// text, or -1 when only white space follows. The same on one thread and on two (a large
+// document in front), for UTF-8 and UTF-16 text.
+TEST(JsonParallel, TellsWhereTheUnreadTextBegins) {
+  struct Row {
+    std::string after;      // the text after the document
+    std::ptrdiff_t unread;  // from the end of the document, or -1
+  };
+  const Row rows[] = {
+      {"", -1}, {" \r\n\t ", -1}, {" xyz", 1},      {"\n{\"b\":2}\n{\"c\":3}", 1},
+      {"]", 0}, {"  // c", 2},    {"\r\n  , 1", 4}, {"\"abc\"", 0},
+  };
+  const std::string large = Records(20000);
+  for (const Row& row : rows) {
+    for (const std::string& document : {std::string("{\"a\":[1,2]}"), large}) {
+      const std::string text = document + row.after;
+      const std::u16string units = utf::Utf8ToUtf16(text);
+      // In bytes for UTF-8, in units for UTF-16 (the records hold non-ASCII text).
+      const auto expected = [&](std::size_t document_length) {
+        return row.unread < 0 ? -1 : static_cast<std::ptrdiff_t>(document_length) + row.unread;
+      };
+      for (const std::size_t min_length : {kParallelParseMinLength, std::size_t{0}}) {
+        std::ptrdiff_t unread = -2;
+        ASSERT_NE(ParseUtf8InParallel(text, nullptr, min_length, &unread), nullptr);
+        EXPECT_EQ(unread, expected(document.size())) << row.after << " " << min_length;
+        unread = -2;
+        ASSERT_NE(ParseInParallel(units, nullptr, min_length, &unread), nullptr);
+        EXPECT_EQ(unread, expected(utf::Utf8ToUtf16(document).size()))
+            << row.after << " " << min_length;
+      }
+    }
+  }
+  // Blank text gives no document and nothing unread.
+  std::ptrdiff_t unread = -2;
+  EXPECT_EQ(ParseInParallel(u" \n", nullptr, 0, &unread), nullptr);
+  EXPECT_EQ(unread, -1);
+}
+
 TEST(JsonParallel, ErrorsAreThoseOfTheWholeParse) {
   const std::string text = Records(20000);
   // Malformed near the start (before any tail), in the middle (in a tail), in the last

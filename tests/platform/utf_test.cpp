@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "platform/exception.h"
 
 namespace quillmere::utf {
@@ -39,6 +41,23 @@ TEST(Utf8ToUtf16, DecodesTable) {
   for (const auto& row : kDecodeRows) {
     EXPECT_EQ(Utf8ToUtf16(row.utf8), row.utf16) << row.name;
   }
+}
+
+// The count of invalid subsequences is the number of U+FFFD they became; a U+FFFD in the
+// text itself is no invalid sequence.
+TEST(DecodeUtf8, CountsTheInvalidSubsequences) {
+  for (const auto& row : kDecodeRows) {
+    std::u16string out(row.utf8.size(), u'\0');
+    std::size_t invalid = 1;  // added to
+    out.resize(DecodeUtf8(row.utf8, out.data(), invalid));
+    EXPECT_EQ(out, row.utf16) << row.name;
+    EXPECT_EQ(invalid, 1 + static_cast<std::size_t>(std::count(out.begin(), out.end(), u'\uFFFD')))
+        << row.name;
+  }
+  std::u16string out(8, u'\0');
+  std::size_t invalid = 0;
+  EXPECT_EQ(DecodeUtf8("\xEF\xBF\xBD\xFF", out.data(), invalid), 2u);
+  EXPECT_EQ(invalid, 1u);
 }
 
 // ASCII runs are decoded in blocks: every row again inside runs of every length around

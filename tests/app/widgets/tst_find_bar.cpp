@@ -16,6 +16,7 @@
 #include "app/widgets/main_window.h"
 #include "app/widgets/memo.h"
 #include "app/widgets/viewer_actions.h"
+#include "support/widget_test_environment.h"
 
 using quillmere::app::TApplication;
 using quillmere::app::TFindBar;
@@ -108,9 +109,9 @@ class TstFindBar : public QObject {
     QTest::keySequence(form.get(), QKeySequence::FindPrevious);
     QCOMPARE(current(), QStringLiteral("$.array[2].key1"));
     QCOMPARE(bar->CountLabel->text(), QStringLiteral("2 of 3 matches"));
-    // Finding changes no pane and no path.
-    QVERIFY(form->Memo2->Text().isEmpty());
-    QVERIFY(form->EditPath->text().isEmpty());
+    // The match found is shown as a click shows it.
+    QCOMPARE(form->EditPath->text(), QStringLiteral("$.array[2].key1"));
+    QCOMPARE(form->Memo2->Text(), QStringLiteral("value1"));
   }
 
   void optionsChangeWhatIsFound_data() {
@@ -217,7 +218,9 @@ class TstFindBar : public QObject {
 };
 
 int main(int argc, char** argv) {
+  const quillmere::testing::TOffscreenScreen screen(QSize(1280, 800));
   TApplication app(argc, argv);
+  const quillmere::testing::TTemporarySettings settings(QStringLiteral("tst_find_bar"));
   TstFindBar test;
   return QTest::qExec(&test, argc, argv);
 }

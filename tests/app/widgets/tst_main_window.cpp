@@ -4,23 +4,35 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
+#include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
+#include <QSettings>
 #include <QSplitter>
 #include <QTemporaryDir>
+#include <QTextBlock>
+#include <QTextLayout>
 #include <QTreeView>
+#include <QWindow>
 #include <QtTest>
 #include <memory>
 #include <vector>
 
+#include "app/core/json_highlight.h"
 #include "app/core/json_tree_model.h"
 #include "app/core/large_text.h"
 #include "app/core/tree_dump.h"
+#include "app/core/tree_finder.h"
 #include "app/core/viewer_document.h"
 #include "app/widgets/about_window.h"
 #include "app/widgets/application.h"
 #include "app/widgets/background_task.h"
+#include "app/widgets/find_bar.h"
+#include "app/widgets/large_text_view.h"
 #include "app/widgets/memo.h"
+#include "app/widgets/viewer_actions.h"
 #include "support/initial_text.h"
+#include "support/widget_test_environment.h"
 
 using quillmere::app::TApplication;
 using quillmere::app::TForm1;
@@ -48,6 +60,7 @@ class TstMainWindow : public QObject {
 
  private slots:
   void init() {
+    QSettings().clear();
     errors.clear();
     TApplication::Instance()->SetErrorReporter([this](const QString& m) { errors << m; });
     form = std::make_unique<TForm1>();
@@ -57,7 +70,7 @@ class TstMainWindow : public QObject {
   void cleanup() { form.reset(); }
 
   void startsWithTheDesignedWindow() {
-    QCOMPARE(form->windowTitle(), QStringLiteral("Quillmere"));
+    QCOMPARE(form->windowHandle()->title(), QStringLiteral("Quillmere"));
     QCOMPARE(form->centralWidget()->size(), QSize(841, 635));
     QCOMPARE(form->Memo1->Text(), QString::fromUtf8(kInitialText));
     QVERIFY(form->Memo2->Text().isEmpty());
@@ -133,6 +146,120 @@ class TstMainWindow : public QObject {
     QVERIFY(form->Memo1->Text().isEmpty());
     QVERIFY(form->Memo2->Text().isEmpty());
     QVERIFY(form->EditPath->text().isEmpty());
+  }
+
+  // The status bar says when the tree shows an earlier text than the input pane holds:
+  // from the first change after a Parse until the next Parse, and not while the tree is empty.
+  void changedNoticeFollowsTheTree() {
+    QLabel* notice = form->ChangedNotice;
+    QVERIFY(notice->isHidden());
+    QTest::keyClick(form->Memo1->Editor(), Qt::Key_End, Qt::ControlModifier);
+    QTest::keyClicks(form->Memo1->Editor(), QStringLiteral(" "));
+    QVERIFY(notice->isHidden());  // nothing parsed yet
+
+    QTest::mouseClick(form->Button2, Qt::LeftButton);
+    QVERIFY(notice->isHidden());
+    QTest::keyClick(form->Memo1->Editor(), Qt::Key_End, Qt::ControlModifier);
+    QTest::keyClicks(form->Memo1->Editor(), QStringLiteral(" "));
+    QVERIFY(notice->isVisible());
+    QTest::mouseClick(form->Button2, Qt::LeftButton);
+    QVERIFY(notice->isHidden());
+    // Colouring again (a highlighter pass) is no change of the text.
+    form->Memo1->SetColouring(false);
+    form->Memo1->SetColouring(true);
+    QCoreApplication::processEvents();
+    QVERIFY(notice->isHidden());
+
+    // A failed Parse: the tree shows that outcome of the pane's text.
+    QTest::mouseClick(form->Button_minify, Qt::LeftButton);
+    QVERIFY(notice->isVisible());
+    form->Memo1->SetText(QStringLiteral("{"));
+    QTest::mouseClick(form->Button2, Qt::LeftButton);
+    QCOMPARE(errors.size(), 1);
+    QVERIFY(notice->isHidden());
+    form->Memo1->SetText(QStringLiteral("[]"));
+    QVERIFY(notice->isVisible());
+    QTest::mouseClick(form->Button6, Qt::LeftButton);
+    QVERIFY(notice->isHidden());
+  }
+
+  // Tab moves the focus through the window and never types into a pane: the input pane
+  // selects its whole text when Tab brings the focus in, and a tab character would replace it.
+  void tabMovesTheFocusAndLeavesThePanesAlone() {
+    QTest::mouseClick(form->Button2, Qt::LeftButton);
+    QPlainTextEdit* input = form->Memo1->Editor();
+    QPlainTextEdit* output = form->Memo2->Editor();
+    form->Memo2->SetText(QStringLiteral("out"));
+    form->Button4->setFocus(Qt::OtherFocusReason);
+    QTest::keyClick(form->Button4, Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), input);
+    QCOMPARE(input->textCursor().selectedText().size(), input->document()->characterCount() - 1);
+    QTest::keyClick(input, Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), form->TreeViewJson);
+    QTest::keyClick(form->TreeViewJson, Qt::Key_Backtab);
+    QCOMPARE(QApplication::focusWidget(), input);
+    QTest::keyClick(input, Qt::Key_Backtab);
+    QCOMPARE(QApplication::focusWidget(), form->Button4);
+    QCOMPARE(form->Memo1->Text(), QString::fromUtf8(kInitialText));
+
+    output->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(output, Qt::Key_Tab);
+    QVERIFY(QApplication::focusWidget() != output);
+    QCOMPARE(form->Memo2->Text(), QStringLiteral("out"));
+  }
+
+  // Format, Minify and Clear are one step each of the input pane's undo, which Ctrl+Z
+  // reaches from anywhere in the window; Redo goes forward again.
+  void formatMinifyAndClearAreUndoneOneStepEach() {
+    const QString initial = form->Memo1->Text();
+    QTest::mouseClick(form->Button_minify, Qt::LeftButton);
+    const QString minified = form->Memo1->Text();
+    QTest::mouseClick(form->Button_format, Qt::LeftButton);
+    const QString formatted = form->Memo1->Text();
+    QTest::mouseClick(form->Button6, Qt::LeftButton);
+    QVERIFY(form->Memo1->Text().isEmpty());
+    QVERIFY(minified != initial && formatted != minified && formatted != initial);
+
+    form->Button6->setFocus();
+    QTest::keySequence(form.get(), QKeySequence::Undo);
+    QCOMPARE(form->Memo1->Text(), formatted);
+    QTest::keySequence(form.get(), QKeySequence::Undo);
+    QCOMPARE(form->Memo1->Text(), minified);
+    QTest::keySequence(form.get(), QKeySequence::Redo);
+    QCOMPARE(form->Memo1->Text(), formatted);
+    // In the pane itself, its own undo.
+    QPlainTextEdit* editor = form->Memo1->Editor();
+    editor->setFocus();
+    QTest::keySequence(editor, QKeySequence::Undo);
+    QTest::keySequence(editor, QKeySequence::Undo);
+    QCOMPARE(form->Memo1->Text(), initial);
+    QVERIFY(!editor->document()->isUndoAvailable());
+    QVERIFY(!form->isWindowModified());
+    QVERIFY(errors.isEmpty());
+  }
+
+  // A notice says when a pane's JSON text is too long to colour.
+  void noticeWhileColouringIsOffForSize() {
+    auto* notice = form->findChild<QLabel*>(QStringLiteral("ColouringNotice"));
+    QVERIFY(notice != nullptr);
+    QVERIFY(notice->isHidden());
+    // One line of 1 Mi characters; its indented form has 512 Ki lines.
+    form->Memo1->SetText(QStringLiteral("[1") +
+                         QStringLiteral(",1").repeated(quillmere::app::kHighlightChars / 2) + u']');
+    QVERIFY(!form->Memo1->IsHighlighting());
+    QVERIFY(notice->isVisible());
+    QCOMPARE(notice->text(), QStringLiteral("Syntax colouring is off in the input pane: texts "
+                                            "longer than 1,048,576 characters are not coloured."));
+    // The output pane's text of the whole document is as long.
+    QTest::mouseClick(form->Button2, Qt::LeftButton);
+    form->EditPath->setText(QStringLiteral("$."));
+    form->SearchEditButton1->trigger();
+    QVERIFY(notice->text().contains(QStringLiteral("input and output panes")));
+    form->Memo1->SetText(QStringLiteral("[1]"));
+    QVERIFY(notice->text().contains(QStringLiteral("in the output pane:")));
+    QTest::mouseClick(form->Button6, Qt::LeftButton);
+    QVERIFY(notice->isHidden());
+    QVERIFY(errors.isEmpty());
   }
 
   void paneKeepsTextExactly() {
@@ -223,6 +350,7 @@ class TstMainWindow : public QObject {
     form->Memo1->SetText(QString(depth, u'[') + QString(depth, u']'));
     QTest::mouseClick(form->Button2, Qt::LeftButton);
     QVERIFY(errors.isEmpty());
+    form->SetExpandConfirm([] { return TForm1::TExpandChoice::All; });
     QTest::mouseClick(form->Button3, Qt::LeftButton);
     std::vector<int> rows(998, 0);
     QVERIFY(form->TreeViewJson->isExpanded(form->TreeModel()->IndexAt(rows)));
@@ -232,18 +360,56 @@ class TstMainWindow : public QObject {
     QVERIFY(!form->TreeViewJson->isExpanded(form->TreeModel()->index(0, 0)));
   }
 
+  // Expand All of more items than the limit asks first; the answer decides what expands.
+  // The limit counts items at every level, wherever they are.
+  void expandAllOfManyItemsAsksFirst_data() {
+    QTest::addColumn<QString>("shape");  // %1: the row, repeated
+    QTest::addColumn<int>("rows");       // of the row
+    QTest::addColumn<bool>("asks");
+    const int limit = static_cast<int>(TForm1::kExpandAllAsk);
+    QTest::newRow("at the limit, flat") << "[%1]" << limit << false;
+    QTest::newRow("above the limit, flat") << "[%1]" << limit + 1 << true;
+    QTest::newRow("above the limit, nested") << "{\"a\": [[%1]]}" << limit - 1 << true;
+  }
+  void expandAllOfManyItemsAsksFirst() {
+    QFETCH(QString, shape);
+    QFETCH(int, rows);
+    QFETCH(bool, asks);
+    QString row = QStringLiteral("0,").repeated(rows);
+    row.chop(1);
+    form->Memo1->SetText(shape.arg(row));
+    QTest::mouseClick(form->Button2, Qt::LeftButton);
+    QVERIFY(errors.isEmpty());
+    QTreeView* tree = form->TreeViewJson;
+    quillmere::app::TJsonTreeModel* model = form->TreeModel();
+    int asked = 0;
+    TForm1::TExpandChoice answer = TForm1::TExpandChoice::Cancel;
+    form->SetExpandConfirm([&] {
+      ++asked;
+      return answer;
+    });
+    QTest::mouseClick(form->Button3, Qt::LeftButton);
+    QCOMPARE(asked, asks ? 1 : 0);
+    QCOMPARE(tree->isExpanded(model->index(0, 0)), !asks);  // Cancel expands nothing
+    if (!asks) return;
+    answer = TForm1::TExpandChoice::FirstLevels;
+    QTest::mouseClick(form->Button3, Qt::LeftButton);
+    QCOMPARE(asked, 2);
+    QVERIFY(tree->isExpanded(model->index(0, 0)));
+    const QModelIndex first = model->IndexAt({0});
+    if (model->hasChildren(first)) {
+      QVERIFY(tree->isExpanded(first));
+      QVERIFY(!tree->isExpanded(model->IndexAt({0, 0})));
+    }
+  }
+
   void clickingAnItemShowsItsPathAndValue() {
     QTest::mouseClick(form->Button2, Qt::LeftButton);
     form->TreeViewJson->expandAll();
     quillmere::app::TJsonTreeModel* model = form->TreeModel();
     const QModelIndex root = model->index(0, 0);
     const QModelIndex array = model->index(2, 0, root);
-    struct Click {
-      QModelIndex item;
-      QString path;
-      QString text;
-    };
-    const Click clicks[] = {
+    const TClick clicks[] = {
         {model->index(0, 0, root), "$.foo", "bar"},
         {model->index(1, 0, root), "$.bar", "{\n\t\"key\": \"value\"\n}\n"},
         {model->index(1, 0, array), "$.array[1]", "20"},
@@ -251,14 +417,154 @@ class TstMainWindow : public QObject {
          "[\n\t100,\n\t200\n]\n"},
         {model->index(2, 0, model->index(2, 0, array)), "$.array[2].key2", "value2"},
     };
-    for (const Click& click : clicks) {
-      const QRect rect = form->TreeViewJson->visualRect(click.item);
-      QVERIFY(rect.isValid());
-      QTest::mouseClick(form->TreeViewJson->viewport(), Qt::LeftButton, {}, rect.center());
+    for (const TClick& click : clicks) {
+      QVERIFY(ClickItem(click.item));
       QCOMPARE(form->EditPath->text(), click.path);
       QCOMPARE(form->Memo2->Text(), click.text);
     }
     QVERIFY(errors.isEmpty());
+  }
+
+  // The current item shows its path and value however it was reached: the keys, Find, a
+  // handler. The root item has no value to show; the panes keep theirs.
+  void keyboardAndFindShowTheCurrentItem() {
+    QTest::mouseClick(form->Button2, Qt::LeftButton);
+    QTreeView* tree = form->TreeViewJson;
+    tree->expandAll();
+    tree->setFocus();
+    tree->setCurrentIndex(form->TreeModel()->index(0, 0));
+    struct Step {
+      Qt::Key key;
+      QString path;
+      QString text;
+    };
+    const Step steps[] = {
+        {Qt::Key_Down, "$.foo", "bar"},
+        {Qt::Key_Down, "$.bar", "{\n\t\"key\": \"value\"\n}\n"},
+        {Qt::Key_End, "$.array[2].key2", "value2"},
+        {Qt::Key_Up, "$.array[2].subarray[1]", "200"},
+        {Qt::Key_Home, "$.array[2].subarray[1]", "200"},
+        {Qt::Key_PageDown, "$.array[2].key2", "value2"},
+    };
+    for (const Step& step : steps) {
+      QTest::keyClick(tree, step.key);
+      QCOMPARE(form->EditPath->text(), step.path);
+      QCOMPARE(form->Memo2->Text(), step.text);
+    }
+
+    // Enter shows the current item again after a typed path.
+    form->EditPath->setText(QStringLiteral("$.foo"));
+    form->SearchEditButton1->trigger();
+    QCOMPARE(form->Memo2->Text(), QStringLiteral("bar"));
+    QTest::keyClick(tree, Qt::Key_Return);
+    QCOMPARE(form->EditPath->text(), QStringLiteral("$.array[2].key2"));
+    QCOMPARE(form->Memo2->Text(), QStringLiteral("value2"));
+
+    // A handler and Find make items current too.
+    tree->setCurrentIndex(form->TreeModel()->IndexAt({2, 1}));
+    QCOMPARE(form->EditPath->text(), QStringLiteral("$.array[1]"));
+    QCOMPARE(form->Memo2->Text(), QStringLiteral("20"));
+    quillmere::app::TFindBar* bar = form->Actions()->FindBar();
+    bar->Open();
+    QTest::keyClicks(bar->FindEdit, QStringLiteral("key1"));
+    QTRY_VERIFY(!bar->Finder()->IsRunning());
+    QTest::keySequence(form.get(), QKeySequence::FindNext);
+    QCOMPARE(form->EditPath->text(), QStringLiteral("$.array[2].key1"));
+    QCOMPARE(form->Memo2->Text(), QStringLiteral("value1"));
+    QVERIFY(errors.isEmpty());
+  }
+
+  // A click on the item that is current already shows it again.
+  void clickOnTheCurrentItemShowsItAgain() {
+    QTest::mouseClick(form->Button2, Qt::LeftButton);
+    QTreeView* tree = form->TreeViewJson;
+    tree->expandAll();
+    const QModelIndex foo = form->TreeModel()->IndexAt({0});
+    const QPoint at = tree->visualRect(foo).center();
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, at);
+    QCOMPARE(form->Memo2->Text(), QStringLiteral("bar"));
+    form->EditPath->setText(QStringLiteral("$.array[0]"));
+    form->SearchEditButton1->trigger();
+    QCOMPARE(form->Memo2->Text(), QStringLiteral("10"));
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, at);
+    QCOMPARE(form->EditPath->text(), QStringLiteral("$.foo"));
+    QCOMPARE(form->Memo2->Text(), QStringLiteral("bar"));
+  }
+
+  // The output pane colours JSON text only: a container's indented text, not a string
+  // value shown as it is, whose "-" would look like a number's sign.
+  void outputPaneColoursOnlyJsonText() {
+    form->Memo1->SetText(
+        QString::fromUtf16(u"{\"title\": \"Arri\u00E8re-sc\u00E8ne\", "
+                           u"\"n\": [1, -2], \"s\": -3}"));
+    QTest::mouseClick(form->Button2, Qt::LeftButton);
+    const auto formats = [&] {
+      return form->Memo2->Editor()->document()->firstBlock().layout()->formats().size();
+    };
+    struct Shown {
+      QList<int> rows;
+      QString text;
+      bool coloured;
+    };
+    const Shown values[] = {
+        {{0}, QString::fromUtf16(u"Arri\u00E8re-sc\u00E8ne"), false},
+        {{1}, "[\n\t1,\n\t-2\n]\n", true},
+        {{2}, "-3", false},
+        {{}, "", false},  // the root item shows nothing
+    };
+    for (const Shown& shown : values) {
+      form->TreeViewJson->setCurrentIndex(
+          form->TreeModel()->IndexAt({shown.rows.begin(), shown.rows.end()}));
+      if (shown.rows.isEmpty()) continue;
+      QCOMPARE(form->Memo2->Text(), shown.text);
+      QCOMPARE(form->Memo2->IsHighlighting(), shown.coloured);
+      QCoreApplication::processEvents();  // a colouring attached anew runs from the loop
+      QCOMPARE(formats() > 0, shown.coloured);
+    }
+    form->EditPath->setText(QStringLiteral("$."));
+    form->SearchEditButton1->trigger();
+    QVERIFY(form->Memo2->IsHighlighting());
+    form->EditPath->setText(QStringLiteral("$.title"));
+    form->SearchEditButton1->trigger();
+    QVERIFY(!form->Memo2->IsHighlighting());
+    QCoreApplication::processEvents();
+    QCOMPARE(formats(), 0);
+    // The input pane colours whatever it holds.
+    form->Memo1->SetText(QStringLiteral("-1"));
+    QVERIFY(form->Memo1->IsHighlighting());
+  }
+
+  // A failed Parse marks its line, in the text and beside it in the line numbers; the next
+  // successful Parse takes the mark away from both. Typing repaints only the typed line's
+  // part of the line numbers, which left a strip of the mark there.
+  void successfulParseTakesTheErrorMarkAway() {
+    QPlainTextEdit* editor = form->Memo1->Editor();
+    form->Memo1->SetText(QStringLiteral("{\"a\": 1,\n\"b\": "));
+    QTest::mouseClick(form->Button2, Qt::LeftButton);
+    QCOMPARE(errors.size(), 1);
+    QCOMPARE(form->Memo1->MarkedLine(), 1);
+    QWidget* gutter = editor->findChild<QWidget*>(QStringLiteral("LineNumbers"));
+    QVERIFY(gutter != nullptr);
+    const auto marked_pixels = [&] {
+      const QImage shot = form->screen()->grabWindow(form->winId()).toImage();
+      const QRect area(gutter->mapTo(form.get(), QPoint(0, 0)), gutter->size());
+      int count = 0;
+      for (int y = area.top(); y <= area.bottom(); ++y) {
+        for (int x = area.left(); x <= area.right(); ++x) {
+          count += shot.pixelColor(x, y) == quillmere::app::MarkedLineColour() ? 1 : 0;
+        }
+      }
+      return count;
+    };
+    QTRY_VERIFY(marked_pixels() > 0);
+
+    // Typed where the cursor was put: at the error, on the marked line.
+    QTest::keyClicks(editor, QStringLiteral("2}"));
+    QTest::mouseClick(form->Button2, Qt::LeftButton);
+    QCOMPARE(errors.size(), 1);
+    QCOMPARE(form->Memo1->MarkedLine(), -1);
+    QVERIFY(editor->extraSelections().isEmpty());
+    QTRY_COMPARE(marked_pixels(), 0);
   }
 
   void returnInThePathBoxRunsTheQuery() {
@@ -273,6 +579,46 @@ class TstMainWindow : public QObject {
     form->EditPath->setText(QStringLiteral("$.foo"));
     form->SearchEditButton1->trigger();
     QCOMPARE(form->Memo2->Text(), QStringLiteral("bar"));
+  }
+
+  // Return runs the query as it goes down. The error report is modal: dismissed with Return,
+  // the key's release reaches the path box and must not run the query (and the report) again.
+  void aReportedPathErrorIsReportedOnce() {
+    QTest::mouseClick(form->Button2, Qt::LeftButton);
+    form->EditPath->setFocus();
+    form->EditPath->setText(QStringLiteral("$.array[9]"));
+    QTest::keyClick(form->EditPath, Qt::Key_Return);
+    QCOMPARE(errors, QStringList{QStringLiteral("JSON path index out of bounds (3) \"array[9]\"")});
+    // The release of the Return that dismissed the report.
+    QTest::keyRelease(form->EditPath, Qt::Key_Return);
+    QCOMPARE(errors.size(), 1);
+    QTest::keyPress(form->EditPath, Qt::Key_Enter, Qt::KeypadModifier);
+    QCOMPARE(errors.size(), 2);
+  }
+
+  // The path a click shows, typed back with Return, shows the clicked item again: a name
+  // with a dot is a quoted step, not two names.
+  void aClickedPathTypedBackShowsTheSameItem() {
+    form->Memo1->SetText(QStringLiteral(R"({"a": {"b": 1}, "a.b": [2, {"": 3}]})"));
+    QTest::mouseClick(form->Button2, Qt::LeftButton);
+    form->TreeViewJson->expandAll();
+    quillmere::app::TJsonTreeModel* model = form->TreeModel();
+    const QModelIndex dotted = model->index(1, 0, model->index(0, 0));
+    const QModelIndex empty = model->index(0, 0, model->index(1, 0, dotted));
+    const TClick clicks[] = {
+        {dotted, R"($["a.b"])", "[\n\t2,\n\t{\n\t\t\"\": 3\n\t}\n]\n"},
+        {empty, R"($["a.b"][1][""])", "3"},
+    };
+    for (const TClick& click : clicks) {
+      QVERIFY(ClickItem(click.item));
+      QCOMPARE(form->EditPath->text(), click.path);
+      QCOMPARE(form->Memo2->Text(), click.text);
+      form->Memo2->SetText(QStringLiteral("old"));
+      form->EditPath->setFocus();
+      QTest::keyClick(form->EditPath, Qt::Key_Return);
+      QCOMPARE(form->Memo2->Text(), click.text);
+    }
+    QVERIFY(errors.isEmpty());
   }
 
   void queriesLeaveTheDocumentAlone() {
@@ -310,6 +656,62 @@ class TstMainWindow : public QObject {
     QCOMPARE(form->Memo2->Text(), QStringLiteral("1"));
   }
 
+  // The parser reads one value; the window says where the text it did not read begins
+  // and marks it, or that there was nothing to parse. Never through the error report.
+  void parseTellsWhatItDidNotRead_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("notice");
+    QTest::addColumn<QString>("tree");
+    QTest::addColumn<int>("marked");  // the marked line (from 0), or -1
+    QTest::addColumn<int>("cursor");
+    const QString unread = QStringLiteral(
+        "Only the first value was read: the text after it, from line %1, column %2, is "
+        "ignored.");
+    QTest::newRow("text after the object")
+        << "{\"a\":1} xyz" << unread.arg(1).arg(9) << "$\t$\n  a\t$.a\n"
+        << 0 << 8;
+    QTest::newRow("JSON Lines") << "{\"a\":1}\n{\"b\":2}\n{\"c\":3}\n"
+                                << unread.arg(2).arg(1) << "$\t$\n  a\t$.a\n"
+                                << 1 << 8;
+    QTest::newRow("after an array, indented")
+        << "[1]\n   ]" << unread.arg(2).arg(4) << "$\t$\n  Array[0]\t$[0]\n"
+        << 1 << 7;
+    QTest::newRow("blank") << " \n\t "
+                           << "Nothing to parse: the input is empty."
+                           << "$\t$\n"
+                           << -1 << -1;
+    QTest::newRow("white space after the document")
+        << "{\"a\":1}\n\n  " << QString() << "$\t$\n  a\t$.a\n"
+        << -1 << -1;
+  }
+  void parseTellsWhatItDidNotRead() {
+    QFETCH(QString, text);
+    QFETCH(QString, notice);
+    QFETCH(QString, tree);
+    QFETCH(int, marked);
+    QFETCH(int, cursor);
+    form->Memo1->SetText(text);
+    QTest::mouseClick(form->Button2, Qt::LeftButton);
+    QVERIFY(errors.isEmpty());
+    QCOMPARE(quillmere::app::DumpTree(*form->TreeModel()), tree);
+    QCOMPARE(form->NoticeLabel->text(), notice);
+    QCOMPARE(form->NoticeLabel->isVisible(), !notice.isEmpty());
+    QCOMPARE(form->Memo1->MarkedLine(), qsizetype{marked});
+    if (cursor >= 0) QCOMPARE(form->Memo1->CursorPosition(), qsizetype{cursor});
+    // Format (which changes where things are), and the next Parse of a whole document,
+    // take the notice away.
+    form->Memo1->SetText(QStringLiteral("{\"b\": 2} xyz"));
+    QTest::mouseClick(form->Button2, Qt::LeftButton);
+    QVERIFY(form->NoticeLabel->isVisible());
+    QTest::mouseClick(form->Button_format, Qt::LeftButton);
+    QVERIFY(!form->NoticeLabel->isVisible());
+    QTest::mouseClick(form->Button2, Qt::LeftButton);
+    QVERIFY(form->NoticeLabel->isVisible());
+    form->Memo1->SetText(QStringLiteral("{\"b\": 2}"));
+    QTest::mouseClick(form->Button2, Qt::LeftButton);
+    QVERIFY(!form->NoticeLabel->isVisible());
+  }
+
   void formatAndMinifyRewriteTheInputOnly() {
     QTest::mouseClick(form->Button2, Qt::LeftButton);
     form->Memo2->SetText(QStringLiteral("out"));
@@ -328,12 +730,28 @@ class TstMainWindow : public QObject {
   }
 
  private:
+  // A click on a tree item, with the path box's text and the output pane's text it gives.
+  struct TClick {
+    QModelIndex item;
+    QString path;
+    QString text;
+  };
+  // Clicks a tree item as the user does; false when the item is not on screen.
+  bool ClickItem(const QModelIndex& item) {
+    const QRect rect = form->TreeViewJson->visualRect(item);
+    if (!rect.isValid()) return false;
+    QTest::mouseClick(form->TreeViewJson->viewport(), Qt::LeftButton, {}, rect.center());
+    return true;
+  }
+
   std::unique_ptr<TForm1> form;
   QStringList errors;
 };
 
 int main(int argc, char** argv) {
+  const quillmere::testing::TOffscreenScreen screen(QSize(1280, 800));
   TApplication app(argc, argv);
+  const quillmere::testing::TTemporarySettings settings(QStringLiteral("tst_main_window"));
   TstMainWindow test;
   return QTest::qExec(&test, argc, argv);
 }

@@ -27,6 +27,7 @@
 #include "app/widgets/main_window.h"
 #include "app/widgets/memo.h"
 #include "model/json.h"
+#include "support/widget_test_environment.h"
 
 using quillmere::app::TApplication;
 using quillmere::app::TForm1;
@@ -218,6 +219,24 @@ class TstMainWindowLargeInput : public QObject {
     QCOMPARE(form->Memo1->CursorPosition(), wrong + 13);  // just past the unexpected string
   }
 
+  // A large Parse tells where the text it did not read begins, as an immediate one does.
+  void largeParseTellsWhatItDidNotRead() {
+    const QString text = large + QStringLiteral("\n[2]");
+    form->Memo1->SetText(text);
+    QTest::mouseClick(form->Button2, Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(!form->BackgroundTask()->IsRunning(), 60'000);
+    QVERIFY(errors.isEmpty());
+    QVERIFY(form->Document().WrappedArray());
+    const int line = static_cast<int>(large.count(u'\n')) + 2;
+    QCOMPARE(form->NoticeLabel->text(),
+             QStringLiteral("Only the first value was read: the text after it, from line %1, "
+                            "column 1, is ignored.")
+                 .arg(line));
+    QVERIFY(form->NoticeLabel->isVisible());
+    QCOMPARE(form->Memo1->MarkedLine(), line - 1);
+    QCOMPARE(form->Memo1->CursorPosition(), large.size() + 1);
+  }
+
   void failedParseMarksTheErrorInTheEditor_data() {
     QTest::addColumn<QString>("text");
     QTest::addColumn<int>("line");
@@ -250,7 +269,7 @@ class TstMainWindowLargeInput : public QObject {
     file.close();
     const TWindowState before = StateOf(*form);
 
-    // Cancelled: the input pane keeps its text.
+    // Cancelled: the input pane keeps its text, and Save its form.
     form->ImportFile(file.fileName());
     QVERIFY(form->BackgroundTask()->IsRunning());
     QCOMPARE(form->BusyPanel->Caption()->text(), QStringLiteral("Importing"));
@@ -258,6 +277,8 @@ class TstMainWindowLargeInput : public QObject {
     form->BackgroundTask()->Wait();
     QCoreApplication::processEvents();
     QCOMPARE(StateOf(*form), before);
+    QVERIFY(form->ImportedFile().isEmpty());
+    QVERIFY(!form->ImportedForm().ByteOrderMark);
 
     // Completed: the pane holds the file's text and nothing else changed.
     form->ImportFile(file.fileName());
@@ -265,6 +286,10 @@ class TstMainWindowLargeInput : public QObject {
     QVERIFY(errors.isEmpty());
     QCOMPARE(form->Memo1->Text(), large);
     QVERIFY(form->Memo1->IsLarge());
+    // Save would write the mark back.
+    QCOMPARE(form->ImportedFile(), file.fileName());
+    QVERIFY(form->ImportedForm().ByteOrderMark);
+    QVERIFY(form->ImportedForm().SavesAlike());
     TWindowState after = StateOf(*form);
     after.Memo1 = before.Memo1;
     QCOMPARE(after, before);
@@ -370,7 +395,10 @@ class TstMainWindowLargeInput : public QObject {
 };
 
 int main(int argc, char** argv) {
+  const quillmere::testing::TOffscreenScreen screen(QSize(1280, 800));
   TApplication app(argc, argv);
+  const quillmere::testing::TTemporarySettings settings(
+      QStringLiteral("tst_main_window_large_input"));
   TstMainWindowLargeInput test;
   return QTest::qExec(&test, argc, argv);
 }

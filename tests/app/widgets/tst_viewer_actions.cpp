@@ -5,6 +5,7 @@
 #include <QDropEvent>
 #include <QFile>
 #include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
@@ -15,6 +16,7 @@
 #include <QTemporaryDir>
 #include <QTreeView>
 #include <QUrl>
+#include <QWindow>
 #include <QtTest>
 #include <memory>
 
@@ -25,6 +27,7 @@
 #include "app/widgets/main_window.h"
 #include "app/widgets/memo.h"
 #include "support/initial_text.h"
+#include "support/widget_test_environment.h"
 
 using quillmere::app::TApplication;
 using quillmere::app::TForm1;
@@ -77,8 +80,9 @@ class TstViewerActions : public QObject {
     for (QAction* action : actions->FileMenu->actions()) {
       if (!action->isSeparator()) file_items << action->text();
     }
-    QCOMPARE(file_items, (QStringList{"&Open...", "Open &Recent", "&Save...", "&Import BSON...",
-                                      "&Export BSON...", "Copy as &Code"}));
+    QCOMPARE(file_items,
+             (QStringList{"&Open...", "Open &Recent", "Save", "Save As\u2026", "&Import BSON...",
+                          "&Export BSON...", "Copy as &Code", "Quit"}));
     QCOMPARE(actions->LevelMenu->actions().size(), 9);
   }
 
@@ -128,10 +132,10 @@ class TstViewerActions : public QObject {
                                 << QKeySequence("Ctrl+Shift+C") << "[1,{\"a\":null}]";
     QTest::newRow("root pointer") << "[1]" << QList<int>{} << QKeySequence("Ctrl+Shift+J") << "";
     QTest::newRow("root bracket") << "[1]" << QList<int>{} << QKeySequence("Ctrl+Shift+B") << "$";
-    // Names that the shown path cannot reach stay whole in the other two forms.
+    // Names the dotted form cannot carry stay whole in every form: the shown path quotes them.
     const QString odd = QStringLiteral("{\"a.b\": [{\"x/y~z\": \"q\\\"uote\"}]}");
     QTest::newRow("odd path") << odd << QList<int>{0, 0, 0} << QKeySequence("Ctrl+Shift+P")
-                              << "$.a.b[0].x/y~z";
+                              << "$[\"a.b\"][0][\"x/y~z\"]";
     QTest::newRow("odd pointer") << odd << QList<int>{0, 0, 0} << QKeySequence("Ctrl+Shift+J")
                                  << "/a.b/0/x~1y~0z";
     QTest::newRow("odd bracket") << odd << QList<int>{0, 0, 0} << QKeySequence("Ctrl+Shift+B")
@@ -286,10 +290,178 @@ class TstViewerActions : public QObject {
     QCOMPARE(actions->RecentFiles().Files(), QStringList{name});
     // A folder that does not exist is reported; the window carries on.
     answer = dir.filePath(QStringLiteral("no/such.json"));
-    actions->SaveAction->trigger();
+    QTest::keySequence(form.get(), QKeySequence(QStringLiteral("Ctrl+Shift+S")));
     QCOMPARE(errors.size(), 1);
     QVERIFY2(errors.first().startsWith(QStringLiteral("Cannot save file")),
              qPrintable(errors.first()));
+  }
+
+  // The title names the file the text came from, marked while the text differs from it;
+  // Save writes back there, Save As asks and takes the new name.
+  void saveWritesBackToTheOpenedFile() {
+    QTemporaryDir dir;
+    const QString first = dir.filePath(QStringLiteral("first.json"));
+    const QString second = dir.filePath(QStringLiteral("second.json"));
+    WriteFile(first, "{\"a\": 1}");
+    QList<TFileRequest> asked;
+    actions->SetFileChooser([&](TFileRequest request) {
+      asked << request;
+      return second;
+    });
+    const auto caption = [&] { return form->windowHandle()->title(); };
+    QCOMPARE(caption(), QStringLiteral("Quillmere"));
+    QPlainTextEdit* editor = form->Memo1->Editor();
+    editor->setFocus();
+    QTest::keyClicks(editor, QStringLiteral("x"));
+    QCOMPARE(caption(), QStringLiteral("Quillmere*"));
+
+    form->SetFileChooser([&] { return first; });
+    QTest::keySequence(form.get(), QKeySequence::Open);
+    QCOMPARE(caption(), QStringLiteral("first.json - Quillmere"));
+    editor->setFocus();
+    editor->moveCursor(QTextCursor::End);
+    QTest::keyClicks(editor, QStringLiteral(" "));
+    QCOMPARE(caption(), QStringLiteral("first.json* - Quillmere"));
+    QTest::keySequence(editor, QKeySequence::Undo);
+    QCOMPARE(caption(), QStringLiteral("first.json - Quillmere"));
+    QTest::keyClick(editor, Qt::Key_Return);
+
+    QTest::keySequence(form.get(), QKeySequence::Save);
+    QVERIFY(asked.isEmpty());
+    QCOMPARE(ReadFile(first), QByteArray("{\"a\": 1}\n"));
+    QCOMPARE(caption(), QStringLiteral("first.json - Quillmere"));
+
+    QTest::keySequence(form.get(), QKeySequence(QStringLiteral("Ctrl+Shift+S")));
+    QCOMPARE(asked, QList<TFileRequest>{TFileRequest::SaveText});
+    QCOMPARE(ReadFile(second), QByteArray("{\"a\": 1}\n"));
+    QCOMPARE(caption(), QStringLiteral("second.json - Quillmere"));
+    QCOMPARE(actions->RecentFiles().Files(), (QStringList{second, first}));
+    // A name's own "[*]" stays in the title.
+    form->SetCurrentFile(dir.filePath(QStringLiteral("a[*].json")));
+    QCOMPARE(caption(), QStringLiteral("a[*].json - Quillmere"));
+    form->SetCurrentFile(second);
+    // From now on Save writes the second file.
+    QTest::keyClick(editor, Qt::Key_Return);
+    QTest::keySequence(form.get(), QKeySequence::Save);
+    QCOMPARE(asked.size(), 1);
+    QCOMPARE(ReadFile(second), QByteArray("{\"a\": 1}\n\n"));
+    QCOMPARE(ReadFile(first), QByteArray("{\"a\": 1}\n"));
+    QVERIFY(errors.isEmpty());
+  }
+
+  // Quit closes the window, which remembers its size for the next run.
+  void quitClosesTheWindow() {
+    QVERIFY(!QSettings().contains(QStringLiteral("Window/Size")));
+    QTest::keySequence(form.get(), QKeySequence(QStringLiteral("Ctrl+Q")));
+    QVERIFY(!form->isVisible());
+    QCOMPARE(QSettings().value(QStringLiteral("Window/Size")).toSize(), form->size());
+  }
+
+  // Import then Save over the same file, with no edit between, gives the file's bytes:
+  // the byte-order mark and the kind of line break are written back as found, and every
+  // character the pane shows is the file's (separators, marks, spaces at line ends).
+  void importThenSaveGivesTheSameBytes_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::newRow("LF") << QByteArray("{\n  \"a\": 1\n}\n");
+    QTest::newRow("CR LF") << QByteArray("{\r\n  \"a\": 1\r\n}\r\n");
+    QTest::newRow("CR") << QByteArray("{\r  \"a\": 1\r}");
+    QTest::newRow("byte-order mark, CR LF") << QByteArray("\xEF\xBB\xBF[1,\r\n 2]   \r\n\r\n");
+    QTest::newRow("no line break") << QByteArray("[1]");
+    QTest::newRow("empty") << QByteArray();
+    QTest::newRow("other characters") << QByteArray(
+        "[\"\xE2\x80\xA8 \xEF\xBB\xBF \xC2\x85 \xC2\xA0 \x0C\x0B\x1F\x7F "
+        "\xEF\xBF\xBD \xF0\x9F\x98\x80\"]\t\r\n");
+  }
+  void importThenSaveGivesTheSameBytes() {
+    QFETCH(QByteArray, bytes);
+    QTemporaryDir dir;
+    const QString name = dir.filePath(QStringLiteral("doc.json"));
+    WriteFile(name, bytes);
+    bool asked = false;
+    actions->SetConfirmer([&](const QString&) { return asked = true; });
+    actions->SetFileChooser([&](TFileRequest) { return name; });
+    form->ImportFile(name);
+    QVERIFY(form->NoticeLabel->isHidden());
+    actions->SaveAction->trigger();
+    QVERIFY(errors.isEmpty());
+    QVERIFY(!asked);
+    QCOMPARE(ReadFile(name), bytes);
+  }
+
+  // What the pane cannot hold (bytes that are no UTF-8, NUL characters, line breaks of
+  // mixed kinds) is told on Import, and Save asks before it overwrites the file; saving
+  // elsewhere does not ask.
+  void importTellsAndSaveAsksWhatTheTextCannotHold_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("changes");
+    QTest::addColumn<QByteArray>("saved");
+    QTest::newRow("invalid UTF-8")
+        << QByteArray("[\"\xFF\xC3\"]\n") << "2 invalid UTF-8 sequences became U+FFFD"
+        << QByteArray("[\"\xEF\xBF\xBD\xEF\xBF\xBD\"]\n");
+    QTest::newRow("NUL") << QByteArray("[1,\0 2]", 7) << "1 NUL character was dropped"
+                         << QByteArray("[1, 2]");
+    QTest::newRow("mixed line breaks")
+        << QByteArray("[1,\r\n2,\n3]")
+        << "line breaks of mixed kinds (CR LF, LF) are saved as CR LF"
+        << QByteArray("[1,\r\n2,\r\n3]");
+    // The editor takes U+2029 for the end of a line.
+    QTest::newRow("paragraph separators")
+        << QByteArray("[1,\xE2\x80\xA9 2\xE2\x80\xA9]")
+        << "2 paragraph separators (U+2029) became line breaks" << QByteArray("[1,\n 2\n]");
+    QTest::newRow("all of them")
+        << QByteArray("\xEF\xBB\xBF[\"\x80\",\0\r1\r\n]", 14)
+        << "1 invalid UTF-8 sequence became U+FFFD; 1 NUL character was dropped; line breaks "
+           "of mixed kinds (CR LF, CR) are saved as CR"
+        << QByteArray("\xEF\xBB\xBF[\"\xEF\xBF\xBD\",\r1\r]");
+  }
+  void importTellsAndSaveAsksWhatTheTextCannotHold() {
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, changes);
+    QFETCH(QByteArray, saved);
+    QTemporaryDir dir;
+    const QString name = dir.filePath(QStringLiteral("doc.json"));
+    const QString other = dir.filePath(QStringLiteral("other.json"));
+    WriteFile(name, bytes);
+    form->ImportFile(name);
+    QVERIFY(form->NoticeLabel->isVisible());
+    QCOMPARE(form->NoticeLabel->text(),
+             QStringLiteral("Import changed the text: %1.").arg(changes));
+    // The notice stays after a Parse (which adds its own) and goes with the next text.
+    QTest::mouseClick(form->Button2, Qt::LeftButton);
+    QVERIFY(form->NoticeLabel->text().startsWith(QStringLiteral("Import changed the text")));
+
+    QStringList questions;
+    bool answer = false;
+    actions->SetConfirmer([&](const QString& question) {
+      questions << question;
+      return answer;
+    });
+    QString target = name;
+    actions->SetFileChooser([&](TFileRequest) { return target; });
+    actions->SaveAction->trigger();  // declined: the file stays as it was
+    const QString question =
+        QStringLiteral("Saving will not give back the bytes of \"%1\": %2. Save anyway?")
+            .arg(name, changes);
+    QCOMPARE(questions, QStringList{question});
+    QCOMPARE(ReadFile(name), bytes);
+    target = other;
+    actions->SaveAsAction->trigger();  // elsewhere: no question
+    QCOMPARE(questions.size(), 1);
+    QCOMPARE(ReadFile(other), saved);
+    target = name;
+    answer = true;
+    actions->SaveAsAction->trigger();
+    QCOMPARE(questions.size(), 2);
+    QCOMPARE(ReadFile(name), saved);
+    QVERIFY(errors.isEmpty());
+
+    // Text from elsewhere is saved as UTF-8 with LF, without asking.
+    form->Button6Click();
+    QVERIFY(form->NoticeLabel->isHidden());
+    form->Memo1->SetText(QStringLiteral("[1,\n2]"));
+    actions->SaveAction->trigger();
+    QCOMPARE(questions.size(), 2);
+    QCOMPARE(ReadFile(name), QByteArray("[1,\n2]"));
   }
 
   void bsonExportAndImportRoundTrip() {
@@ -386,6 +558,55 @@ class TstViewerActions : public QObject {
     QVERIFY(QSettings().value(QStringLiteral("RecentFiles")).toStringList().isEmpty());
   }
 
+  // Open and Open Recent show the new document: its tree, and nothing of the previous
+  // document in the path box and the output pane.
+  void openShowsTheNewDocument_data() {
+    QTest::addColumn<bool>("recent");
+    QTest::newRow("open") << false;
+    QTest::newRow("open recent") << true;
+  }
+  void openShowsTheNewDocument() {
+    QFETCH(bool, recent);
+    QTemporaryDir dir;
+    const QString name = dir.filePath(QStringLiteral("opened.json"));
+    WriteFile(name, "{\"opened\": [7]}");
+    if (recent) {
+      form->SetFileChooser([&] { return name; });
+      QTest::mouseClick(form->Button5, Qt::LeftButton);  // Import: into the recent files
+    }
+    form->Memo1->SetText(QStringLiteral("{\"foo\": \"bar\"}"));
+    QTest::mouseClick(form->Button2, Qt::LeftButton);
+    tree->setCurrentIndex(model->IndexAt({0}));
+    QCOMPARE(form->EditPath->text(), QStringLiteral("$.foo"));
+    QCOMPARE(form->Memo2->Text(), QStringLiteral("bar"));
+
+    form->SetFileChooser([&] { return name; });
+    if (recent) {
+      actions->RecentMenu->actions().at(0)->trigger();
+    } else {
+      actions->OpenAction->trigger();
+    }
+    QCOMPARE(form->Memo1->Text(), QStringLiteral("{\"opened\": [7]}"));
+    QCOMPARE(quillmere::app::DumpTree(*model),
+             QStringLiteral("$\t$\n  opened : []\t$.opened\n    Array[0]\t$.opened[0]\n"));
+    QVERIFY(form->EditPath->text().isEmpty());
+    QVERIFY(form->Memo2->Text().isEmpty());
+    QVERIFY(form->ChangedNotice->isHidden());
+    QVERIFY(errors.isEmpty());
+  }
+
+  // Import alone fills the input pane and leaves the tree, which the status bar then says.
+  void importLeavesTheTreeAndSaysSo() {
+    QTemporaryDir dir;
+    const QString name = dir.filePath(QStringLiteral("imported.json"));
+    WriteFile(name, "[1]");
+    QTest::mouseClick(form->Button2, Qt::LeftButton);
+    form->SetFileChooser([&] { return name; });
+    QTest::mouseClick(form->Button5, Qt::LeftButton);
+    QCOMPARE(quillmere::app::DumpTree(*model), QString::fromUtf8(kInitialTree));
+    QVERIFY(form->ChangedNotice->isVisible());
+  }
+
   // A file dropped anywhere on the window, the panes included, is imported and parsed.
   void droppedFileIsImportedAndParsed_data() {
     QTest::addColumn<QString>("target");
@@ -444,12 +665,10 @@ class TstViewerActions : public QObject {
 };
 
 int main(int argc, char** argv) {
+  const quillmere::testing::TOffscreenScreen screen(QSize(1280, 800));
   TApplication app(argc, argv);
   // Recent files are kept in a settings file of this run only.
-  QTemporaryDir settings;
-  QCoreApplication::setOrganizationName(QStringLiteral("QuillmereTest"));
-  QCoreApplication::setApplicationName(QStringLiteral("tst_viewer_actions"));
-  QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settings.path());
+  const quillmere::testing::TTemporarySettings settings(QStringLiteral("tst_viewer_actions"));
   TstViewerActions test;
   return QTest::qExec(&test, argc, argv);
 }
