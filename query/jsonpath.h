@@ -15,7 +15,8 @@
 // checked later, against a document. Evaluation raises only for resources (a regular
 // expression too large to run: EJsonPathError "Regular expression too large at offset n",
 // the offset of the match() or search() call; the caller's budget of steps:
-// EJsonPathBudgetError; memory) and where the model raises (a local date-time in a
+// EJsonPathBudgetError; memory), what the caller's progress callback raises (a
+// cancellation), and where the model raises (a local date-time in a
 // daylight-saving gap, ELocalTimeInvalid, as the serializer does). Nodelists keep
 // duplicates, so a short query may select far more nodes than the document holds
 // ($..*..*..*, $[0,0,0][0,0,0]...): a caller that runs queries it does not control sets a
@@ -48,6 +49,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <string>
@@ -130,6 +132,11 @@ struct TJsonPathLimits {
   // tests, a segment of a singular query, 16 members a name is looked for among, or 64
   // state visits of a regular expression's automaton.
   std::uint64_t Steps = std::numeric_limits<std::uint64_t>::max();
+  // Called on the evaluating thread after every kProgressSteps steps of work, with the
+  // steps so far; what it raises ends the evaluation and passes through (a caller that
+  // cancels raises its own error here).
+  static constexpr std::uint64_t kProgressSteps = std::uint64_t{1} << 16;
+  std::function<void(std::uint64_t Steps)> Progress = nullptr;
 };
 
 // The nodes a query selected, in the query's order (an object's members in their
@@ -150,6 +157,9 @@ class TJsonPathNodeList {
   std::int32_t Position(std::size_t Index) const noexcept;
   // The node's normalized path ("$['store']['book'][0]"), written now.
   std::u16string Path(std::size_t Index) const;
+  // The positions from the root down to the node (a member's position in its object, an
+  // element's index), root first; empty for the root.
+  std::vector<std::int32_t> Positions(std::size_t Index) const;
 
  private:
   friend class detail::TEvaluator;

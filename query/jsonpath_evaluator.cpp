@@ -114,6 +114,16 @@ std::u16string TJsonPathNodeList::Path(std::size_t Index) const {
   return path;
 }
 
+std::vector<std::int32_t> TJsonPathNodeList::Positions(std::size_t Index) const {
+  std::vector<std::int32_t> positions;
+  for (std::uint32_t link = FLinkOfNode[Index]; FLinks[link].Container != nullptr;
+       link = FLinks[link].Parent) {
+    positions.push_back(FLinks[link].Position);
+  }
+  std::reverse(positions.begin(), positions.end());
+  return positions;
+}
+
 namespace detail {
 
 namespace {
@@ -382,6 +392,11 @@ class TEvaluator {
   void Spend(std::uint64_t steps) {
     FSteps += steps;
     if (FSteps > FBudget) throw EJsonPathBudgetError(FBudget);
+    if (FSteps >= FNextProgress) ReportProgress();
+  }
+  void ReportProgress() {
+    FNextProgress = FSteps + TJsonPathLimits::kProgressSteps;
+    if (FProgress) FProgress(FSteps);
   }
 
   const TProgram& FProgram;
@@ -397,6 +412,9 @@ class TEvaluator {
   bool FHavePattern = false;
   std::uint64_t FSteps = 0;
   std::uint64_t FBudget = 0;
+  // No report is due without a progress callback.
+  std::uint64_t FNextProgress = std::numeric_limits<std::uint64_t>::max();
+  std::function<void(std::uint64_t)> FProgress;
   std::vector<TOperand> FAbsolute;
   std::vector<bool> FAbsoluteKnown;
 };
@@ -404,6 +422,10 @@ class TEvaluator {
 void TEvaluator::Run(const TJsonPathLimits& limits) {
   FOut.FLinks.PushBack({nullptr, kNone, -1});
   FBudget = limits.Steps;
+  if (limits.Progress) {
+    FProgress = limits.Progress;
+    FNextProgress = TJsonPathLimits::kProgressSteps;
+  }
   if (limits.Nodes == 0) return;
   FAbsolute.assign(FProgram.Queries.size(), TOperand());
   FAbsoluteKnown.assign(FProgram.Queries.size(), false);

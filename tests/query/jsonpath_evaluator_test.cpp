@@ -207,6 +207,32 @@ TEST(JsonPathEvaluatorTest, NodesKnowTheirLocation) {
   EXPECT_EQ(nodes.Container(1), array->Cell(0).ObjectValue());
   EXPECT_EQ(nodes.Position(1), 0);
   EXPECT_EQ(utf::Utf16ToUtf8(nodes.Path(1)), "$['a'][0]['b']");
+  // The positions down from the root: what a tree's rows are.
+  EXPECT_EQ(root.Positions(0), std::vector<std::int32_t>{});
+  EXPECT_EQ(nodes.Positions(0), std::vector<std::int32_t>{1});
+  EXPECT_EQ(nodes.Positions(1), (std::vector<std::int32_t>{0, 0, 0}));
+}
+
+// The progress callback runs every kProgressSteps steps with the steps so far, and what it
+// raises ends the evaluation (a caller's cancellation).
+TEST(JsonPathEvaluatorTest, ProgressReportsAndStops) {
+  TJsonArray document;
+  for (int i = 0; i < 100000; ++i) document.Add(i);
+  const TJsonPathQuery query = TJsonPathQuery::Parse(u"$[*]");
+  std::vector<std::uint64_t> reports;
+  TJsonPathLimits limits;
+  limits.Progress = [&reports](std::uint64_t steps) { reports.push_back(steps); };
+  EXPECT_EQ(query.Evaluate(document, limits).Count(), 100000u);
+  ASSERT_FALSE(reports.empty());
+  for (std::size_t i = 0; i < reports.size(); ++i) {
+    EXPECT_GE(reports[i], (i + 1) * TJsonPathLimits::kProgressSteps);
+  }
+  struct TStop {};
+  limits.Progress = [](std::uint64_t) { throw TStop(); };
+  EXPECT_THROW(query.Evaluate(document, limits), TStop);
+  // A small evaluation has no report to make.
+  limits.Progress = [](std::uint64_t) { ADD_FAILURE() << "reported"; };
+  EXPECT_EQ(TJsonPathQuery::Parse(u"$[0]").Evaluate(document, limits).Count(), 1u);
 }
 
 // The descendant segment visits nodes in document order, each before its descendants.
