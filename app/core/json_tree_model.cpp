@@ -69,6 +69,7 @@ void TJsonTreeModel::SetDocument(TJsonBaseObject* root) {
   FRoot = std::make_unique<TNode>();
   FRoot->Container = root != nullptr && root->Count() > 0 ? root : nullptr;
   FDocumentRoot = root;
+  FMarks.clear();
   endResetModel();
 }
 
@@ -76,7 +77,19 @@ void TJsonTreeModel::Clear() {
   beginResetModel();
   ReleaseItems(std::move(FRoot));
   FDocumentRoot = nullptr;
+  FMarks.clear();
   endResetModel();
+}
+
+void TJsonTreeModel::SetMarks(TItemKeys marks) {
+  FMarks = std::move(marks);
+}
+
+bool TJsonTreeModel::IsMarked(const QModelIndex& index) const {
+  const TNode* node = NodeOf(index);
+  if (node == nullptr || FMarks.empty()) return false;
+  if (node->Parent == nullptr) return FMarks.contains({nullptr, -1});
+  return FMarks.contains({node->Parent->Container, node->Row});
 }
 
 TJsonTreeModel::TNode* TJsonTreeModel::NodeOf(const QModelIndex& index) const {
@@ -235,6 +248,7 @@ bool TJsonTreeModel::hasChildren(const QModelIndex& parent) const {
 
 QVariant TJsonTreeModel::data(const QModelIndex& index, int role) const {
   if (!index.isValid()) return {};
+  if (role == MarkedRole) return IsMarked(index);
   if (index.column() == ValueColumn) {
     if (role != Qt::DisplayRole) return {};
     const TNode* node = NodeOf(index);

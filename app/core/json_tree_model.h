@@ -23,7 +23,9 @@
 
 #include <QAbstractItemModel>
 #include <QString>
+#include <functional>
 #include <memory>
+#include <unordered_set>
 #include <vector>
 
 namespace quillmere::json {
@@ -42,6 +44,23 @@ class TJsonTreeModel final : public QAbstractItemModel {
   static constexpr int LabelColumn = 0;
   static constexpr int ValueColumn = 1;
 
+  // True under this role for the marked items (the nodes of a path box query).
+  static constexpr int MarkedRole = Qt::UserRole + 2;
+
+  // An item by where its value lies: entry `Row` of `Holder`; the root item is (null, -1).
+  struct TItemKey {
+    const json::TJsonBaseObject* Holder = nullptr;
+    int Row = -1;
+    friend bool operator==(const TItemKey&, const TItemKey&) = default;
+  };
+  struct TItemKeyHash {
+    std::size_t operator()(const TItemKey& key) const noexcept {
+      return std::hash<const void*>()(key.Holder) ^
+             (std::hash<int>()(key.Row) * 0x9E3779B97F4A7C15ull);
+    }
+  };
+  using TItemKeys = std::unordered_set<TItemKey, TItemKeyHash>;
+
   // One step of an item's path below the root: a member by name or an element by index.
   struct TPathStep {
     bool Member = false;
@@ -58,6 +77,11 @@ class TJsonTreeModel final : public QAbstractItemModel {
   // Removes every item, the root included.
   void Clear();
   bool HasRootItem() const noexcept { return FRoot != nullptr; }
+  // Marks the items of `marks` (of the document shown) and unmarks every other; SetDocument
+  // and Clear unmark all. The views repaint themselves: no item's data signals a change.
+  void SetMarks(TItemKeys marks);
+  const TItemKeys& Marks() const noexcept { return FMarks; }
+  bool IsMarked(const QModelIndex& index) const;
   // The container shown under the root item (as given to SetDocument), or null.
   json::TJsonBaseObject* DocumentRoot() const noexcept { return FDocumentRoot; }
 
@@ -102,6 +126,7 @@ class TJsonTreeModel final : public QAbstractItemModel {
 
   std::unique_ptr<TNode> FRoot;
   json::TJsonBaseObject* FDocumentRoot = nullptr;
+  TItemKeys FMarks;
 };
 
 }  // namespace quillmere::app

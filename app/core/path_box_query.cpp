@@ -1,0 +1,91 @@
+#include "app/core/path_box_query.h"
+
+#include <QChar>
+
+#include "app/core/background_work.h"
+#include "app/core/path_query.h"
+#include "app/core/qt_text.h"
+#include "model/json_base.h"
+#include "model/json_value.h"
+#include "model/json_writer.h"
+
+namespace quillmere::app {
+
+std::optional<query::TJsonPathQuery> PathBoxQuery(const QString& path, bool wrapped_array) {
+  if (!path.startsWith(u'$') || AcceptsPathSyntax(path, wrapped_array)) return std::nullopt;
+  return query::TJsonPathQuery::Parse(U16View(path));
+}
+
+qsizetype QueryErrorCursor(const QString& typed, std::size_t offset) {
+  qsizetype pos = 0;
+  while (pos < typed.size() && typed[pos].unicode() <= 32) ++pos;
+  for (; offset > 0 && pos < typed.size(); --offset) {
+    const bool pair = QChar::isHighSurrogate(typed[pos].unicode()) && pos + 1 < typed.size() &&
+                      QChar::isLowSurrogate(typed[pos + 1].unicode());
+    pos += pair ? 2 : 1;
+  }
+  return pos;
+}
+
+query::TJsonPathNodeList RunPathBoxQuery(const query::TJsonPathQuery& query,
+                                         const json::TJsonBaseObject* tree_root,
+                                         TWorkControl* control) {
+  query::TJsonPathLimits limits;
+  if (control != nullptr) limits.Progress = [control](std::uint64_t) { control->CheckCancelled(); };
+  if (tree_root != nullptr) return query.Evaluate(*tree_root, limits);
+  // No document: the query's argument is a null, which lives as long as the node list.
+  static const json::TJsonDataValue kNull = [] {
+    json::TJsonDataValue cell;
+    cell.Reset();
+    return cell;
+  }();
+  return query.Evaluate(kNull, limits);
+}
+
+QString NodeListText(const query::TJsonPathNodeList& nodes, TWorkControl* control) {
+  return IndentedTextCancellable(
+      [&nodes](json::TJsonOutputWriter& writer) {
+        writer.OpenBlock(u'[');
+        for (std::size_t i = 0; i < nodes.Count(); ++i) {
+          if (i > 0) writer.WriteComma(u',');
+          json::WriteTo(nodes.Value(i), writer);
+        }
+        writer.CloseBlock(u']');
+      },
+      control);
+}
+
+QString MatchCountText(std::size_t count) {
+  if (count == 0) return QStringLiteral("No matches");
+  if (count == 1) return QStringLiteral("1 match");
+  return QStringLiteral("%1 matches").arg(count);
+}
+
+std::vector<int> NodeRows(const query::TJsonPathNodeList& nodes, std::size_t index) {
+  const std::vector<std::int32_t> positions = nodes.Positions(index);
+  return {positions.begin(), positions.end()};
+}
+
+TJsonTreeModel::TItemKeys NodeItemKeys(const query::TJsonPathNodeList& nodes,
+                                       TWorkControl* control) {
+  constexpr std::size_t kStopEvery = 1 << 16;
+  TJsonTreeModel::TItemKeys keys;
+  keys.reserve(nodes.Count());
+  for (std::size_t i = 0; i < nodes.Count(); ++i) {
+    if (control != nullptr && i % kStopEvery == kStopEvery - 1) control->CheckCancelled();
+    keys.insert({nodes.Container(i), nodes.Position(i)});
+  }
+  return keys;
+}
+
+TPathBoxResult RunPathBoxQueryForPane(const query::TJsonPathQuery& query,
+                                      const json::TJsonBaseObject* tree_root,
+                                      TWorkControl* control) {
+  TPathBoxResult result;
+  result.Nodes = RunPathBoxQuery(query, tree_root, control);
+  result.Marks = NodeItemKeys(result.Nodes, control);
+  result.Text = PreparePaneText(NodeListText(result.Nodes, control));
+  return result;
+}
+
+}  // namespace quillmere::app
