@@ -243,7 +243,7 @@ void TForm1::BuildLayout() {
   path_row->Place(Label1, {0, 12, 81, 17});
   EditPath = new QLineEdit(path_row);
   EditPath->setObjectName(QStringLiteral("EditPath"));
-  path_row->Place(EditPath, {86, 11, 253, 22}, akLeft | akTop | akRight | akBottom);
+  path_row->Place(EditPath, {86, 11, 283, 22}, akLeft | akTop | akRight | akBottom);
   SearchEditButton1 = EditPath->addAction(style()->standardIcon(QStyle::SP_FileDialogContentsView),
                                           QLineEdit::TrailingPosition);
   SearchEditButton1->setObjectName(QStringLiteral("SearchEditButton1"));

@@ -43,7 +43,7 @@ TPathBoxResults::TPathBoxResults(TForm1* form, QWidget* row) : QObject(form), FF
   CountLabel->setObjectName(QStringLiteral("QueryCount"));
   CountLabel->setToolTip(QStringLiteral("Nodes the JSONPath query selects (F3 / Shift+F3)"));
   if (auto* panel = qobject_cast<TAnchoredPanel*>(row)) {
-    panel->Place(CountLabel, {345, 12, 150, 17}, akTop | akRight);
+    panel->Place(CountLabel, {375, 12, 120, 17}, akTop | akRight);
   }
   QTreeView* tree = FForm->TreeViewJson;
   tree->setItemDelegate(new TMarkDelegate(tree));
