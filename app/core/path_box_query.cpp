@@ -12,8 +12,16 @@
 namespace quillmere::app {
 
 std::optional<query::TJsonPathQuery> PathBoxQuery(const QString& path, bool wrapped_array) {
-  if (!path.startsWith(u'$') || AcceptsPathSyntax(path, wrapped_array)) return std::nullopt;
-  return query::TJsonPathQuery::Parse(U16View(path));
+  if (!path.startsWith(u'$')) return std::nullopt;
+  if (!AcceptsPathSyntax(path, wrapped_array)) return query::TJsonPathQuery::Parse(U16View(path));
+  if (!wrapped_array || AcceptsPathSyntax(path, false)) return std::nullopt;
+  // A path only through the wrapping: "$..a" is myJsonArray.a there, which always fails
+  // (an array has no members). Such a text runs as the query it is, if it is one.
+  try {
+    return query::TJsonPathQuery::Parse(U16View(path));
+  } catch (const query::EJsonPathError&) {
+    return std::nullopt;
+  }
 }
 
 qsizetype QueryErrorCursor(const QString& typed, std::size_t offset) {

@@ -31,7 +31,9 @@ class TWorkControl;
 // The query the path box runs for `path` (typed and trimmed, TrimTypedPath): none when the
 // path syntax accepts it, or when it does not start with "$" (EvaluatePath then reads it or
 // reports its path error); else the compiled query. Raises EJsonPathError for a text that
-// starts with "$" and is neither a path nor a query.
+// starts with "$" and is neither a path nor a query. For a wrapped top-level array, a text
+// that the path syntax accepts only through the wrapping ("$..a", read as myJsonArray.a,
+// which always fails) is a query when it is one.
 std::optional<query::TJsonPathQuery> PathBoxQuery(const QString& path, bool wrapped_array);
 
 // The path box's cursor position (UTF-16 units in `typed`, the box's whole text) for a query

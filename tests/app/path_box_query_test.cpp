@@ -104,11 +104,18 @@ TEST(PathBoxQuery, RootIsTheTreesRoot) {
   TViewerDocument wrapped;
   wrapped.Parse(QStringLiteral("[1, [2, 3]]"));
   ASSERT_TRUE(wrapped.WrappedArray());
-  ExpectOutcomes(wrapped, {
-                              {"$[1][0]", "2", "", ""},  // a path into the wrapper's array
-                              {"$[*]", "[\n\t1,\n\t[\n\t\t2,\n\t\t3\n\t]\n]\n", "2 matches", ""},
-                              {"$..[1]", "[\n\t[\n\t\t2,\n\t\t3\n\t],\n\t3\n]\n", "2 matches", ""},
-                          });
+  ExpectOutcomes(wrapped,
+                 {
+                     {"$[1][0]", "2", "", ""},  // a path into the wrapper's array
+                     {"$[*]", "[\n\t1,\n\t[\n\t\t2,\n\t\t3\n\t]\n]\n", "2 matches", ""},
+                     {"$..[1]", "[\n\t[\n\t\t2,\n\t\t3\n\t],\n\t3\n]\n", "2 matches", ""},
+                     // Paths only through the wrapping: a query when it is one.
+                     {"$..*", "[\n\t1,\n\t[\n\t\t2,\n\t\t3\n\t],\n\t2,\n\t3\n]\n", "4 matches", ""},
+                     {"$.[0]", "1", "", ""},
+                 });
+  TViewerDocument records;
+  records.Parse(QStringLiteral(R"([{"a": 1}, {"b": 2}])"));
+  ExpectOutcomes(records, {{"$..a", "[\n\t1\n]\n", "1 match", ""}});
   // No document: "$" is a null.
   const TViewerDocument none;
   ExpectOutcomes(none, {
