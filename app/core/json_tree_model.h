@@ -25,6 +25,7 @@
 #include <QString>
 #include <functional>
 #include <memory>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -61,6 +62,10 @@ class TJsonTreeModel final : public QAbstractItemModel {
   };
   using TItemKeys = std::unordered_set<TItemKey, TItemKeyHash>;
 
+  // The rows a filtered tree shows: per container, the positions of its entries that stay,
+  // ascending. A container it does not name shows none of its entries.
+  using TRowFilter = std::unordered_map<const json::TJsonBaseObject*, std::vector<int>>;
+
   // One step of an item's path below the root: a member by name or an element by index.
   struct TPathStep {
     bool Member = false;
@@ -82,6 +87,12 @@ class TJsonTreeModel final : public QAbstractItemModel {
   void SetMarks(TItemKeys marks);
   const TItemKeys& Marks() const noexcept { return FMarks; }
   bool IsMarked(const QModelIndex& index) const;
+  // Shows only the entries `filter` names (the root item always), or every entry again for
+  // none; resets the model. SetDocument and Clear drop the filter. While it holds, a row of
+  // an item is its place among the entries shown, and IndexAt takes positions in the
+  // document as ever (an entry not shown gives an invalid item).
+  void SetRowFilter(std::shared_ptr<const TRowFilter> filter);
+  bool IsFiltered() const noexcept { return FFilter != nullptr; }
   // The container shown under the root item (as given to SetDocument), or null.
   json::TJsonBaseObject* DocumentRoot() const noexcept { return FDocumentRoot; }
 
@@ -118,15 +129,27 @@ class TJsonTreeModel final : public QAbstractItemModel {
   QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
   Qt::ItemFlags flags(const QModelIndex& index) const override;
 
+ signals:
+  // The document shown is about to be replaced or dropped (SetDocument, Clear), before the
+  // model resets: whoever holds on to the old document lets go of it here.
+  void DocumentAboutToChange();
+
  private:
+  // The entries of `holder` shown, and between positions in `holder` and rows.
+  int ShownCount(const json::TJsonBaseObject* holder) const;
+  int PositionOfRow(const json::TJsonBaseObject* holder, int row) const;
+  int RowOfPosition(const json::TJsonBaseObject* holder, int position) const;
+
   struct TNode;
   TNode* NodeOf(const QModelIndex& index) const;
+  int RowOf(const TNode* node) const;
   TNode* ChildNode(TNode* parent, int row) const;
   static void ReleaseItems(std::unique_ptr<TNode> root) noexcept;
 
   std::unique_ptr<TNode> FRoot;
   json::TJsonBaseObject* FDocumentRoot = nullptr;
   TItemKeys FMarks;
+  std::shared_ptr<const TRowFilter> FFilter;
 };
 
 }  // namespace quillmere::app

@@ -1,6 +1,7 @@
 #include "app/core/path_box_query.h"
 
 #include <QChar>
+#include <algorithm>
 
 #include "app/core/background_work.h"
 #include "app/core/path_query.h"
@@ -10,6 +11,13 @@
 #include "model/json_writer.h"
 
 namespace quillmere::app {
+
+namespace {
+
+// Work on every node stops this often to see whether it is cancelled.
+constexpr std::size_t kStopEvery = 1 << 16;
+
+}  // namespace
 
 std::optional<query::TJsonPathQuery> PathBoxQuery(const QString& path, bool wrapped_array) {
   if (!path.startsWith(u'$')) return std::nullopt;
@@ -76,7 +84,6 @@ std::vector<int> NodeRows(const query::TJsonPathNodeList& nodes, std::size_t ind
 
 TJsonTreeModel::TItemKeys NodeItemKeys(const query::TJsonPathNodeList& nodes,
                                        TWorkControl* control) {
-  constexpr std::size_t kStopEvery = 1 << 16;
   TJsonTreeModel::TItemKeys keys;
   keys.reserve(nodes.Count());
   for (std::size_t i = 0; i < nodes.Count(); ++i) {
@@ -86,12 +93,35 @@ TJsonTreeModel::TItemKeys NodeItemKeys(const query::TJsonPathNodeList& nodes,
   return keys;
 }
 
+TJsonTreeModel::TRowFilter NodeRowFilter(const query::TJsonPathNodeList& nodes,
+                                         const json::TJsonBaseObject* tree_root,
+                                         TWorkControl* control) {
+  TJsonTreeModel::TRowFilter filter;
+  for (std::size_t i = 0; i < nodes.Count(); ++i) {
+    if (control != nullptr && i % kStopEvery == kStopEvery - 1) control->CheckCancelled();
+    const json::TJsonBaseObject* holder = tree_root;
+    for (const std::int32_t position : nodes.Positions(i)) {
+      std::vector<int>& shown = filter[holder];
+      // Nodes come mostly in document order: an ancestor's position repeats in a row.
+      if (shown.empty() || shown.back() != position) shown.push_back(position);
+      holder = TJsonTreeModel::ChildContainer(*holder, position);
+    }
+  }
+  for (auto& [holder, shown] : filter) {
+    std::sort(shown.begin(), shown.end());
+    shown.erase(std::unique(shown.begin(), shown.end()), shown.end());
+  }
+  return filter;
+}
+
 TPathBoxResult RunPathBoxQueryForPane(const query::TJsonPathQuery& query,
                                       const json::TJsonBaseObject* tree_root,
                                       TWorkControl* control) {
   TPathBoxResult result;
   result.Nodes = RunPathBoxQuery(query, tree_root, control);
   result.Marks = NodeItemKeys(result.Nodes, control);
+  result.Filter = std::make_shared<const TJsonTreeModel::TRowFilter>(
+      NodeRowFilter(result.Nodes, tree_root, control));
   result.Text = PreparePaneText(NodeListText(result.Nodes, control));
   return result;
 }

@@ -13,6 +13,7 @@
 
 #include <QString>
 #include <cstddef>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -62,11 +63,18 @@ std::vector<int> NodeRows(const query::TJsonPathNodeList& nodes, std::size_t ind
 TJsonTreeModel::TItemKeys NodeItemKeys(const query::TJsonPathNodeList& nodes,
                                        TWorkControl* control = nullptr);
 
-// A query's outcome made off the user-interface thread: its nodes, their tree items and the
-// output pane's text.
+// The rows of a tree of `tree_root` (as given to the tree model) that shows only the items
+// of `nodes` and their ancestors. With `control`, a stopping point every few thousand nodes.
+TJsonTreeModel::TRowFilter NodeRowFilter(const query::TJsonPathNodeList& nodes,
+                                         const json::TJsonBaseObject* tree_root,
+                                         TWorkControl* control = nullptr);
+
+// A query's outcome made off the user-interface thread: its nodes, their tree items, the
+// rows of a tree of those items and the output pane's text.
 struct TPathBoxResult {
   query::TJsonPathNodeList Nodes;
   TJsonTreeModel::TItemKeys Marks;
+  std::shared_ptr<const TJsonTreeModel::TRowFilter> Filter;
   TPreparedPaneText Text;
 };
 TPathBoxResult RunPathBoxQueryForPane(const query::TJsonPathQuery& query,

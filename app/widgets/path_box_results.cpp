@@ -1,6 +1,9 @@
 #include "app/widgets/path_box_results.h"
 
+#include <QAction>
+#include <QKeySequence>
 #include <QLabel>
+#include <QSignalBlocker>
 #include <QStyledItemDelegate>
 #include <QTreeView>
 #include <functional>
@@ -10,6 +13,7 @@
 #include "app/core/path_box_query.h"
 #include "app/core/viewer_document.h"
 #include "app/widgets/anchored_panel.h"
+#include "app/widgets/application.h"
 #include "app/widgets/background_task.h"
 #include "app/widgets/busy_panel.h"
 #include "app/widgets/find_bar.h"
@@ -47,8 +51,16 @@ TPathBoxResults::TPathBoxResults(TForm1* form, QWidget* row) : QObject(form), FF
   }
   QTreeView* tree = FForm->TreeViewJson;
   tree->setItemDelegate(new TMarkDelegate(tree));
-  // The nodes point into the shown document, which may go once the reset begins.
-  connect(FForm->TreeModel(), &QAbstractItemModel::modelAboutToBeReset, this,
+  OnlyMatchesAction = new QAction(QStringLiteral("Show Only &Matches"), FForm);
+  OnlyMatchesAction->setObjectName(QStringLiteral("OnlyMatchesAction"));
+  OnlyMatchesAction->setShortcut(QKeySequence(QStringLiteral("Ctrl+Shift+M")));
+  OnlyMatchesAction->setCheckable(true);
+  OnlyMatchesAction->setEnabled(false);
+  FForm->addAction(OnlyMatchesAction);
+  connect(OnlyMatchesAction, &QAction::toggled, this,
+          [this](bool only) { RunHandler([this, only] { ShowOnlyMatches(only); }); });
+  // The nodes point into the shown document, which may go once it is replaced.
+  connect(FForm->TreeModel(), &TJsonTreeModel::DocumentAboutToChange, this,
           &TPathBoxResults::Clear);
 }
 
@@ -68,20 +80,64 @@ void TPathBoxResults::Run(query::TJsonPathQuery query) {
         FForm->Memo2->SetPreparedText(std::move(result.Text));
         FForm->TreeModel()->SetMarks(std::move(result.Marks));
         FNodes = std::make_unique<query::TJsonPathNodeList>(std::move(result.Nodes));
+        FFilter = std::move(result.Filter);
         FCurrent = -1;
         UpdateCount();
+        OnlyMatchesAction->setEnabled(true);
+        if (OnlyMatchesAction->isChecked()) ApplyFilter();
         FForm->TreeViewJson->viewport()->update();
       });
 }
 
 void TPathBoxResults::Clear() {
   FNodes.reset();
+  FFilter.reset();
   FCurrent = -1;
-  if (!FForm->TreeModel()->Marks().empty()) {
-    FForm->TreeModel()->SetMarks({});
+  {
+    const QSignalBlocker blocker(OnlyMatchesAction);
+    OnlyMatchesAction->setChecked(false);
+  }
+  OnlyMatchesAction->setEnabled(false);
+  TJsonTreeModel* model = FForm->TreeModel();
+  if (model->IsFiltered()) model->SetRowFilter(nullptr);
+  if (!model->Marks().empty()) {
+    model->SetMarks({});
     FForm->TreeViewJson->viewport()->update();
   }
   UpdateCount();
+}
+
+void TPathBoxResults::ShowOnlyMatches(bool only) {
+  if (only && !FFilter) return;  // nothing to show only
+  if (OnlyMatchesAction->isChecked() != only) {
+    OnlyMatchesAction->setChecked(only);  // toggles back into here
+    return;
+  }
+  if (only) return ApplyFilter();
+  FForm->TreeModel()->SetRowFilter(nullptr);
+  // Back in the whole tree, at the node stepped to last.
+  if (FCurrent >= 0) {
+    RevealTreeItem(FForm->TreeViewJson, FForm->TreeModel()->IndexAt(
+                                            NodeRows(*FNodes, static_cast<std::size_t>(FCurrent))));
+  }
+}
+
+void TPathBoxResults::ApplyFilter() {
+  if (!FFilter) return;
+  QTreeView* tree = FForm->TreeViewJson;
+  FForm->TreeModel()->SetRowFilter(FFilter);
+  // The items shown are the nodes and the way to them: open that way unless it is long.
+  std::size_t shown = 0;
+  for (const auto& entry : *FFilter) shown += entry.second.size();
+  if (shown <= TForm1::kExpandAllAsk) {
+    tree->expandRecursively(FForm->TreeModel()->index(0, 0), TForm1::kMaxExpandDepth);
+  } else {
+    tree->expand(FForm->TreeModel()->index(0, 0));
+  }
+  if (FCurrent >= 0) {
+    RevealTreeItem(
+        tree, FForm->TreeModel()->IndexAt(NodeRows(*FNodes, static_cast<std::size_t>(FCurrent))));
+  }
 }
 
 bool TPathBoxResults::HasMatches() const {

@@ -5,7 +5,7 @@
 // progress row and Cancel when it takes a while; its outcome (nodes, marks, output text)
 // is applied in one step when it has finished, so a cancelled query changes nothing. The
 // nodes point into the shown document: they are dropped when the tree model is about to
-// be reset (Parse, Clear), before that document may go.
+// replaced (Parse, Clear), before that document may go.
 #pragma once
 
 #include <QObject>
@@ -13,6 +13,9 @@
 #include <cstddef>
 #include <memory>
 
+#include "app/core/json_tree_model.h"
+
+class QAction;
 class QLabel;
 class QTreeView;
 
@@ -47,13 +50,20 @@ class TPathBoxResults : public QObject {
   // around; expands its ancestors and scrolls to it. Nothing without nodes.
   void Step(int direction);
 
+  // Checked: the tree shows only the nodes' items and their ancestors (View > Show Only
+  // Matches, Ctrl+Shift+M); enabled while there are nodes. Unchecked by Clear.
+  void ShowOnlyMatches(bool only);
+
   QLabel* CountLabel;
+  QAction* OnlyMatchesAction;
 
  private:
   void UpdateCount();
+  void ApplyFilter();
 
   TForm1* FForm;
   std::unique_ptr<query::TJsonPathNodeList> FNodes;
+  std::shared_ptr<const TJsonTreeModel::TRowFilter> FFilter;
   std::ptrdiff_t FCurrent = -1;
 };
 

@@ -153,6 +153,7 @@ void TViewerActions::BuildViewMenu() {
   ViewMenu->addAction(FindAction);
   ViewMenu->addAction(FindNextAction);
   ViewMenu->addAction(FindPreviousAction);
+  ViewMenu->addAction(FForm->PathBoxResults()->OnlyMatchesAction);
   ViewMenu->addSeparator();
   auto* expand_all = AddAction(FForm, QStringLiteral("&Expand All"), "ExpandAllAction", {},
                                [this] { FForm->Button3Click(); });

@@ -10,6 +10,7 @@
 
 #include "app/core/json_tree_model.h"
 #include "app/core/path_query.h"
+#include "app/core/tree_dump.h"
 #include "app/core/viewer_document.h"
 #include "cancel_at_step.h"
 #include "model/json.h"
@@ -193,6 +194,49 @@ TEST(PathBoxQuery, NodeRowsFindTheTreeItems) {
   EXPECT_FALSE(marked({1, 1}));
   model.SetDocument(document.TreeRoot());
   EXPECT_FALSE(marked({}));
+}
+
+// The filtered tree shows the nodes' items and their ancestors, each item's row its place
+// among the entries shown; positions still lead to the items shown.
+TEST(PathBoxQuery, RowFilterShowsNodesAndAncestors) {
+  TViewerDocument document;
+  document.Parse(kDocument);
+  TJsonTreeModel model;
+  model.SetDocument(document.TreeRoot());
+  const QString full = DumpTree(model);
+  const query::TJsonPathNodeList nodes =
+      RunPathBoxQuery(query::TJsonPathQuery::Parse(u"$..[1]"), document.TreeRoot());
+  model.SetRowFilter(std::make_shared<const TJsonTreeModel::TRowFilter>(
+      NodeRowFilter(nodes, document.TreeRoot())));
+  EXPECT_TRUE(model.IsFiltered());
+  EXPECT_EQ(Utf8(DumpTree(model)),
+            "$\t$\n"
+            "  array : []\t$.array\n"
+            "    Array[1]\t$.array[1]\n"
+            "    Array[2] : {}\t$.array[2]\n"
+            "      subarray : []\t$.array[2].subarray\n"
+            "        Array[1]\t$.array[2].subarray[1]\n"
+            "  m : []\t$.m\n"
+            "    Array[0] : []\t$.m[0]\n"
+            "      Array[1]\t$.m[0][1]\n");
+  const QModelIndex deep = model.IndexAt({1, 2, 1, 1});
+  ASSERT_TRUE(deep.isValid());
+  EXPECT_EQ(deep.row(), 0);
+  EXPECT_EQ(deep.parent().row(), 0);           // subarray, the only entry shown of its object
+  EXPECT_EQ(deep.parent().parent().row(), 1);  // Array[2], after Array[1]
+  EXPECT_EQ(Utf8(model.Path(deep)), "$.array[2].subarray[1]");
+  EXPECT_EQ(model.Cell(deep), &nodes.Value(1));
+  EXPECT_FALSE(model.IndexAt({0}).isValid());     // foo: not shown
+  EXPECT_FALSE(model.IndexAt({1, 0}).isValid());  // array[0]
+  EXPECT_EQ(model.MadeChildren(model.IndexAt({1})).size(), 2u);
+  model.SetRowFilter(nullptr);
+  EXPECT_EQ(DumpTree(model), full);
+  // A new document drops the filter.
+  model.SetRowFilter(std::make_shared<const TJsonTreeModel::TRowFilter>());
+  EXPECT_EQ(model.rowCount(model.index(0, 0)), 0);
+  model.SetDocument(document.TreeRoot());
+  EXPECT_FALSE(model.IsFiltered());
+  EXPECT_EQ(DumpTree(model), full);
 }
 
 TEST(PathBoxQuery, StopsAtEveryStoppingPoint) {

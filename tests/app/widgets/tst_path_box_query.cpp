@@ -3,6 +3,7 @@
 // a query's outcome (a path, a Parse, Cancel).
 #include "app/widgets/path_box_results.h"
 
+#include <QAction>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -11,14 +12,17 @@
 #include <memory>
 
 #include "app/core/json_tree_model.h"
+#include "app/core/tree_dump.h"
 #include "app/widgets/application.h"
 #include "app/widgets/background_task.h"
 #include "app/widgets/find_bar.h"
 #include "app/widgets/main_window.h"
 #include "app/widgets/memo.h"
 #include "app/widgets/viewer_actions.h"
+#include "support/initial_text.h"
 #include "support/widget_test_environment.h"
 
+using quillmere::app::DumpTree;
 using quillmere::app::TApplication;
 using quillmere::app::TForm1;
 using quillmere::app::TJsonTreeModel;
@@ -166,6 +170,48 @@ class TstPathBoxQuery : public QObject {
     QCOMPARE(form->Memo2->Text(), QStringLiteral("[\n\t10\n]\n"));
     QCOMPARE(form->PathBoxResults()->CountLabel->text(), QStringLiteral("1 match"));
     QVERIFY(model->IsMarked(model->IndexAt({2, 0})));
+  }
+
+  // Show Only Matches: the tree holds the nodes' items and the way to them, opened; F3 goes
+  // on through them; unchecked, the whole tree is back at the node stepped to last. A path
+  // or a Parse ends it.
+  void onlyMatches() {
+    QAction* only = form->PathBoxResults()->OnlyMatchesAction;
+    QVERIFY(!only->isEnabled());
+    RunQuery(QStringLiteral("$..[?@ == 'value2' || @ == 100]"));
+    QVERIFY(only->isEnabled());
+    tree->setFocus();
+    QTest::keySequence(form.get(), QKeySequence(QStringLiteral("Ctrl+Shift+M")));
+    QVERIFY(only->isChecked());
+    QCOMPARE(DumpTree(*model), QStringLiteral("$\t$\n"
+                                              "  array : []\t$.array\n"
+                                              "    Array[2] : {}\t$.array[2]\n"
+                                              "      subarray : []\t$.array[2].subarray\n"
+                                              "        Array[0]\t$.array[2].subarray[0]\n"
+                                              "      key2\t$.array[2].key2\n"));
+    QVERIFY(tree->isExpanded(model->IndexAt({2, 2, 1})));
+    QTest::keySequence(form.get(), QKeySequence::FindPrevious);
+    QCOMPARE(model->Path(tree->currentIndex()), QStringLiteral("$.array[2].subarray[0]"));
+    QTest::keySequence(form.get(), QKeySequence(QStringLiteral("Ctrl+Shift+M")));
+    QVERIFY(!only->isChecked());
+    QCOMPARE(DumpTree(*model), QString::fromUtf8(quillmere::testing::kInitialTree));
+    QCOMPARE(model->Path(tree->currentIndex()), QStringLiteral("$.array[2].subarray[0]"));
+    only->trigger();
+    QVERIFY(model->IsFiltered());
+    form->EditPath->setText(QStringLiteral("$.foo"));
+    QTest::keyClick(form->EditPath, Qt::Key_Return);
+    QVERIFY(!model->IsFiltered());
+    QVERIFY(!only->isChecked());
+    QVERIFY(!only->isEnabled());
+    RunQuery(QStringLiteral("$.*"));  // a path: a member named "*"
+    QVERIFY(!only->isEnabled());
+    RunQuery(QStringLiteral("$[*]"));
+    only->trigger();
+    QTest::mouseClick(form->Button2, Qt::LeftButton);
+    QVERIFY(!model->IsFiltered());
+    QVERIFY(!only->isChecked());
+    QCOMPARE(DumpTree(*model), QString::fromUtf8(quillmere::testing::kInitialTree));
+    QVERIFY(errors.isEmpty());
   }
 
   // A wrapped top-level array: "$" is the array the tree shows.
