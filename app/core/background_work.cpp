@@ -84,16 +84,8 @@ QString IndentedTextCancellable(const std::function<void(json::TJsonOutputWriter
   stream.Write(&mark, sizeof mark);
   json::TJsonOutputWriter writer;
   writer.Start(false, &stream, TEncoding::Unicode(), nullptr);
-  try {
-    write(writer);
-  } catch (...) {
-    try {
-      writer.Finish();
-    } catch (...) {
-      // The first error is the one to report.
-    }
-    throw;
-  }
+  // On an error the writer's buffers go with it, and the partial text with `text`.
+  write(writer);
   writer.Finish();
   return text;
 }
