@@ -82,11 +82,12 @@ std::vector<int> NodeRows(const query::TJsonPathNodeList& nodes, std::size_t ind
   return {positions.begin(), positions.end()};
 }
 
-TJsonTreeModel::TItemKeys NodeItemKeys(const query::TJsonPathNodeList& nodes,
-                                       TWorkControl* control) {
+TJsonTreeModel::TItemKeys NodeItemKeys(const query::TJsonPathNodeList& nodes, TWorkControl* control,
+                                       std::size_t limit) {
+  const std::size_t count = std::min(nodes.Count(), limit);
   TJsonTreeModel::TItemKeys keys;
-  keys.reserve(nodes.Count());
-  for (std::size_t i = 0; i < nodes.Count(); ++i) {
+  keys.reserve(count);
+  for (std::size_t i = 0; i < count; ++i) {
     if (control != nullptr && i % kStopEvery == kStopEvery - 1) control->CheckCancelled();
     keys.insert({nodes.Container(i), nodes.Position(i)});
   }
@@ -95,9 +96,10 @@ TJsonTreeModel::TItemKeys NodeItemKeys(const query::TJsonPathNodeList& nodes,
 
 TJsonTreeModel::TRowFilter NodeRowFilter(const query::TJsonPathNodeList& nodes,
                                          const json::TJsonBaseObject* tree_root,
-                                         TWorkControl* control) {
+                                         TWorkControl* control, std::size_t limit) {
+  const std::size_t count = std::min(nodes.Count(), limit);
   TJsonTreeModel::TRowFilter filter;
-  for (std::size_t i = 0; i < nodes.Count(); ++i) {
+  for (std::size_t i = 0; i < count; ++i) {
     if (control != nullptr && i % kStopEvery == kStopEvery - 1) control->CheckCancelled();
     const json::TJsonBaseObject* holder = tree_root;
     for (const std::int32_t position : nodes.Positions(i)) {

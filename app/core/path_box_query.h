@@ -58,16 +58,24 @@ QString MatchCountText(std::size_t count);
 // The rows of node `index` below the tree's root item, as TJsonTreeModel::IndexAt takes them.
 std::vector<int> NodeRows(const query::TJsonPathNodeList& nodes, std::size_t index);
 
-// The tree items of `nodes`, for TJsonTreeModel::SetMarks. With `control`, a stopping point
-// every few thousand nodes.
+// At most this many nodes (the first) are marked in the tree and shown by its filter: a
+// set of every node of $..* over a gigabyte would take several times the document's memory.
+// The count, the output pane and stepping take every node.
+inline constexpr std::size_t kMaxMarkedNodes = 1000000;
+
+// The tree items of the first `limit` nodes, for TJsonTreeModel::SetMarks. With `control`,
+// a stopping point every few thousand nodes.
 TJsonTreeModel::TItemKeys NodeItemKeys(const query::TJsonPathNodeList& nodes,
-                                       TWorkControl* control = nullptr);
+                                       TWorkControl* control = nullptr,
+                                       std::size_t limit = kMaxMarkedNodes);
 
 // The rows of a tree of `tree_root` (as given to the tree model) that shows only the items
-// of `nodes` and their ancestors. With `control`, a stopping point every few thousand nodes.
+// of the first `limit` nodes and their ancestors. With `control`, a stopping point every
+// few thousand nodes.
 TJsonTreeModel::TRowFilter NodeRowFilter(const query::TJsonPathNodeList& nodes,
                                          const json::TJsonBaseObject* tree_root,
-                                         TWorkControl* control = nullptr);
+                                         TWorkControl* control = nullptr,
+                                         std::size_t limit = kMaxMarkedNodes);
 
 // A query's outcome made off the user-interface thread: its nodes, their tree items, the
 // rows of a tree of those items and the output pane's text.

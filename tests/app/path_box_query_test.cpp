@@ -229,6 +229,14 @@ TEST(PathBoxQuery, RowFilterShowsNodesAndAncestors) {
   EXPECT_FALSE(model.IndexAt({0}).isValid());     // foo: not shown
   EXPECT_FALSE(model.IndexAt({1, 0}).isValid());  // array[0]
   EXPECT_EQ(model.MadeChildren(model.IndexAt({1})).size(), 2u);
+  // Beyond the limit nodes are neither shown nor marked.
+  model.SetRowFilter(std::make_shared<const TJsonTreeModel::TRowFilter>(
+      NodeRowFilter(nodes, document.TreeRoot(), nullptr, 1)));
+  EXPECT_EQ(Utf8(DumpTree(model)),
+            "$\t$\n"
+            "  array : []\t$.array\n"
+            "    Array[1]\t$.array[1]\n");
+  EXPECT_EQ(NodeItemKeys(nodes, nullptr, 2).size(), 2u);
   model.SetRowFilter(nullptr);
   EXPECT_EQ(DumpTree(model), full);
   // A new document drops the filter.
