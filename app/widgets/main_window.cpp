@@ -572,7 +572,7 @@ void TForm1::SearchEditButton1Click() {
   }
   if (query) {
     StopBackgroundWork();
-    return FPathBoxResults->Run(std::move(*query));
+    return FPathBoxResults->Run(std::move(*query), typed);
   }
   const json::TJsonPathValue value =
       EvaluatePath(FDocument->JsonRoot(), FDocument->WrappedArray(), path);

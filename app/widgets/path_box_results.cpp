@@ -3,10 +3,12 @@
 #include <QAction>
 #include <QKeySequence>
 #include <QLabel>
+#include <QLineEdit>
 #include <QSignalBlocker>
 #include <QStyledItemDelegate>
 #include <QTreeView>
 #include <functional>
+#include <optional>
 #include <utility>
 
 #include "app/core/json_tree_model.h"
@@ -66,7 +68,7 @@ TPathBoxResults::TPathBoxResults(TForm1* form, QWidget* row) : QObject(form), FF
 
 TPathBoxResults::~TPathBoxResults() = default;
 
-void TPathBoxResults::Run(query::TJsonPathQuery query) {
+void TPathBoxResults::Run(query::TJsonPathQuery query, const QString& typed) {
   auto shared = std::make_shared<const query::TJsonPathQuery>(std::move(query));
   const json::TJsonBaseObject* root = FForm->Document().TreeRoot();
   FForm->BusyPanel->Describe(tr("Running the query"), false);
@@ -74,8 +76,18 @@ void TPathBoxResults::Run(query::TJsonPathQuery query) {
       [shared, root](TWorkControl& control) {
         return RunPathBoxQueryForPane(*shared, root, &control);
       },
-      [this](const std::function<TPathBoxResult()>& take) {
-        TPathBoxResult result = take();
+      [this, typed](const std::function<TPathBoxResult()>& take) {
+        std::optional<TPathBoxResult> taken;
+        try {
+          taken.emplace(take());
+        } catch (const query::EJsonPathError& error) {
+          QLineEdit* box = FForm->EditPath;
+          if (box->text() == typed) {
+            box->setCursorPosition(static_cast<int>(QueryErrorCursor(typed, error.Offset())));
+          }
+          throw;
+        }
+        TPathBoxResult& result = *taken;
         FForm->Memo2->SetColouring(true);
         FForm->Memo2->SetPreparedText(std::move(result.Text));
         FForm->TreeModel()->SetMarks(std::move(result.Marks));

@@ -36,9 +36,11 @@ class TPathBoxResults : public QObject {
   TPathBoxResults(TForm1* form, QWidget* row);
   ~TPathBoxResults() override;
 
-  // Runs `query` on the shown document; when it has finished, the output pane shows the
-  // nodes' values, CountLabel their number, and the tree marks them.
-  void Run(query::TJsonPathQuery query);
+  // Runs `query` (typed as `typed` in the path box) on the shown document; when it has
+  // finished, the output pane shows the nodes' values, CountLabel their number, and the tree
+  // marks them. An error of the evaluation (a regular expression too large to run) puts the
+  // path box's cursor at its offset as well, while the box still holds `typed`.
+  void Run(query::TJsonPathQuery query, const QString& typed);
   // Forgets the nodes, the marks and the count (a path was shown instead).
   void Clear();
 

@@ -77,6 +77,10 @@ class TstPathBoxQuery : public QObject {
                           << "[]\n"
                           << "No matches"
                           << "" << -1;
+    QTest::newRow("too large to run") << " $..[?match(@, 'a{65537}')]"
+                                      << "before"
+                                      << ""
+                                      << "Regular expression too large at offset 5" << 6;
     QTest::newRow("query error") << "  $.array[?@ <]"
                                  << "before"
                                  << ""
