@@ -81,6 +81,10 @@ std::string_view TInputFile::Utf8Text() const noexcept {
 std::unique_ptr<json::TJsonBaseObject> ParseInputDocument(const std::string& file) {
   TMemoryStream input;
   ReadInput(file, input);
+  return ParseInputBytes(input);
+}
+
+std::unique_ptr<json::TJsonBaseObject> ParseInputBytes(TMemoryStream& input) {
   std::string_view bytes(reinterpret_cast<const char*>(input.Memory()),
                          static_cast<std::size_t>(input.Size()));
   // Byte-order marks of UTF-16 and UTF-32 are left to the stream reader, which decodes

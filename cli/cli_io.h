@@ -87,6 +87,8 @@ QString ReadInputText(const std::string& file);
 // for blank input. Text in UTF-8 is parsed from the bytes read, without a second copy. The
 // bytes are released before this returns. Errors as ReadInput and the parser's.
 std::unique_ptr<json::TJsonBaseObject> ParseInputDocument(const std::string& file);
+// The same for bytes ReadInput has read into `input` (at position 0).
+std::unique_ptr<json::TJsonBaseObject> ParseInputBytes(TMemoryStream& input);
 
 // Standard output as a write-only stream, gathered into blocks of 1 MiB before they go to
 // the file descriptor (a block that size or larger goes straight through). Flush writes

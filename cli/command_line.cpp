@@ -14,6 +14,9 @@ enum TOption : unsigned {
   kIndent = 1u << 2,
   kHex = 1u << 3,
   kName = 1u << 4,
+  kLines = 1u << 5,
+  kPaths = 1u << 6,
+  kFirst = 1u << 7,
 };
 
 struct TCommandInfo {
@@ -28,7 +31,7 @@ struct TCommandInfo {
   std::string_view Help;
 };
 
-constexpr std::array<TCommandInfo, 11> kCommands{{
+constexpr std::array<TCommandInfo, 12> kCommands{{
     {"parse", TCommand::Parse, kCompact | kUtf16, 0, 1, "parse [--compact] [--utf16] [FILE]",
      "the document model's JSON text of the file",
      "Reads the file into the document model (a byte-order mark chooses UTF-8, UTF-16 LE or\n"
@@ -85,6 +88,35 @@ constexpr std::array<TCommandInfo, 11> kCommands{{
      "Writes source text that rebuilds the JSON: one call of the writer NAME (default W) per\n"
      "token, a fluent chain of the builder NAME (default B), or a string constant holding the\n"
      "indented JSON (string; takes no --name).\n"},
+    {"jsonpath", TCommand::JsonPath, kLines | kPaths | kFirst, 2, 2,
+     "jsonpath [--lines] [--paths] [--first] FILE QUERY",
+     "the nodes a JSONPath query (RFC 9535) selects",
+     "Evaluates QUERY, a JSONPath query (RFC 9535), on the JSON value in FILE (- for standard\n"
+     "input; any JSON value, not only an object or array) and prints the nodes it selects as\n"
+     "a JSON array, compact, in the query's order. --lines prints each node on a line of its\n"
+     "own; --paths prints the nodes' normalized paths ($['a'][0]) instead of their values, as\n"
+     "JSON strings in the array and as plain text with --lines or --first; --first prints the\n"
+     "first node alone, or nothing when there is none.\n"
+     "\n"
+     "A query starts with $, the whole value, and goes down segment by segment:\n"
+     "  .name  ['name']  [0]  [-1]  [1:5:2]  [0,2]  .*  [*]   children: by name, index,\n"
+     "                                                        slice, several, all of them\n"
+     "  ..name  ..[0]  ..*                                    descendants at any depth\n"
+     "  [?@.price < 10]  [?@.isbn]  [?!@.isbn]                filters: @ is the child tested\n"
+     "  [?@.a == 1 && (@.b >= 2 || @.c != 'x')]               ==, !=, <, <=, >, >=, &&, ||, !\n"
+     "  [?length(@.tags) > 2]  [?count(@.*) == 3]             functions: length, count,\n"
+     "  [?value(@..id) == 7]  [?match(@.code, '[A-Z]{3}')]    value, match and search, the\n"
+     "  [?search(@.name, 'an')]                               last two with I-Regexp patterns\n"
+     "Strings take single or double quotes; a comparison needs a single value on each side:\n"
+     "a literal, a query of names and indexes only, or length(), count() or value().\n"
+     "\n"
+     "Examples:\n"
+     "  quillmere-cli jsonpath doc.json '$.store.book[*].author'\n"
+     "  quillmere-cli jsonpath --lines doc.json '$..book[?@.price < 10].title'\n"
+     "  quillmere-cli jsonpath --paths - '$..id' < doc.json\n"
+     "\n"
+     "A query that is not valid exits with status 1: the message names the offset of the\n"
+     "offending character, and the query follows with a ^ under that character.\n"},
 }};
 
 constexpr std::string_view kProgram = "quillmere-cli";
@@ -144,6 +176,12 @@ TCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
       line.Indent = true;
     } else if (argument == "--hex" && (info->Options & kHex) != 0) {
       line.Hex = true;
+    } else if (argument == "--lines" && (info->Options & kLines) != 0) {
+      line.Lines = true;
+    } else if (argument == "--paths" && (info->Options & kPaths) != 0) {
+      line.Paths = true;
+    } else if (argument == "--first" && (info->Options & kFirst) != 0) {
+      line.First = true;
     } else if ((info->Options & kName) != 0 &&
                (argument == "--name" || argument.starts_with("--name="))) {
       if (argument == "--name") {
@@ -181,6 +219,8 @@ TCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
     line.Path = positional[next++];
   }
   if (next < positional.size()) line.File = positional[next++];
+  // jsonpath FILE QUERY: the file first, unlike query [FILE] PATH.
+  if (line.Command == TCommand::JsonPath) line.Query = positional[next++];
   return line;
 }
 
@@ -190,7 +230,10 @@ std::string UsageText(std::optional<TCommand> command) {
     const TCommandInfo& info = InfoOf(*command);
     text.append("Usage: ").append(kProgram).append(" ").append(info.Synopsis).append("\n\n");
     text.append(info.Help);
-    text.append("\nFILE is a path, or - or nothing for standard input.\n");
+    // jsonpath always names its FILE, and its help says so.
+    if (info.Command != TCommand::JsonPath) {
+      text.append("\nFILE is a path, or - or nothing for standard input.\n");
+    }
     return text;
   }
   text.append("Usage: ").append(kProgram).append(" COMMAND [OPTIONS] [FILE]\n");

@@ -25,6 +25,7 @@ enum class TCommand {
   ToBson,
   FromBson,
   CodeGen,
+  JsonPath,
 };
 
 enum class TCodeKind { Writer, Builder, String };
@@ -39,8 +40,12 @@ struct TCommandLine {
   bool Hex = false;      // to-bson, from-bson --hex
   TCodeKind CodeKind = TCodeKind::Writer;
   std::optional<std::string> Name;  // codegen --name
+  bool Lines = false;               // jsonpath --lines
+  bool Paths = false;               // jsonpath --paths
+  bool First = false;               // jsonpath --first
   std::string File = "-";
-  std::string Path;  // query
+  std::string Path;   // query
+  std::string Query;  // jsonpath
 };
 
 // A command line that does not fit the commands: `what` says why; `Command` is the command

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -25,6 +26,8 @@
 #include "model/json_writer.h"
 #include "platform/out_of_memory.h"
 #include "platform/utf.h"
+#include "query/code_points.h"
+#include "query/jsonpath.h"
 
 namespace quillmere::cli {
 
@@ -261,6 +264,129 @@ void RunCodeGen(const TCommandLine& line, TStandardOutput& out) {
   }
 }
 
+// A query the library rejects, as the command line reports it: the library's message, then
+// the query's line that holds the offending character and a "^" under that character.
+class EQueryError : public Exception {
+ public:
+  using Exception::Exception;
+};
+
+bool IsLineEnd(char32_t c) {
+  return c == U'\n' || c == U'\r';
+}
+
+// The line of `query` (UTF-8) that holds code point `offset`, and below it a "^" under that
+// code point (after the line's end for an offset at its end). Controls are shown as "?",
+// so that the echo can neither break the layout nor reach the terminal as a control; a TAB
+// stays a TAB in both lines, so the "^" stands under its character.
+std::u16string QueryWithCaret(std::string_view query, std::size_t offset) {
+  std::u32string code_points;
+  query::AppendCodePoints(utf::Utf8ToUtf16(query), code_points);
+  offset = std::min(offset, code_points.size());
+  std::size_t start = offset;
+  while (start > 0 && !IsLineEnd(code_points[start - 1])) --start;
+  std::size_t end = offset;
+  while (end < code_points.size() && !IsLineEnd(code_points[end])) ++end;
+  std::u16string text;
+  for (std::size_t i = start; i < end; ++i) {
+    const char32_t c = code_points[i];
+    if ((c < 0x20 && c != U'\t') || (c >= 0x7F && c <= 0x9F)) {
+      text += u'?';
+    } else if (c >= 0x10000) {
+      text += static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10));
+      text += static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF));
+    } else {
+      text += static_cast<char16_t>(c);
+    }
+  }
+  text += u'\n';
+  for (std::size_t i = start; i < offset; ++i) text += code_points[i] == U'\t' ? u'\t' : u' ';
+  text += u'^';
+  return text;
+}
+
+// The query argument of jsonpath: an object or array as `parse` reads it; any other JSON
+// value (a number, a string, true, false, null) as the one element of an array around it,
+// since the document model's readers take only containers at the top.
+struct TQueryArgument {
+  std::unique_ptr<json::TJsonBaseObject> Document;
+  const json::TJsonDataValue* Scalar = nullptr;  // the element, for a scalar
+};
+
+TQueryArgument ReadQueryArgument(const std::string& file) {
+  TMemoryStream input;
+  ReadInput(file, input);
+  const std::string_view bytes(reinterpret_cast<const char*>(input.Memory()),
+                               static_cast<std::size_t>(input.Size()));
+  const bool other_mark = bytes.starts_with("\xFF\xFE") || bytes.starts_with("\xFE\xFF") ||
+                          bytes.starts_with(std::string_view("\0\0\xFE\xFF", 4));
+  const std::string_view text = utf::WithoutUtf8ByteOrderMark(bytes);
+  const std::size_t first = text.find_first_not_of(" \t\n\r");
+  TQueryArgument argument;
+  if (other_mark ||
+      (first != std::string_view::npos && (text[first] == '{' || text[first] == '['))) {
+    argument.Document = ParseInputBytes(input);
+  } else if (first != std::string_view::npos) {
+    const QString decoded = DecodeInputBytes(bytes);
+    const std::u16string wrapped = u"[" + std::u16string(U16View(decoded)) + u"]";
+    argument.Document = json::TJsonBaseObject::Parse(wrapped);
+    argument.Scalar = &static_cast<const json::TJsonArray&>(*argument.Document).Cell(0);
+  }
+  if (!argument.Document) throw json::EJsonException(u"No JSON value in the input");
+  return argument;
+}
+
+// jsonpath: the query is compiled first, so that a query error needs no input; the nodes
+// are written when the evaluation is complete, compact from the cells.
+void RunJsonPath(const TCommandLine& line, TStandardOutput& out) {
+  const auto reported = [&line](const query::EJsonPathError& e) {
+    return EQueryError(e.Message() + u"\n" + QueryWithCaret(line.Query, e.Offset()));
+  };
+  std::optional<query::TJsonPathQuery> query;
+  try {
+    query = query::TJsonPathQuery::ParseUtf8(line.Query);
+  } catch (const query::EJsonPathError& e) {
+    throw reported(e);
+  }
+  const TQueryArgument argument = ReadQueryArgument(line.File);
+  query::TJsonPathLimits limits;
+  if (line.First) limits.Nodes = 1;
+  query::TJsonPathNodeList nodes;
+  try {
+    nodes = argument.Scalar != nullptr ? query->Evaluate(*argument.Scalar, limits)
+                                       : query->Evaluate(*argument.Document, limits);
+  } catch (const query::EJsonPathError& e) {
+    // A regular expression too large to run: shown at its match() or search().
+    throw reported(e);
+  }
+  json::TCompactUtf8Writer writer(
+      [&out](std::string_view piece) { out.Write(piece.data(), piece.size()); });
+  // A node: its value, or its path (as a JSON string in the array, else as text).
+  const auto write = [&](std::size_t i, bool in_array) {
+    if (!line.Paths) return writer.Write(nodes.Value(i));
+    const std::u16string path = nodes.Path(i);
+    writer.WriteBytes(
+        utf::Utf16ToUtf8(in_array ? u"\"" + json::EscapeJsonText(path) + u"\"" : path));
+  };
+  if (line.First) {
+    if (!nodes.Empty()) write(0, false);
+  } else if (line.Lines) {
+    for (std::size_t i = 0; i < nodes.Count(); ++i) {
+      write(i, false);
+      writer.WriteBytes("\n");
+    }
+  } else {
+    writer.WriteBytes("[");
+    for (std::size_t i = 0; i < nodes.Count(); ++i) {
+      if (i > 0) writer.WriteBytes(",");
+      write(i, true);
+    }
+    writer.WriteBytes("]");
+  }
+  writer.Flush();
+  out.FinishTextForTerminal();
+}
+
 }  // namespace
 
 void RunCommand(const TCommandLine& line, TStandardOutput& out) {
@@ -292,6 +418,8 @@ void RunCommand(const TCommandLine& line, TStandardOutput& out) {
       return RunFromBson(line, out);
     case TCommand::CodeGen:
       return RunCodeGen(line, out);
+    case TCommand::JsonPath:
+      return RunJsonPath(line, out);
     case TCommand::Help:
     case TCommand::Version:
       break;

@@ -51,6 +51,9 @@ class TJsonBaseObject {
   virtual TJsonDataType ContainerKind() const noexcept = 0;
 
   std::int32_t Count() const noexcept { return FCount; }
+  // The Count() cells in their order (an object's beside its names), for walks that read
+  // them one after another; valid until the next structural change.
+  const TJsonDataValue* Cells() const noexcept { return FItems; }
   std::int32_t Capacity() const noexcept { return FCapacity; }
   // Releases the entries at or beyond the new capacity (and everything they own), then
   // resizes the storage to exactly that many entries; an object's lookup cache is emptied.

@@ -418,6 +418,11 @@ class TUtf8CompactWriter {
   // is passed on whenever it has no room for the next token (which keeps every UTF-8
   // sequence whole within a piece), and at Flush.
   explicit TUtf8CompactWriter(const TUtf8Sink& Sink) : FSink(&Sink) { FText.resize(kPiece); }
+  // Goes on after the first `Used` bytes of `Text`, which it holds until Release.
+  TUtf8CompactWriter(std::string&& Text, std::size_t Used, const TUtf8Sink& Sink)
+      : FSink(&Sink), FText(std::move(Text)), FLen(Used) {
+    if (FText.size() < kPiece) FText.resize(kPiece);
+  }
 
   void WriteValue(std::u16string_view Value) { AppendUnits<false>(Value.data(), Value.size()); }
   // The float text is ASCII: formatted straight into the output.
@@ -446,6 +451,17 @@ class TUtf8CompactWriter {
   std::string Take() {
     FText.resize(FLen);
     return std::move(FText);
+  }
+  // Hands the text back (its size is its room, not its length) and returns the length.
+  std::size_t Release(std::string& Text) {
+    Text = std::move(FText);
+    return FLen;
+  }
+  // Bytes of UTF-8 as they are.
+  void WriteBytes(std::string_view Bytes) {
+    Reserve(Bytes.size());
+    std::memcpy(FText.data() + FLen, Bytes.data(), Bytes.size());
+    FLen += Bytes.size();
   }
   void Flush() {
     if (FLen != 0) (*FSink)({FText.data(), FLen});
@@ -696,6 +712,37 @@ void WriteCompactUtf8(const TJsonBaseObject& Root, const TUtf8Sink& Sink) {
   TUtf8CompactWriter writer(Sink);
   WriteCompactUtf8To(Root, writer);
   writer.Flush();
+}
+
+TCompactUtf8Writer::TCompactUtf8Writer(TUtf8Sink Sink) : FSink(std::move(Sink)) {}
+
+template <class TSteps>
+void TCompactUtf8Writer::Through(const TSteps& steps) {
+  TUtf8CompactWriter writer(std::move(FText), FLen, FSink);
+  try {
+    steps(writer);
+  } catch (...) {
+    // The text went with the writer.
+    FLen = 0;
+    throw;
+  }
+  FLen = writer.Release(FText);
+}
+
+void TCompactUtf8Writer::Write(const TJsonDataValue& Cell) {
+  Through([&Cell](TUtf8CompactWriter& writer) {
+    if (const TJsonBaseObject* child = WriteScalarOrOpen(Cell, writer))
+      WriteNonEmpty(child, writer);
+  });
+}
+
+void TCompactUtf8Writer::WriteBytes(std::string_view Bytes) {
+  Through([Bytes](TUtf8CompactWriter& writer) { writer.WriteBytes(Bytes); });
+}
+
+void TCompactUtf8Writer::Flush() {
+  if (FLen != 0) FSink({FText.data(), FLen});
+  FLen = 0;
 }
 
 TJsonString TJsonBaseObject::ToString() const {

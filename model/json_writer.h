@@ -195,6 +195,30 @@ std::string WriteCompactUtf8(const TJsonBaseObject& Root);
 using TUtf8Sink = std::function<void(std::string_view)>;
 void WriteCompactUtf8(const TJsonBaseObject& Root, const TUtf8Sink& Sink);
 
+// Compact UTF-8 text of one cell after another (each a scalar, or a container with
+// everything below it: the bytes WriteCompactUtf8 gives for a container), with bytes of the
+// caller's in between, handed to `Sink` in pieces of about a megabyte that each end on a
+// whole UTF-8 sequence. Flush hands over the rest; the destructor drops it. An error of
+// `Sink` passes through, and what was not handed over is then lost.
+class TCompactUtf8Writer {
+ public:
+  explicit TCompactUtf8Writer(TUtf8Sink Sink);
+
+  void Write(const TJsonDataValue& Cell);
+  // UTF-8 bytes as they are (separators, text already encoded).
+  void WriteBytes(std::string_view Bytes);
+  void Flush();
+
+ private:
+  // Runs `steps` on the internal writer, which holds the text meanwhile.
+  template <class TSteps>
+  void Through(const TSteps& steps);
+
+  TUtf8Sink FSink;
+  std::string FText;  // its size is the room; the first FLen bytes are the text
+  std::size_t FLen = 0;
+};
+
 // Hands `S` escaped to `Append` (one call; `S` itself when nothing needs escaping).
 template <class AppendMethod>
 void EscapeText(std::u16string_view S, AppendMethod&& Append);

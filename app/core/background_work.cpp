@@ -75,6 +75,21 @@ QString IndentedTextCancellable(const json::TJsonBaseObject& container, TWorkCon
   return text;
 }
 
+QString IndentedTextCancellable(const std::function<void(json::TJsonOutputWriter& writer)>& write,
+                                TWorkControl* control) {
+  QString text;
+  TCancellableTextStream stream(text, control, -1);
+  // The stream drops a leading byte-order mark, as the serializer writes one.
+  const char16_t mark = 0xFEFF;
+  stream.Write(&mark, sizeof mark);
+  json::TJsonOutputWriter writer;
+  writer.Start(false, &stream, TEncoding::Unicode(), nullptr);
+  // On an error the writer's buffers go with it, and the partial text with `text`.
+  write(writer);
+  writer.Finish();
+  return text;
+}
+
 const json::TJsonBaseObject* RenderedContainer(const json::TJsonPathValue& value) {
   switch (value.ValueType()) {
     case json::jdtArray:

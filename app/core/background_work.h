@@ -11,12 +11,14 @@
 #include <QtGlobal>
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <optional>
 
 #include "platform/exception.h"
 
 namespace quillmere::json {
 class TJsonBaseObject;
+class TJsonOutputWriter;
 class TJsonPathValue;
 struct TJsonReaderProgressRec;
 }  // namespace quillmere::json
@@ -80,6 +82,12 @@ class TWorkControl {
 // stopping point after each. Raises ECancelled when `control` is cancelled on the way; the
 // partial text is released. The container must not change while this runs.
 QString IndentedTextCancellable(const json::TJsonBaseObject& container, TWorkControl& control);
+
+// Indented JSON text written by `write` through `writer` (started for indented output),
+// with a stopping point after every block of it when `control` is given. Raises ECancelled
+// when `control` is cancelled on the way; the partial text is released.
+QString IndentedTextCancellable(const std::function<void(json::TJsonOutputWriter& writer)>& write,
+                                TWorkControl* control);
 
 // The output pane's text for `value` (RenderValue) when it has at most `limit` characters;
 // none when it is the text of a container that would be longer, which is then left

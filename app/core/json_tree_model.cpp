@@ -21,6 +21,8 @@ using json::TJsonObject;
 // One item. Children are made when first asked for and live as long as their parent.
 struct TJsonTreeModel::TNode {
   TNode* Parent = nullptr;
+  // The position of its entry in the parent's container: its row, unless a filter hides
+  // entries before it.
   int Row = 0;
   // The container whose members or elements are this item's children, or null.
   TJsonBaseObject* Container = nullptr;
@@ -87,19 +89,68 @@ TJsonTreeModel::~TJsonTreeModel() {
 }
 
 void TJsonTreeModel::SetDocument(TJsonBaseObject* root) {
+  emit DocumentAboutToChange();
   beginResetModel();
   ReleaseItems(std::move(FRoot));
   FRoot = std::make_unique<TNode>();
   FRoot->Container = root != nullptr && root->Count() > 0 ? root : nullptr;
   FDocumentRoot = root;
+  FMarks.clear();
+  FFilter.reset();
   endResetModel();
 }
 
 void TJsonTreeModel::Clear() {
+  emit DocumentAboutToChange();
   beginResetModel();
   ReleaseItems(std::move(FRoot));
   FDocumentRoot = nullptr;
+  FMarks.clear();
+  FFilter.reset();
   endResetModel();
+}
+
+void TJsonTreeModel::SetRowFilter(std::shared_ptr<const TRowFilter> filter) {
+  beginResetModel();
+  // The items keep their positions; only their rows change, and the view forgets them all.
+  FFilter = std::move(filter);
+  endResetModel();
+}
+
+int TJsonTreeModel::ShownCount(const TJsonBaseObject* holder) const {
+  if (holder == nullptr) return 0;
+  if (!FFilter) return holder->Count();
+  const auto found = FFilter->find(holder);
+  return found == FFilter->end() ? 0 : static_cast<int>(found->second.size());
+}
+
+int TJsonTreeModel::PositionOfRow(const TJsonBaseObject* holder, int row) const {
+  if (!FFilter) return row;
+  return FFilter->at(holder)[static_cast<std::size_t>(row)];
+}
+
+int TJsonTreeModel::RowOfPosition(const TJsonBaseObject* holder, int position) const {
+  if (!FFilter) return position >= 0 && position < holder->Count() ? position : -1;
+  const auto found = FFilter->find(holder);
+  if (found == FFilter->end()) return -1;
+  const std::vector<int>& shown = found->second;
+  const auto at = std::lower_bound(shown.begin(), shown.end(), position);
+  return at != shown.end() && *at == position ? static_cast<int>(at - shown.begin()) : -1;
+}
+
+int TJsonTreeModel::RowOf(const TNode* node) const {
+  return node->Parent == nullptr ? 0 : RowOfPosition(node->Parent->Container, node->Row);
+}
+
+void TJsonTreeModel::SetMarks(TItemKeys marks) {
+  FMarks = std::move(marks);
+}
+
+bool TJsonTreeModel::IsMarked(const QModelIndex& index) const {
+  const TNode* node = NodeOf(index);
+  if (node == nullptr || FMarks.empty()) return false;
+  if (node->Parent == nullptr) return FMarks.contains({nullptr, -1});
+  return FMarks.contains({node->Parent->Container, node->Row});
 }
 
 TJsonTreeModel::TNode* TJsonTreeModel::NodeOf(const QModelIndex& index) const {
@@ -224,9 +275,11 @@ std::vector<TJsonTreeModel::TPathStep> TJsonTreeModel::PathSteps(const QModelInd
 
 QModelIndex TJsonTreeModel::IndexAt(const std::vector<int>& rows) const {
   QModelIndex item = index(0, 0);
-  for (const int row : rows) {
+  for (const int position : rows) {
     if (!item.isValid()) break;
-    item = index(row, 0, item);
+    const TJsonBaseObject* holder = NodeOf(item)->Container;
+    const int row = holder != nullptr ? RowOfPosition(holder, position) : -1;
+    item = row >= 0 ? index(row, 0, item) : QModelIndex();
   }
   return item;
 }
@@ -236,7 +289,10 @@ std::vector<QModelIndex> TJsonTreeModel::MadeChildren(const QModelIndex& parent)
   const TNode* node = NodeOf(parent);
   if (node == nullptr) return children;
   for (const std::unique_ptr<TNode>& child : node->Children) {
-    if (child) children.push_back(createIndex(child->Row, 0, child.get()));
+    if (!child) continue;
+    if (const int row = RowOf(child.get()); row >= 0) {
+      children.push_back(createIndex(row, 0, child.get()));
+    }
   }
   return children;
 }
@@ -248,21 +304,20 @@ QModelIndex TJsonTreeModel::index(int row, int column, const QModelIndex& parent
   }
   if (parent.column() != 0) return {};
   TNode* node = NodeOf(parent);
-  if (node->Container == nullptr || row >= node->Container->Count()) return {};
-  return createIndex(row, column, ChildNode(node, row));
+  if (row >= ShownCount(node->Container)) return {};
+  return createIndex(row, column, ChildNode(node, PositionOfRow(node->Container, row)));
 }
 
 QModelIndex TJsonTreeModel::parent(const QModelIndex& child) const {
   const TNode* node = NodeOf(child);
   if (node == nullptr || node->Parent == nullptr) return {};
-  return createIndex(node->Parent->Row, 0, node->Parent);
+  return createIndex(RowOf(node->Parent), 0, node->Parent);
 }
 
 int TJsonTreeModel::rowCount(const QModelIndex& parent) const {
   if (parent.column() > 0) return 0;
   if (!parent.isValid()) return FRoot != nullptr ? 1 : 0;
-  const TNode* node = NodeOf(parent);
-  return node->Container != nullptr ? node->Container->Count() : 0;
+  return ShownCount(NodeOf(parent)->Container);
 }
 
 int TJsonTreeModel::columnCount(const QModelIndex&) const {
@@ -275,6 +330,7 @@ bool TJsonTreeModel::hasChildren(const QModelIndex& parent) const {
 
 QVariant TJsonTreeModel::data(const QModelIndex& index, int role) const {
   if (!index.isValid()) return {};
+  if (role == MarkedRole) return IsMarked(index);
   if (index.column() == ValueColumn) {
     if (role != Qt::DisplayRole) return {};
     const TNode* node = NodeOf(index);

@@ -23,8 +23,11 @@
 
 #include <QAbstractItemModel>
 #include <QString>
+#include <functional>
 #include <memory>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace quillmere::json {
@@ -43,6 +46,27 @@ class TJsonTreeModel final : public QAbstractItemModel {
   static constexpr int LabelColumn = 0;
   static constexpr int ValueColumn = 1;
 
+  // True under this role for the marked items (the nodes of a path box query).
+  static constexpr int MarkedRole = Qt::UserRole + 2;
+
+  // An item by where its value lies: entry `Row` of `Holder`; the root item is (null, -1).
+  struct TItemKey {
+    const json::TJsonBaseObject* Holder = nullptr;
+    int Row = -1;
+    friend bool operator==(const TItemKey&, const TItemKey&) = default;
+  };
+  struct TItemKeyHash {
+    std::size_t operator()(const TItemKey& key) const noexcept {
+      return std::hash<const void*>()(key.Holder) ^
+             (std::hash<int>()(key.Row) * 0x9E3779B97F4A7C15ull);
+    }
+  };
+  using TItemKeys = std::unordered_set<TItemKey, TItemKeyHash>;
+
+  // The rows a filtered tree shows: per container, the positions of its entries that stay,
+  // ascending. A container it does not name shows none of its entries.
+  using TRowFilter = std::unordered_map<const json::TJsonBaseObject*, std::vector<int>>;
+
   // One step of an item's path below the root: a member by name or an element by index.
   struct TPathStep {
     bool Member = false;
@@ -59,6 +83,17 @@ class TJsonTreeModel final : public QAbstractItemModel {
   // Removes every item, the root included.
   void Clear();
   bool HasRootItem() const noexcept { return FRoot != nullptr; }
+  // Marks the items of `marks` (of the document shown) and unmarks every other; SetDocument
+  // and Clear unmark all. The views repaint themselves: no item's data signals a change.
+  void SetMarks(TItemKeys marks);
+  const TItemKeys& Marks() const noexcept { return FMarks; }
+  bool IsMarked(const QModelIndex& index) const;
+  // Shows only the entries `filter` names (the root item always), or every entry again for
+  // none; resets the model. SetDocument and Clear drop the filter. While it holds, a row of
+  // an item is its place among the entries shown, and IndexAt takes positions in the
+  // document as ever (an entry not shown gives an invalid item).
+  void SetRowFilter(std::shared_ptr<const TRowFilter> filter);
+  bool IsFiltered() const noexcept { return FFilter != nullptr; }
   // The container shown under the root item (as given to SetDocument), or null.
   json::TJsonBaseObject* DocumentRoot() const noexcept { return FDocumentRoot; }
 
@@ -97,14 +132,27 @@ class TJsonTreeModel final : public QAbstractItemModel {
   QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
   Qt::ItemFlags flags(const QModelIndex& index) const override;
 
+ signals:
+  // The document shown is about to be replaced or dropped (SetDocument, Clear), before the
+  // model resets: whoever holds on to the old document lets go of it here.
+  void DocumentAboutToChange();
+
  private:
+  // The entries of `holder` shown, and between positions in `holder` and rows.
+  int ShownCount(const json::TJsonBaseObject* holder) const;
+  int PositionOfRow(const json::TJsonBaseObject* holder, int row) const;
+  int RowOfPosition(const json::TJsonBaseObject* holder, int position) const;
+
   struct TNode;
   TNode* NodeOf(const QModelIndex& index) const;
+  int RowOf(const TNode* node) const;
   TNode* ChildNode(TNode* parent, int row) const;
   static void ReleaseItems(std::unique_ptr<TNode> root) noexcept;
 
   std::unique_ptr<TNode> FRoot;
   json::TJsonBaseObject* FDocumentRoot = nullptr;
+  TItemKeys FMarks;
+  std::shared_ptr<const TRowFilter> FFilter;
 };
 
 }  // namespace quillmere::app

@@ -5,6 +5,7 @@
 #include "model/json_base.h"
 #include "model/json_value.h"
 #include "model/json_writer.h"
+#include "query/jsonpath.h"
 
 namespace quillmere::app {
 
@@ -35,6 +36,22 @@ QString BracketPath(const TPathSteps& steps) {
     }
   }
   return path;
+}
+
+QString NormalizedPath(const TPathSteps& steps) {
+  std::u16string path = u"$";
+  for (const TJsonTreeModel::TPathStep& step : steps) {
+    if (step.Member) {
+      path += u"['";
+      query::AppendNormalizedName(U16View(step.Name), path);
+      path += u"']";
+    } else {
+      path += u'[';
+      path += U16View(QString::number(step.Index));
+      path += u']';
+    }
+  }
+  return ToQString(path);
 }
 
 QString NodeName(const TPathSteps& steps) {

@@ -26,6 +26,11 @@ QString JsonPointer(const TPathSteps& steps);
 // [i] for an element ($["a.b"][0]). The path box reads it back.
 QString BracketPath(const TPathSteps& steps);
 
+// The normalized path of JSONPath (RFC 9535): "$", then ['name'] for a member (apostrophe
+// and backslash escaped, controls as \b \t \n \f \r or \u00xx) and [i] for an element
+// ($['a.b'][0]): the path a JSONPath query gives for this node.
+QString NormalizedPath(const TPathSteps& steps);
+
 // The name of the last step: a member's name as stored, an element's index in decimal,
 // "$" for the root.
 QString NodeName(const TPathSteps& steps);

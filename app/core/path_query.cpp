@@ -341,6 +341,38 @@ QString TrimTypedPath(const QString& typed) {
   return typed.mid(begin, end - begin);
 }
 
+bool AcceptsPathSyntax(const QString& shown_path, bool wrapped_array) {
+  const std::u16string_view path = U16View(shown_path);
+  if (HasQuotedStep(path)) {
+    std::vector<TTypedStep> steps;
+    try {
+      ReadSteps(path, steps);
+    } catch (const json::EJsonPathException&) {
+      return false;
+    }
+    return true;
+  }
+  const QString query = ConvertPathToQuery(shown_path, wrapped_array);
+  const std::u16string_view text = U16View(query);
+  const std::size_t n = text.size();
+  std::size_t pos = 0;
+  if (n == 0) return true;  // the root
+  for (;;) {
+    const std::size_t name_start = pos;
+    while (pos < n && text[pos] != u'.' && text[pos] != u'[') ++pos;
+    if (pos == name_start) return false;
+    while (pos < n && text[pos] == u'[') {
+      ++pos;
+      while (pos < n && IsAsciiDigit(text[pos])) ++pos;
+      if (pos == n || text[pos] != u']') return false;
+      ++pos;
+    }
+    if (pos == n) return true;
+    if (text[pos] != u'.') return false;
+    ++pos;
+  }
+}
+
 QString QueryText(const json::TJsonObject* root, bool wrapped_array, const QString& shown_path) {
   return RenderValue(EvaluatePath(root, wrapped_array, shown_path));
 }

@@ -83,6 +83,13 @@ QString TrimTypedPath(const QString& typed);
 json::TJsonPathValue EvaluatePath(const json::TJsonObject* root, bool wrapped_array,
                                   const QString& shown_path);
 
+// Whether EvaluatePath reads `shown_path` as a path: a path with [" or [' when its steps
+// read as described there, any other when ConvertPathToQuery makes of it a path of the
+// model's syntax (names, "." between them, "[" digits "]" after a name or an index). Only
+// whether it is written as a path: evaluating it may still raise the index, null-value and
+// cast errors.
+bool AcceptsPathSyntax(const QString& shown_path, bool wrapped_array);
+
 // The output pane's text for the path `shown_path` (typed or clicked), as above.
 QString QueryText(const json::TJsonObject* root, bool wrapped_array, const QString& shown_path);
 

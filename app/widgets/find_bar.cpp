@@ -36,6 +36,15 @@ QToolButton* BarButton(const QString& text, const char* name, const QString& tip
 
 }  // namespace
 
+void RevealTreeItem(QTreeView* tree, const QModelIndex& item) {
+  if (!item.isValid()) return;
+  for (QModelIndex parent = item.parent(); parent.isValid(); parent = parent.parent()) {
+    tree->expand(parent);
+  }
+  tree->setCurrentIndex(item);
+  tree->scrollTo(item);
+}
+
 TFindBar::TFindBar(QTreeView* tree, TJsonTreeModel* model, QWidget* parent)
     : QWidget(parent), FTree(tree), FModel(model), FFinder(new TTreeFinder(this)) {
   setObjectName(QStringLiteral("FindBar"));
@@ -158,15 +167,8 @@ void TFindBar::Step(int direction) {
   } else {
     FCurrent = (FCurrent + direction + size) % size;
   }
-  const QModelIndex item =
-      FModel->IndexAt(FFinder->Matches().RowVector(static_cast<std::size_t>(FCurrent)));
-  if (item.isValid()) {
-    for (QModelIndex parent = item.parent(); parent.isValid(); parent = parent.parent()) {
-      FTree->expand(parent);
-    }
-    FTree->setCurrentIndex(item);
-    FTree->scrollTo(item);
-  }
+  RevealTreeItem(FTree,
+                 FModel->IndexAt(FFinder->Matches().RowVector(static_cast<std::size_t>(FCurrent))));
   UpdateCount();
 }
 

@@ -15,6 +15,7 @@
 class QCheckBox;
 class QLabel;
 class QLineEdit;
+class QModelIndex;
 class QToolButton;
 class QTreeView;
 
@@ -23,6 +24,10 @@ namespace quillmere::app {
 class TJsonTreeModel;
 class TTreeFinder;
 struct TSearchOptions;
+
+// Makes `item` the current item of `tree`, expanding its ancestors and scrolling it into
+// view; nothing for an invalid item.
+void RevealTreeItem(QTreeView* tree, const QModelIndex& item);
 
 class TFindBar : public QWidget {
   Q_OBJECT

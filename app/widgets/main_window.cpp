@@ -34,6 +34,7 @@
 #include "app/core/import_file.h"
 #include "app/core/json_highlight.h"
 #include "app/core/json_tree_model.h"
+#include "app/core/path_box_query.h"
 #include "app/core/path_query.h"
 #include "app/core/prepared_text.h"
 #include "app/core/tree_size.h"
@@ -45,6 +46,7 @@
 #include "app/widgets/background_task.h"
 #include "app/widgets/busy_panel.h"
 #include "app/widgets/memo.h"
+#include "app/widgets/path_box_results.h"
 #include "app/widgets/viewer_actions.h"
 #include "model/json_reader.h"
 
@@ -241,7 +243,7 @@ void TForm1::BuildLayout() {
   path_row->Place(Label1, {0, 12, 81, 17});
   EditPath = new QLineEdit(path_row);
   EditPath->setObjectName(QStringLiteral("EditPath"));
-  path_row->Place(EditPath, {86, 11, 403, 22}, akLeft | akTop | akRight | akBottom);
+  path_row->Place(EditPath, {86, 11, 283, 22}, akLeft | akTop | akRight | akBottom);
   SearchEditButton1 = EditPath->addAction(style()->standardIcon(QStyle::SP_FileDialogContentsView),
                                           QLineEdit::TrailingPosition);
   SearchEditButton1->setObjectName(QStringLiteral("SearchEditButton1"));
@@ -253,6 +255,7 @@ void TForm1::BuildLayout() {
     }
   }
   right_bottom_layout->addWidget(path_row);
+  FPathBoxResults = new TPathBoxResults(this, path_row);
   Memo2 = new TMemo(panel_right_bottom);
   Memo2->setObjectName(QStringLiteral("Memo2"));
   right_bottom_layout->addWidget(Memo2, 1);
@@ -557,8 +560,24 @@ void TForm1::ItemClick(const QModelIndex& item) {
 }
 
 void TForm1::SearchEditButton1Click() {
-  const QString path = TrimTypedPath(EditPath->text());
-  ShowValue(EvaluatePath(FDocument->JsonRoot(), FDocument->WrappedArray(), path));
+  const QString typed = EditPath->text();
+  const QString path = TrimTypedPath(typed);
+  // A text the path syntax does not read but JSONPath does is a query.
+  std::optional<query::TJsonPathQuery> query;
+  try {
+    query = PathBoxQuery(path, FDocument->WrappedArray());
+  } catch (const query::EJsonPathError& error) {
+    EditPath->setCursorPosition(static_cast<int>(QueryErrorCursor(typed, error.Offset())));
+    throw;
+  }
+  if (query) {
+    StopBackgroundWork();
+    return FPathBoxResults->Run(std::move(*query), typed);
+  }
+  const json::TJsonPathValue value =
+      EvaluatePath(FDocument->JsonRoot(), FDocument->WrappedArray(), path);
+  FPathBoxResults->Clear();
+  ShowValue(value);
 }
 
 void TForm1::EditPathReturnPressed() {

@@ -41,6 +41,7 @@ class TBusyPanel;
 class TForm2;
 class TJsonTreeModel;
 class TMemo;
+class TPathBoxResults;
 class TViewerDocument;
 class TViewerActions;
 
@@ -137,6 +138,8 @@ class TForm1 : public QMainWindow {
   // Progress and Cancel of work that runs off the user-interface thread (large input).
   TBusyPanel* BusyPanel = nullptr;
   TBackgroundTask* BackgroundTask() const { return FTask; }
+  // A JSONPath query's count beside the path box, its marks in the tree and its steps.
+  TPathBoxResults* PathBoxResults() const { return FPathBoxResults; }
 
   // Handlers.
   void Button5Click();  // Import
@@ -202,6 +205,7 @@ class TForm1 : public QMainWindow {
   TJsonTreeModel* FTreeModel = nullptr;
   TViewerActions* FActions = nullptr;
   TBackgroundTask* FTask = nullptr;
+  TPathBoxResults* FPathBoxResults = nullptr;
   std::unique_ptr<TBackgroundRelease> FRelease;
   // The running work is an Import; a Parse asked for meanwhile runs after it.
   bool FImporting = false;

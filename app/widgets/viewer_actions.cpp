@@ -26,6 +26,7 @@
 #include "app/widgets/find_bar.h"
 #include "app/widgets/main_window.h"
 #include "app/widgets/memo.h"
+#include "app/widgets/path_box_results.h"
 #include "model/json_value.h"
 
 namespace quillmere::app {
@@ -146,12 +147,13 @@ void TViewerActions::BuildViewMenu() {
   FindAction = AddAction(FForm, QStringLiteral("&Find..."), "FindAction", QKeySequence::Find,
                          [this] { FFindBar->Open(); });
   FindNextAction = AddAction(FForm, QStringLiteral("Find &Next"), "FindNextAction",
-                             QKeySequence::FindNext, [this] { FFindBar->FindNext(); });
+                             QKeySequence::FindNext, [this] { FindNext(); });
   FindPreviousAction = AddAction(FForm, QStringLiteral("Find &Previous"), "FindPreviousAction",
-                                 QKeySequence::FindPrevious, [this] { FFindBar->FindPrevious(); });
+                                 QKeySequence::FindPrevious, [this] { FindPrevious(); });
   ViewMenu->addAction(FindAction);
   ViewMenu->addAction(FindNextAction);
   ViewMenu->addAction(FindPreviousAction);
+  ViewMenu->addAction(FForm->PathBoxResults()->OnlyMatchesAction);
   ViewMenu->addSeparator();
   auto* expand_all = AddAction(FForm, QStringLiteral("&Expand All"), "ExpandAllAction", {},
                                [this] { FForm->Button3Click(); });
@@ -189,6 +191,9 @@ void TViewerActions::BuildNodeActions() {
                              Keys("Ctrl+Shift+N"), copy(TCopy::Name));
   CopyPathAction = AddAction(tree, QStringLiteral("Copy &Path"), "CopyPathAction",
                              Keys("Ctrl+Shift+P"), copy(TCopy::Path));
+  CopyNormalizedAction =
+      AddAction(tree, QStringLiteral("Copy Normali&zed Path"), "CopyNormalizedAction",
+                Keys("Ctrl+Alt+P"), copy(TCopy::NormalizedPath));
   CopyPointerAction = AddAction(tree, QStringLiteral("Copy JSON &Pointer"), "CopyPointerAction",
                                 Keys("Ctrl+Shift+J"), copy(TCopy::JsonPointer));
   CopyBracketAction = AddAction(tree, QStringLiteral("Copy &Bracket Path"), "CopyBracketAction",
@@ -198,9 +203,9 @@ void TViewerActions::BuildNodeActions() {
   CollapseSubtreeAction =
       AddAction(tree, QStringLiteral("C&ollapse Subtree"), "CollapseSubtreeAction",
                 Keys("Ctrl+Shift+E"), [this] { CollapseSubtree(); });
-  for (QAction* action :
-       {CopyValueAction, CopyCompactAction, CopyStringAction, CopyNameAction, CopyPathAction,
-        CopyPointerAction, CopyBracketAction, ExpandSubtreeAction, CollapseSubtreeAction}) {
+  for (QAction* action : {CopyValueAction, CopyCompactAction, CopyStringAction, CopyNameAction,
+                          CopyPathAction, CopyNormalizedAction, CopyPointerAction,
+                          CopyBracketAction, ExpandSubtreeAction, CollapseSubtreeAction}) {
     // Only while the tree has the focus: Ctrl+C in a pane stays the pane's copy.
     action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
     action->setShortcutVisibleInContextMenu(true);
@@ -227,7 +232,8 @@ std::unique_ptr<QMenu> TViewerActions::NodeMenu() const {
   menu->setObjectName(QStringLiteral("NodeMenu"));
   menu->addActions({CopyValueAction, CopyCompactAction, CopyStringAction});
   menu->addSeparator();
-  menu->addActions({CopyNameAction, CopyPathAction, CopyPointerAction, CopyBracketAction});
+  menu->addActions(
+      {CopyNameAction, CopyPathAction, CopyNormalizedAction, CopyPointerAction, CopyBracketAction});
   menu->addSeparator();
   menu->addActions({ExpandSubtreeAction, CollapseSubtreeAction});
   return menu;
@@ -240,8 +246,8 @@ void TViewerActions::UpdateNodeActions() {
   const bool has_value = item.isValid() && (cell != nullptr || model->DocumentRoot() != nullptr);
   for (QAction* action : {CopyValueAction, CopyCompactAction}) action->setEnabled(has_value);
   CopyStringAction->setEnabled(cell != nullptr && cell->FTyp == json::jdtString);
-  for (QAction* action : {CopyNameAction, CopyPathAction, CopyPointerAction, CopyBracketAction,
-                          ExpandSubtreeAction, CollapseSubtreeAction}) {
+  for (QAction* action : {CopyNameAction, CopyPathAction, CopyNormalizedAction, CopyPointerAction,
+                          CopyBracketAction, ExpandSubtreeAction, CollapseSubtreeAction}) {
     action->setEnabled(item.isValid());
   }
 }
@@ -274,6 +280,9 @@ void TViewerActions::CopyNode(TCopy what) {
     case TCopy::Path:
       text = model->Path(item);
       break;
+    case TCopy::NormalizedPath:
+      text = NormalizedPath(model->PathSteps(item));
+      break;
     case TCopy::JsonPointer:
       text = JsonPointer(model->PathSteps(item));
       break;
@@ -282,6 +291,18 @@ void TViewerActions::CopyNode(TCopy what) {
       break;
   }
   if (text) QGuiApplication::clipboard()->setText(*text);
+}
+
+void TViewerActions::FindNext() {
+  TPathBoxResults* results = FForm->PathBoxResults();
+  if (FFindBar->isHidden() && results->HasMatches()) return results->Step(1);
+  FFindBar->FindNext();
+}
+
+void TViewerActions::FindPrevious() {
+  TPathBoxResults* results = FForm->PathBoxResults();
+  if (FFindBar->isHidden() && results->HasMatches()) return results->Step(-1);
+  FFindBar->FindPrevious();
 }
 
 void TViewerActions::ExpandToLevel(int level) {

@@ -43,7 +43,16 @@ class TViewerActions : public QObject {
   using TFileChooser = std::function<QString(TFileRequest request)>;
 
   // What a node action copies.
-  enum class TCopy { Value, CompactValue, StringText, Name, Path, JsonPointer, BracketPath };
+  enum class TCopy {
+    Value,
+    CompactValue,
+    StringText,
+    Name,
+    Path,
+    NormalizedPath,
+    JsonPointer,
+    BracketPath
+  };
 
   explicit TViewerActions(TForm1* form);
   ~TViewerActions() override;
@@ -70,6 +79,10 @@ class TViewerActions : public QObject {
   void ClearRecentFiles();
   // A file dropped onto the window: imported into Memo1 and parsed.
   void DropFile(const QString& file_name);
+  // F3 and Shift+F3: the find bar's matches while it is open, else the nodes of the path
+  // box's JSONPath query.
+  void FindNext();
+  void FindPrevious();
   // Expands the tree down to `level` (the root item "$" is level 0, so level 1 shows its
   // children), collapsing what lies deeper.
   void ExpandToLevel(int level);
@@ -114,6 +127,7 @@ class TViewerActions : public QObject {
   QAction* CopyStringAction;
   QAction* CopyNameAction;
   QAction* CopyPathAction;
+  QAction* CopyNormalizedAction;
   QAction* CopyPointerAction;
   QAction* CopyBracketAction;
   QAction* ExpandSubtreeAction;

@@ -517,13 +517,169 @@ INSTANTIATE_TEST_SUITE_P(
                  1}),
     RowName);
 
+// ---- jsonpath: RFC 9535 queries ----
+
+const std::string kInitialArrayItems =
+    R"([10,20,{"key1":"value1","subarray":[100,200],"key2":"value2"}])";
+
+INSTANTIATE_TEST_SUITE_P(
+    JsonPath, CliCase,
+    ::testing::Values(
+        TCliCase{"jsonpath_array",
+                 {"jsonpath", "@/initial.json", "$.array[*]"},
+                 "",
+                 kInitialArrayItems,
+                 "",
+                 0},
+        TCliCase{"jsonpath_lines",
+                 {"jsonpath", "--lines", "@/initial.json", "$.array[*]"},
+                 "",
+                 "10\n20\n{\"key1\":\"value1\",\"subarray\":[100,200],\"key2\":\"value2\"}\n",
+                 "",
+                 0},
+        TCliCase{"jsonpath_paths",
+                 {"jsonpath", "--paths", "@/initial.json", "$..subarray[*]"},
+                 "",
+                 R"(["$['array'][2]['subarray'][0]","$['array'][2]['subarray'][1]"])",
+                 "",
+                 0},
+        TCliCase{"jsonpath_paths_lines",
+                 {"jsonpath", "--paths", "--lines", "@/initial.json", "$..subarray[*]"},
+                 "",
+                 "$['array'][2]['subarray'][0]\n$['array'][2]['subarray'][1]\n",
+                 "",
+                 0},
+        // Options may follow the arguments.
+        TCliCase{"jsonpath_first",
+                 {"jsonpath", "@/initial.json", "$.array[*]", "--first"},
+                 "",
+                 "10",
+                 "",
+                 0},
+        TCliCase{"jsonpath_first_path",
+                 {"jsonpath", "--first", "--paths", "@/initial.json", "$..key2"},
+                 "",
+                 "$['array'][2]['key2']",
+                 "",
+                 0},
+        TCliCase{"jsonpath_first_of_nothing_is_nothing",
+                 {"jsonpath", "--first", "@/initial.json", "$.nosuch"},
+                 "",
+                 "",
+                 "",
+                 0},
+        TCliCase{"jsonpath_nothing_is_an_empty_array",
+                 {"jsonpath", "@/initial.json", "$.nosuch"},
+                 "",
+                 "[]",
+                 "",
+                 0},
+        TCliCase{"jsonpath_standard_input", {"jsonpath", "-", "$[1].a"}, kWrapped, "[null]", "", 0},
+        TCliCase{"jsonpath_options_end", {"jsonpath", "--", "-", "$"}, "[]", "[[]]", "", 0},
+        // Any JSON value is a query argument, not only an object or array.
+        TCliCase{"jsonpath_scalar_document", {"jsonpath", "-", "$"}, " \"x\" ", "[\"x\"]", "", 0},
+        TCliCase{"jsonpath_scalar_has_no_children", {"jsonpath", "-", "$.*"}, "42", "[]", "", 0},
+        // Names and values outside ASCII; a path is a JSON string in the array.
+        TCliCase{"jsonpath_paths_escaped_in_the_array",
+                 {"jsonpath", "--paths", "-", "$..*"},
+                 R"({"a'b\\": ["\u00e9"]})",
+                 R"(["$['a\\'b\\\\']","$['a\\'b\\\\'][0]"])",
+                 "",
+                 0},
+        TCliCase{"jsonpath_values_in_utf8",
+                 {"jsonpath", "-", "$..*"},
+                 R"({"a'b\\": ["\u00e9"]})",
+                 "[[\"\xC3\xA9\"],\"\xC3\xA9\"]",
+                 "",
+                 0},
+        TCliCase{"jsonpath_blank_input",
+                 {"jsonpath", "-", "$"},
+                 " \n",
+                 "",
+                 "No JSON value in the input\n",
+                 1},
+        TCliCase{"jsonpath_malformed_input",
+                 {"jsonpath", "-", "$"},
+                 "[1,",
+                 "",
+                 "Unexpected end of file where \"]\" was expected (1, 4)\n",
+                 1},
+        // A query error: the message with its offset, the query's line, a caret under the
+        // offending character (TABs kept, controls shown as "?").
+        TCliCase{"jsonpath_query_error",
+                 {"jsonpath", "-", "$.a[?]"},
+                 "",
+                 "",
+                 "Expected an expression at offset 5\n$.a[?]\n     ^\n",
+                 1},
+        TCliCase{"jsonpath_query_error_at_the_end",
+                 {"jsonpath", "-", "$["},
+                 "",
+                 "",
+                 "Expected a selector at offset 2\n$[\n  ^\n",
+                 1},
+        TCliCase{"jsonpath_query_error_on_a_later_line",
+                 {"jsonpath", "-", "$.a\n  [?@ x]"},
+                 "",
+                 "",
+                 "Unexpected \"x\" at offset 10\n  [?@ x]\n      ^\n",
+                 1},
+        TCliCase{"jsonpath_query_error_after_a_tab",
+                 {"jsonpath", "-", "$[\t0 x]"},
+                 "",
+                 "",
+                 "Expected \",\" or \"]\" at offset 5\n$[\t0 x]\n  \t  ^\n",
+                 1},
+        TCliCase{"jsonpath_query_error_control",
+                 {"jsonpath", "-", "$.a\x1B"},
+                 "",
+                 "",
+                 "Unexpected U+001B at offset 3\n$.a?\n   ^\n",
+                 1},
+        TCliCase{"jsonpath_query_malformed_utf8",
+                 {"jsonpath", "-", "$.\xFF"},
+                 "",
+                 "",
+                 "Malformed UTF-8 at offset 2\n$.\xEF\xBF\xBD\n  ^\n",
+                 1},
+        TCliCase{"jsonpath_query_type_error",
+                 {"jsonpath", "-", "$[?length(@.*) > 1]"},
+                 "",
+                 "",
+                 "Argument 1 of length() must be a value, which a non-singular query is not at "
+                 "offset 10\n$[?length(@.*) > 1]\n          ^\n",
+                 1},
+        // Found while the query runs, and shown the same way.
+        TCliCase{"jsonpath_pattern_too_large",
+                 {"jsonpath", "-", "$[?match(@, 'a{65537}')]"},
+                 "[\"a\"]",
+                 "",
+                 "Regular expression too large at offset 3\n$[?match(@, 'a{65537}')]\n   ^\n",
+                 1},
+        TCliCase{"jsonpath_needs_file_and_query",
+                 {"jsonpath", "$.a"},
+                 "",
+                 "",
+                 "quillmere-cli: jsonpath: missing argument" + kUsagePrefix + "jsonpath ",
+                 2,
+                 TErrCheck::Prefix},
+        TCliCase{"jsonpath_unknown_option",
+                 {"jsonpath", "--compact", "-", "$"},
+                 "",
+                 "",
+                 "quillmere-cli: jsonpath: unknown option '--compact'" + kUsagePrefix,
+                 2,
+                 TErrCheck::Prefix}),
+    RowName);
+
 TEST(CliHelp, GeneralAndPerCommand) {
   const TCliRun general = RunCli({"--help"}, "");
   EXPECT_EQ(general.ExitCode, 0);
   EXPECT_TRUE(general.Out.starts_with("Usage: quillmere-cli COMMAND [OPTIONS] [FILE]\n"));
   EXPECT_EQ(general.Err, "");
-  for (const char* command : {"parse", "tree", "query", "reformat", "format", "minify",
-                              "textformat", "textminify", "to-bson", "from-bson", "codegen"}) {
+  for (const char* command :
+       {"parse", "tree", "query", "reformat", "format", "minify", "textformat", "textminify",
+        "to-bson", "from-bson", "codegen", "jsonpath"}) {
     // Listed in the general help, and with a help of its own, even after other arguments.
     EXPECT_NE(general.Out.find(std::string("\n  ") + command + " "), std::string::npos) << command;
     const TCliRun own = RunCli({command, "x.json", "--help"}, "");
@@ -681,6 +837,7 @@ TEST(CliOutput, FailedWriteOrReadNamesTheSystemsReason) {
                                              {"tree", file},
                                              {"reformat", file},
                                              {"to-bson", file},
+                                             {"jsonpath", file, "$..*"},
                                              {"--help"}}) {
     const TCliRun run = RunCli(args, "", {.OutputPath = "/dev/full"});
     EXPECT_EQ(run.Signal, 0) << args[0];
@@ -705,6 +862,9 @@ TEST(CliDeep, NestingDepth) {
   EXPECT_EQ(reformatted.Out, deep);
   const TCliRun bson = RunCli({"to-bson", "--hex"}, deep);
   EXPECT_EQ(bson.ExitCode, 0) << bson.Err;
+  const TCliRun innermost = RunCli({"jsonpath", "-", "$..[?length(@) == 0]"}, deep);
+  EXPECT_EQ(innermost.ExitCode, 0) << innermost.Err;
+  EXPECT_EQ(innermost.Out, "[[]]");
   // The tree's text grows with the square of the depth (each line holds the whole path).
   constexpr int kTreeDepth = 2000;
   const TCliRun tree =

@@ -307,6 +307,53 @@ TEST(JsonWriter, CompactUtf8InPiecesEqualsTheWholeText) {
   EXPECT_EQ(pieces, 1);
 }
 
+// One cell after another with the caller's bytes between them: joined, the same bytes as the
+// container's text, in whole-UTF-8 pieces; scalars and containers alike.
+TEST(JsonWriter, CompactUtf8WriterJoinsCellsAndBytes) {
+  auto large = LargeDocument();
+  large->Add(TJsonString(std::u16string(3 << 20, u'\u00e9') + u"\U0001F600"));
+  large->Add(std::int64_t{-5});
+  large->Add(2.5);
+  large->Add(nullptr);
+  large->AddArray()->Add(true);
+  large->AddUtcDateTime(TDateTime(45000.5));
+  std::string joined;
+  int pieces = 0;
+  TCompactUtf8Writer writer([&](std::string_view piece) {
+    EXPECT_EQ(utf::Utf16ToUtf8(utf::Utf8ToUtf16(piece)), piece) << "piece " << pieces;
+    joined += piece;
+    ++pieces;
+  });
+  writer.WriteBytes("[");
+  for (std::int32_t i = 0; i < large->Count(); ++i) {
+    if (i > 0) writer.WriteBytes(",");
+    writer.Write(large->Cell(i));
+  }
+  writer.WriteBytes("]");
+  writer.Flush();
+  EXPECT_GT(pieces, 2);
+  EXPECT_EQ(joined, large->ToUtf8JSON(true));
+}
+
+// A sink that fails loses what it was handed and what was gathered; the writer goes on.
+TEST(JsonWriter, CompactUtf8WriterGoesOnAfterASinkError) {
+  bool fail = true;
+  std::string written;
+  TCompactUtf8Writer writer([&](std::string_view piece) {
+    if (fail) throw EWriteError(u"Stream write error");
+    written += piece;
+  });
+  writer.WriteBytes("lost");
+  TJsonArray big;
+  big.Add(TJsonString(std::u16string(2 << 20, u'x')));
+  EXPECT_THROW(writer.Write(big.Cell(0)), EWriteError);
+  fail = false;
+  writer.Write(big.Cell(0));
+  writer.WriteBytes("!");
+  writer.Flush();
+  EXPECT_EQ(written, "\"" + std::string(2 << 20, 'x') + "\"!");
+}
+
 TEST(JsonWriter, StreamErrorsPassThroughAtEveryStep) {
   auto doc = LargeDocument();
   // Writes: the mark, then two blocks.

@@ -122,6 +122,11 @@ class TstViewerActions : public QObject {
         << initial << subarray << QKeySequence("Ctrl+Shift+C") << "[100,200]";
     QTest::newRow("path") << initial << subarray << QKeySequence("Ctrl+Shift+P")
                           << "$.array[2].subarray";
+    QTest::newRow("normalized") << initial << subarray << QKeySequence("Ctrl+Alt+P")
+                                << "$['array'][2]['subarray']";
+    QTest::newRow("root normalized") << "[1]" << QList<int>{} << QKeySequence("Ctrl+Alt+P") << "$";
+    QTest::newRow("escaped normalized") << "{\"it's\\\\\\n\": [0, 1]}" << QList<int>{0, 1}
+                                        << QKeySequence("Ctrl+Alt+P") << "$['it\\'s\\\\\\n'][1]";
     QTest::newRow("pointer") << initial << subarray << QKeySequence("Ctrl+Shift+J")
                              << "/array/2/subarray";
     QTest::newRow("bracket") << initial << subarray << QKeySequence("Ctrl+Shift+B")
@@ -138,6 +143,8 @@ class TstViewerActions : public QObject {
                               << "$[\"a.b\"][0][\"x/y~z\"]";
     QTest::newRow("odd pointer") << odd << QList<int>{0, 0, 0} << QKeySequence("Ctrl+Shift+J")
                                  << "/a.b/0/x~1y~0z";
+    QTest::newRow("odd normalized")
+        << odd << QList<int>{0, 0, 0} << QKeySequence("Ctrl+Alt+P") << "$['a.b'][0]['x/y~z']";
     QTest::newRow("odd bracket") << odd << QList<int>{0, 0, 0} << QKeySequence("Ctrl+Shift+B")
                                  << "$[\"a.b\"][0][\"x/y~z\"]";
     QTest::newRow("odd value") << odd << QList<int>{0, 0, 0} << QKeySequence("Ctrl+C")
@@ -181,9 +188,10 @@ class TstViewerActions : public QObject {
     for (QAction* action : menu->actions()) {
       if (!action->isSeparator()) texts << action->text();
     }
-    QCOMPARE(texts, (QStringList{"Copy &Value", "Copy Value &Compact", "Copy &String Text",
-                                 "Copy &Name", "Copy &Path", "Copy JSON &Pointer",
-                                 "Copy &Bracket Path", "&Expand Subtree", "C&ollapse Subtree"}));
+    QCOMPARE(texts,
+             (QStringList{"Copy &Value", "Copy Value &Compact", "Copy &String Text", "Copy &Name",
+                          "Copy &Path", "Copy Normali&zed Path", "Copy JSON &Pointer",
+                          "Copy &Bracket Path", "&Expand Subtree", "C&ollapse Subtree"}));
     // A string's raw text is offered for strings only.
     QVERIFY(!actions->CopyStringAction->isEnabled());
     tree->setCurrentIndex(model->IndexAt({0}));

@@ -1,0 +1,183 @@
+#include "app/widgets/path_box_results.h"
+
+#include <QAction>
+#include <QKeySequence>
+#include <QLabel>
+#include <QLineEdit>
+#include <QSignalBlocker>
+#include <QStyledItemDelegate>
+#include <QTreeView>
+#include <functional>
+#include <optional>
+#include <utility>
+
+#include "app/core/json_tree_model.h"
+#include "app/core/path_box_query.h"
+#include "app/core/viewer_document.h"
+#include "app/widgets/anchored_panel.h"
+#include "app/widgets/application.h"
+#include "app/widgets/background_task.h"
+#include "app/widgets/busy_panel.h"
+#include "app/widgets/find_bar.h"
+#include "app/widgets/main_window.h"
+#include "app/widgets/memo.h"
+#include "model/json_value.h"
+
+namespace quillmere::app {
+
+namespace {
+
+// Draws the marked items of the tree in bold on a light background.
+class TMarkDelegate final : public QStyledItemDelegate {
+ public:
+  using QStyledItemDelegate::QStyledItemDelegate;
+
+ protected:
+  void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
+    QStyledItemDelegate::initStyleOption(option, index);
+    if (!index.data(TJsonTreeModel::MarkedRole).toBool()) return;
+    option->font.setBold(true);
+    option->backgroundBrush = QColor(255, 236, 153);
+  }
+};
+
+}  // namespace
+
+TPathBoxResults::TPathBoxResults(TForm1* form, QWidget* row) : QObject(form), FForm(form) {
+  setObjectName(QStringLiteral("PathBoxResults"));
+  CountLabel = new QLabel(row);
+  CountLabel->setObjectName(QStringLiteral("QueryCount"));
+  CountLabel->setToolTip(QStringLiteral("Nodes the JSONPath query selects (F3 / Shift+F3)"));
+  if (auto* panel = qobject_cast<TAnchoredPanel*>(row)) {
+    panel->Place(CountLabel, {375, 12, 120, 17}, akTop | akRight);
+  }
+  QTreeView* tree = FForm->TreeViewJson;
+  tree->setItemDelegate(new TMarkDelegate(tree));
+  OnlyMatchesAction = new QAction(QStringLiteral("Show Only &Matches"), FForm);
+  OnlyMatchesAction->setObjectName(QStringLiteral("OnlyMatchesAction"));
+  OnlyMatchesAction->setShortcut(QKeySequence(QStringLiteral("Ctrl+Shift+M")));
+  OnlyMatchesAction->setCheckable(true);
+  OnlyMatchesAction->setEnabled(false);
+  FForm->addAction(OnlyMatchesAction);
+  connect(OnlyMatchesAction, &QAction::toggled, this,
+          [this](bool only) { RunHandler([this, only] { ShowOnlyMatches(only); }); });
+  // The nodes point into the shown document, which may go once it is replaced.
+  connect(FForm->TreeModel(), &TJsonTreeModel::DocumentAboutToChange, this,
+          &TPathBoxResults::Clear);
+}
+
+TPathBoxResults::~TPathBoxResults() = default;
+
+void TPathBoxResults::Run(query::TJsonPathQuery query, const QString& typed) {
+  auto shared = std::make_shared<const query::TJsonPathQuery>(std::move(query));
+  const json::TJsonBaseObject* root = FForm->Document().TreeRoot();
+  FForm->BusyPanel->Describe(tr("Running the query"), false);
+  FForm->BackgroundTask()->Start<TPathBoxResult>(
+      [shared, root](TWorkControl& control) {
+        return RunPathBoxQueryForPane(*shared, root, &control);
+      },
+      [this, typed](const std::function<TPathBoxResult()>& take) {
+        std::optional<TPathBoxResult> taken;
+        try {
+          taken.emplace(take());
+        } catch (const query::EJsonPathError& error) {
+          QLineEdit* box = FForm->EditPath;
+          if (box->text() == typed) {
+            box->setCursorPosition(static_cast<int>(QueryErrorCursor(typed, error.Offset())));
+          }
+          throw;
+        }
+        TPathBoxResult& result = *taken;
+        FForm->Memo2->SetColouring(true);
+        FForm->Memo2->SetPreparedText(std::move(result.Text));
+        FForm->TreeModel()->SetMarks(std::move(result.Marks));
+        FNodes = std::make_unique<query::TJsonPathNodeList>(std::move(result.Nodes));
+        FFilter = std::move(result.Filter);
+        FCurrent = -1;
+        UpdateCount();
+        OnlyMatchesAction->setEnabled(true);
+        if (OnlyMatchesAction->isChecked()) ApplyFilter();
+        FForm->TreeViewJson->viewport()->update();
+      });
+}
+
+void TPathBoxResults::Clear() {
+  FNodes.reset();
+  FFilter.reset();
+  FCurrent = -1;
+  {
+    const QSignalBlocker blocker(OnlyMatchesAction);
+    OnlyMatchesAction->setChecked(false);
+  }
+  OnlyMatchesAction->setEnabled(false);
+  TJsonTreeModel* model = FForm->TreeModel();
+  if (model->IsFiltered()) model->SetRowFilter(nullptr);
+  if (!model->Marks().empty()) {
+    model->SetMarks({});
+    FForm->TreeViewJson->viewport()->update();
+  }
+  UpdateCount();
+}
+
+void TPathBoxResults::ShowOnlyMatches(bool only) {
+  if (only && !FFilter) return;  // nothing to show only
+  if (OnlyMatchesAction->isChecked() != only) {
+    OnlyMatchesAction->setChecked(only);  // toggles back into here
+    return;
+  }
+  if (only) return ApplyFilter();
+  FForm->TreeModel()->SetRowFilter(nullptr);
+  // Back in the whole tree, at the node stepped to last.
+  if (FCurrent >= 0) {
+    RevealTreeItem(FForm->TreeViewJson, FForm->TreeModel()->IndexAt(
+                                            NodeRows(*FNodes, static_cast<std::size_t>(FCurrent))));
+  }
+}
+
+void TPathBoxResults::ApplyFilter() {
+  if (!FFilter) return;
+  QTreeView* tree = FForm->TreeViewJson;
+  FForm->TreeModel()->SetRowFilter(FFilter);
+  // The items shown are the nodes and the way to them: open that way unless it is long.
+  std::size_t shown = 0;
+  for (const auto& entry : *FFilter) shown += entry.second.size();
+  if (shown <= TForm1::kExpandAllAsk) {
+    tree->expandRecursively(FForm->TreeModel()->index(0, 0), TForm1::kMaxExpandDepth);
+  } else {
+    tree->expand(FForm->TreeModel()->index(0, 0));
+  }
+  if (FCurrent >= 0) {
+    RevealTreeItem(
+        tree, FForm->TreeModel()->IndexAt(NodeRows(*FNodes, static_cast<std::size_t>(FCurrent))));
+  }
+}
+
+bool TPathBoxResults::HasMatches() const {
+  return Count() > 0;
+}
+
+std::size_t TPathBoxResults::Count() const {
+  return FNodes ? FNodes->Count() : 0;
+}
+
+void TPathBoxResults::Step(int direction) {
+  const auto size = static_cast<std::ptrdiff_t>(Count());
+  if (size == 0) return;
+  FCurrent = FCurrent < 0 ? (direction > 0 ? 0 : size - 1) : (FCurrent + direction + size) % size;
+  // Showing the item (its path and value) leaves the nodes and the count as they are.
+  RevealTreeItem(FForm->TreeViewJson, FForm->TreeModel()->IndexAt(
+                                          NodeRows(*FNodes, static_cast<std::size_t>(FCurrent))));
+  UpdateCount();
+}
+
+void TPathBoxResults::UpdateCount() {
+  if (!FNodes) {
+    CountLabel->clear();
+    return;
+  }
+  QString text = MatchCountText(FNodes->Count());
+  if (FCurrent >= 0) text = QStringLiteral("%1 of %2").arg(FCurrent + 1).arg(text);
+  CountLabel->setText(text);
+}
+
+}  // namespace quillmere::app

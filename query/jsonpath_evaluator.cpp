@@ -1,0 +1,860 @@
+// The JSONPath evaluator, and the public entry points of jsonpath.h.
+//
+// Evaluation is one loop over a stack of frames, never a recursive call. A query frame
+// runs a query's segments: each segment turns the input nodelist into the output one, and
+// a filter selector, for each child it tests, pushes a filter frame and waits. A filter
+// frame runs the filter's postfix code on an operand stack; a non-singular query in it
+// pushes a query frame and waits for its nodelist, which arrives reduced to what the
+// expression needs (whether it is empty, its count, its one value). Singular queries are
+// resolved in place. A query from $ gives the same for every child a filter tests: its
+// result is kept from its first run, so $[?@ == $.x] or $[?count($..*) > 1] cost no more
+// than one run each, not one per child. Frames are kept when popped, so their nodelists' memory
+// serves the next query at that depth.
+//
+// A descendant segment walks below each input node with a stack of open containers,
+// visiting every node once, in document order, parents before children. Only non-empty
+// containers become targets of the selectors, since nothing selects from anything else.
+//
+// Locations: the top-level query records, for each node it selects or passes through, a
+// link (container, position, parent link); Path writes a normalized path from the links
+// only when asked. The walk of a descendant segment makes the links of its levels only
+// when a node below them is selected.
+#include <algorithm>
+#include <cstring>
+#include <limits>
+#include <new>
+#include <string>
+#include <utility>
+
+#include "model/json_array.h"
+#include "model/json_object.h"
+#include "model/json_value.h"
+#include "query/code_points.h"
+#include "query/jsonpath.h"
+#include "query/jsonpath_program.h"
+#include "query/jsonpath_values.h"
+
+namespace quillmere::query {
+
+namespace {
+
+std::u16string Decimal(std::uint64_t value) {
+  char16_t digits[20];
+  std::size_t n = 0;
+  do {
+    digits[n++] = static_cast<char16_t>(u'0' + value % 10);
+    value /= 10;
+  } while (value != 0);
+  std::u16string text(n, u'0');
+  std::reverse_copy(digits, digits + n, text.begin());
+  return text;
+}
+
+}  // namespace
+
+EJsonPathError::EJsonPathError(std::u16string_view Reason, std::size_t Offset)
+    : Exception(std::u16string(Reason) + u" at offset " + Decimal(Offset)),
+      FReason(Reason),
+      FOffset(Offset) {}
+
+EJsonPathBudgetError::EJsonPathBudgetError(std::uint64_t Budget)
+    : Exception(u"The query needs more than " + Decimal(Budget) + u" steps") {}
+
+void AppendNormalizedName(std::u16string_view Name, std::u16string& Out) {
+  // The characters with an escape of their own, and the letter that follows the backslash.
+  static constexpr char16_t kEscaped[] = u"\b\t\n\f\r'\\";
+  static constexpr char16_t kLetters[] = u"btnfr'\\";
+  static constexpr char16_t kHex[] = u"0123456789abcdef";
+  for (std::size_t i = 0; i < Name.size(); ++i) {
+    const char16_t c = Name[i];
+    if (const char16_t* escaped = std::char_traits<char16_t>::find(kEscaped, 7, c)) {
+      Out += u'\\';
+      Out += kLetters[escaped - kEscaped];
+    } else if (c >= 0xD800 && c <= 0xDBFF && i + 1 < Name.size() && Name[i + 1] >= 0xDC00 &&
+               Name[i + 1] <= 0xDFFF) {
+      Out.push_back(c);
+      Out.push_back(Name[++i]);
+    } else if (c < 0x20 || (c >= 0xD800 && c <= 0xDFFF)) {
+      Out += u"\\u";
+      for (int shift = 12; shift >= 0; shift -= 4) Out.push_back(kHex[(c >> shift) & 15]);
+    } else {
+      Out.push_back(c);
+    }
+  }
+}
+
+const json::TJsonBaseObject* TJsonPathNodeList::Container(std::size_t Index) const noexcept {
+  return FLinks[FLinkOfNode[Index]].Container;
+}
+
+std::int32_t TJsonPathNodeList::Position(std::size_t Index) const noexcept {
+  return FLinks[FLinkOfNode[Index]].Position;
+}
+
+std::u16string TJsonPathNodeList::Path(std::size_t Index) const {
+  std::vector<std::uint32_t> chain;
+  for (std::uint32_t link = FLinkOfNode[Index]; FLinks[link].Container != nullptr;
+       link = FLinks[link].Parent) {
+    chain.push_back(link);
+  }
+  std::u16string path = u"$";
+  for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+    const TLink& link = FLinks[*it];
+    if (link.Container->ContainerKind() == json::jdtObject) {
+      path += u"['";
+      AppendNormalizedName(
+          static_cast<const json::TJsonObject*>(link.Container)->NameView(link.Position), path);
+      path += u"']";
+    } else {
+      path += u'[';
+      path += Decimal(static_cast<std::uint64_t>(link.Position));
+      path += u']';
+    }
+  }
+  return path;
+}
+
+std::vector<std::int32_t> TJsonPathNodeList::Positions(std::size_t Index) const {
+  std::vector<std::int32_t> positions;
+  for (std::uint32_t link = FLinkOfNode[Index]; FLinks[link].Container != nullptr;
+       link = FLinks[link].Parent) {
+    positions.push_back(FLinks[link].Position);
+  }
+  std::reverse(positions.begin(), positions.end());
+  return positions;
+}
+
+namespace detail {
+
+namespace {
+
+// A container with at least one child, and where its cells lie.
+struct TContainerRef {
+  const json::TJsonBaseObject* Container = nullptr;
+  const json::TJsonDataValue* Items = nullptr;
+  std::int32_t Count = 0;
+  bool IsObject = false;
+};
+
+// The container of `cell` when it has children.
+bool NonEmptyContainer(const json::TJsonDataValue& cell, TContainerRef& ref) noexcept {
+  if (cell.FTyp == json::jdtObject) {
+    const json::TJsonObject* object = cell.ObjectValue();
+    if (object == nullptr || object->Count() == 0) return false;
+    ref = {object, object->Cells(), object->Count(), true};
+    return true;
+  }
+  if (cell.FTyp == json::jdtArray) {
+    const json::TJsonArray* array = cell.ArrayValue();
+    if (array == nullptr || array->Count() == 0) return false;
+    ref = {array, array->Cells(), array->Count(), false};
+    return true;
+  }
+  return false;
+}
+
+// The position of the first member named `name`, or -1.
+std::int32_t FindMember(const TContainerRef& object, std::u16string_view name) noexcept {
+  const auto* container = static_cast<const json::TJsonObject*>(object.Container);
+  for (std::int32_t i = 0; i < object.Count; ++i) {
+    const std::u16string_view member = container->NameView(i);
+    if (member.size() == name.size() &&
+        (name.empty() || std::memcmp(member.data(), name.data(), name.size() * 2) == 0)) {
+      return i;
+    }
+  }
+  return -1;
+}
+
+// The cell a singular query selects from `start`, or null; `spend` is called with the
+// steps of each segment.
+template <class TSpend>
+const json::TJsonDataValue* ResolveSingular(const TQueryPath& query,
+                                            const json::TJsonDataValue* start,
+                                            const TSpend& spend) {
+  const json::TJsonDataValue* cell = start;
+  for (const TSegment& segment : query.Segments) {
+    const TSelector& selector = segment.Selectors[0];
+    spend(1);
+    TContainerRef ref;
+    if (!NonEmptyContainer(*cell, ref)) return nullptr;
+    std::int64_t position;
+    if (selector.Kind == skName) {
+      if (!ref.IsObject) return nullptr;
+      spend(static_cast<std::uint64_t>(ref.Count) / 16);
+      position = FindMember(ref, selector.Name);
+    } else {
+      if (ref.IsObject) return nullptr;
+      position = selector.Index < 0 ? selector.Index + ref.Count : selector.Index;
+      if (position >= ref.Count) return nullptr;
+    }
+    if (position < 0) return nullptr;
+    cell = ref.Items + position;
+  }
+  return cell;
+}
+
+// An operand of filter code: a logical result, or a value (a cell, a literal, a number
+// made by a function, or Nothing).
+struct TOperand {
+  enum TKind : std::uint8_t { okNothing, okCell, okLiteral, okNumber, okLogical };
+  TKind Kind = okNothing;
+  bool Logical = false;
+  const json::TJsonDataValue* Cell = nullptr;
+  const TLiteral* Literal = nullptr;
+  std::uint64_t Number = 0;
+
+  static TOperand OfLogical(bool value) noexcept {
+    TOperand operand;
+    operand.Kind = okLogical;
+    operand.Logical = value;
+    return operand;
+  }
+  static TOperand OfCell(const json::TJsonDataValue* cell) noexcept {
+    TOperand operand;
+    if (cell != nullptr) {
+      operand.Kind = okCell;
+      operand.Cell = cell;
+    }
+    return operand;
+  }
+  static TOperand OfNumber(std::uint64_t value) noexcept {
+    TOperand operand;
+    operand.Kind = okNumber;
+    operand.Number = value;
+    return operand;
+  }
+  // A query's nodelist (`found` nodes, the first `first`) as the instruction `op` asks it.
+  static TOperand OfNodes(TOpCode op, std::size_t found,
+                          const json::TJsonDataValue* first) noexcept {
+    switch (op) {
+      case opQueryExists:
+        return OfLogical(found > 0);
+      case opQueryCount:
+        return OfNumber(found);
+      default:  // opSingular, opQueryValue
+        return OfCell(found == 1 ? first : nullptr);
+    }
+  }
+};
+
+TJsonView OperandView(const TOperand& operand) {
+  switch (operand.Kind) {
+    case TOperand::okCell:
+      return ViewOf(*operand.Cell);
+    case TOperand::okLiteral:
+      return ViewOf(*operand.Literal);
+    default: {
+      TJsonView view;
+      view.Kind = jkNumber;
+      view.Number.Kind = TNumber::nkUInt;
+      view.Number.UInt = operand.Number;
+      return view;
+    }
+  }
+}
+
+bool Equal(const TOperand& a, const TOperand& b) {
+  if (a.Kind == TOperand::okNothing || b.Kind == TOperand::okNothing) return a.Kind == b.Kind;
+  return JsonEqual(OperandView(a), OperandView(b));
+}
+
+bool Less(const TOperand& a, const TOperand& b) {
+  if (a.Kind == TOperand::okNothing || b.Kind == TOperand::okNothing) return false;
+  const TJsonView x = OperandView(a);
+  const TJsonView y = OperandView(b);
+  if (x.Kind == jkNumber && y.Kind == jkNumber) return CompareNumbers(x.Number, y.Number) == orLess;
+  if (x.Kind == jkString && y.Kind == jkString) return StringLess(x.String, y.String);
+  return false;
+}
+
+bool Compare(const TOperand& a, const TOperand& b, TCompareOp op) {
+  switch (op) {
+    case coEqual:
+      return Equal(a, b);
+    case coNotEqual:
+      return !Equal(a, b);
+    case coLess:
+      return Less(a, b);
+    case coLessEqual:
+      return Less(a, b) || Equal(a, b);
+    case coGreater:
+      return Less(b, a);
+    case coGreaterEqual:
+      return Less(b, a) || Equal(a, b);
+  }
+  return false;
+}
+
+// length(): of a string, an array or an object; Nothing for any other value.
+TOperand Length(const TOperand& operand) {
+  if (operand.Kind == TOperand::okNothing) return {};
+  const TJsonView view = OperandView(operand);
+  switch (view.Kind) {
+    case jkString:
+      return TOperand::OfNumber(CodePointCount(view.String));
+    case jkArray:
+      return TOperand::OfNumber(
+          view.Array != nullptr ? static_cast<std::uint64_t>(view.Array->Count()) : 0);
+    case jkObject:
+      return TOperand::OfNumber(static_cast<std::uint64_t>(view.Object->Count()));
+    default:
+      return {};
+  }
+}
+
+}  // namespace
+
+class TEvaluator {
+ public:
+  TEvaluator(const TProgram& program, const json::TJsonDataValue& root, TJsonPathNodeList& out)
+      : FProgram(program), FRoot(&root), FOut(out) {}
+
+  void Run(const TJsonPathLimits& limits);
+
+ private:
+  struct TNodeRef {
+    const json::TJsonDataValue* Cell;
+    std::uint32_t Link;
+  };
+  // An open container of a descendant segment's walk and the next child to look at; the
+  // level above it is the child before that one.
+  struct TWalkLevel {
+    TContainerRef Ref;
+    std::int32_t Next;
+    std::uint32_t Link;  // kNone until made
+  };
+  enum TFrameKind : std::uint8_t { fkQuery, fkFilter };
+  struct TFrame {
+    TFrameKind Kind = fkQuery;
+    // --- query ---
+    const TQueryPath* Query = nullptr;
+    std::size_t Segment = 0;
+    std::vector<TNodeRef> Input;
+    std::vector<TNodeRef> Output;
+    std::size_t InputPos = 0;
+    std::vector<TWalkLevel> Walk;
+    bool HasTarget = false;
+    TContainerRef Target;
+    std::uint32_t TargetLink = 0;  // a child segment's target
+    std::size_t Selector = 0;
+    std::int32_t Child = 0;  // the filter's next child
+    bool FilterDone = false;
+    bool FilterResult = false;
+    // What the nodelist becomes: opEnd for the top-level query's result, else the
+    // instruction that asked for it.
+    TOpCode Reduce = opEnd;
+    std::uint32_t Index = 0;  // of the query in the program
+    std::size_t Limit = 0;
+    std::size_t Found = 0;
+    const json::TJsonDataValue* First = nullptr;
+    bool Stop = false;
+    // --- filter ---
+    std::uint32_t Pc = 0;
+    std::size_t OperandBase = 0;
+    const json::TJsonDataValue* Current = nullptr;
+  };
+
+  TFrame& NewFrame(TFrameKind kind) {
+    if (FDepth == FFrames.size()) FFrames.emplace_back();
+    TFrame& frame = FFrames[FDepth++];
+    frame.Kind = kind;
+    return frame;
+  }
+  void PushQuery(std::uint32_t index, const json::TJsonDataValue* start, TOpCode reduce,
+                 std::size_t limit);
+  void PushFilter(std::uint32_t code, const json::TJsonDataValue* current);
+
+  void StepQuery();
+  void StepFilter();
+  void CompleteQuery();
+
+  bool NextTarget(TFrame& frame);
+  void ApplySelector(TFrame& frame, const TSelector& selector);
+  void Select(TFrame& frame, std::int32_t position);
+  void Deliver(TFrame& frame, TNodeRef node);
+  bool Links(const TFrame& frame) const noexcept { return frame.Reduce == opEnd; }
+  std::uint32_t TargetLink(TFrame& frame);
+  std::uint32_t AddLink(const json::TJsonBaseObject* container, std::uint32_t parent,
+                        std::int32_t position) {
+    if (FOut.FLinks.Size() >= kNone) throw std::bad_alloc();
+    FOut.FLinks.PushBack({container, parent, position});
+    return static_cast<std::uint32_t>(FOut.FLinks.Size() - 1);
+  }
+
+  bool RegexFunction(const TOperand& text, const TOperand& pattern,
+                     const TInstruction& instruction);
+  // A query from $ gives the same in every filter test: it runs once per evaluation.
+  void Remember(std::uint32_t index, const TOperand& result) {
+    FAbsolute[index] = result;
+    FAbsoluteKnown[index] = true;
+  }
+  void Spend(std::uint64_t steps) {
+    FSteps += steps;
+    if (FSteps > FBudget) throw EJsonPathBudgetError(FBudget);
+    if (FSteps >= FNextProgress) ReportProgress();
+  }
+  void ReportProgress() {
+    FNextProgress = FSteps + TJsonPathLimits::kProgressSteps;
+    if (FProgress) FProgress(FSteps);
+  }
+
+  const TProgram& FProgram;
+  const json::TJsonDataValue* FRoot;
+  TJsonPathNodeList& FOut;
+  std::vector<TFrame> FFrames;
+  std::size_t FDepth = 0;
+  std::vector<TOperand> FOperands;
+  TIRegexpScratch FScratch;
+  // The last pattern that came from the document, compiled.
+  std::u16string FPatternText;
+  TIRegexp FPattern;
+  bool FHavePattern = false;
+  std::uint64_t FSteps = 0;
+  std::uint64_t FBudget = 0;
+  // No report is due without a progress callback.
+  std::uint64_t FNextProgress = std::numeric_limits<std::uint64_t>::max();
+  std::function<void(std::uint64_t)> FProgress;
+  std::vector<TOperand> FAbsolute;
+  std::vector<bool> FAbsoluteKnown;
+};
+
+void TEvaluator::Run(const TJsonPathLimits& limits) {
+  FOut.FLinks.PushBack({nullptr, kNone, -1});
+  FBudget = limits.Steps;
+  if (limits.Progress) {
+    FProgress = limits.Progress;
+    FNextProgress = TJsonPathLimits::kProgressSteps;
+  }
+  if (limits.Nodes == 0) return;
+  FAbsolute.assign(FProgram.Queries.size(), TOperand());
+  FAbsoluteKnown.assign(FProgram.Queries.size(), false);
+  PushQuery(0, FRoot, opEnd, limits.Nodes);
+  while (FDepth > 0) {
+    if (FFrames[FDepth - 1].Kind == fkQuery) {
+      StepQuery();
+    } else {
+      StepFilter();
+    }
+  }
+}
+
+void TEvaluator::PushQuery(std::uint32_t index, const json::TJsonDataValue* start, TOpCode reduce,
+                           std::size_t limit) {
+  TFrame& frame = NewFrame(fkQuery);
+  frame.Query = &FProgram.Queries[index];
+  frame.Index = index;
+  frame.Segment = 0;
+  frame.Input.clear();
+  frame.Output.clear();
+  frame.Input.push_back({start, 0});
+  frame.InputPos = 0;
+  frame.Walk.clear();
+  frame.HasTarget = false;
+  frame.FilterDone = false;
+  frame.Reduce = reduce;
+  frame.Limit = limit;
+  frame.Found = 0;
+  frame.First = nullptr;
+  frame.Stop = false;
+}
+
+void TEvaluator::PushFilter(std::uint32_t code, const json::TJsonDataValue* current) {
+  Spend(1);
+  TFrame& frame = NewFrame(fkFilter);
+  frame.Pc = code;
+  frame.OperandBase = FOperands.size();
+  frame.Current = current;
+}
+
+// Runs the query frame on top until it needs a filter's result (having pushed the filter
+// frame) or is done.
+void TEvaluator::StepQuery() {
+  TFrame& frame = FFrames[FDepth - 1];
+  const std::vector<TSegment>& segments = frame.Query->Segments;
+  if (segments.empty()) {
+    Deliver(frame, frame.Input[0]);
+    return CompleteQuery();
+  }
+  if (frame.FilterDone) {
+    frame.FilterDone = false;
+    if (frame.FilterResult) Select(frame, frame.Child);
+    ++frame.Child;
+  }
+  for (;;) {
+    if (frame.Stop) return CompleteQuery();
+    if (frame.HasTarget) {
+      const std::vector<TSelector>& selectors = segments[frame.Segment].Selectors;
+      while (frame.Selector < selectors.size()) {
+        const TSelector& selector = selectors[frame.Selector];
+        if (selector.Kind == skFilter) {
+          if (frame.Child < frame.Target.Count) {
+            // `frame` may move with the frames: nothing touches it after this.
+            return PushFilter(selector.Filter, frame.Target.Items + frame.Child);
+          }
+          frame.Child = 0;
+        } else {
+          ApplySelector(frame, selector);
+          if (frame.Stop) return CompleteQuery();
+        }
+        ++frame.Selector;
+      }
+      frame.HasTarget = false;
+    }
+    if (!NextTarget(frame)) {
+      if (frame.Segment + 1 == segments.size()) return CompleteQuery();
+      std::swap(frame.Input, frame.Output);
+      frame.Output.clear();
+      frame.InputPos = 0;
+      frame.Walk.clear();
+      ++frame.Segment;
+      continue;
+    }
+    frame.HasTarget = true;
+    frame.Selector = 0;
+    frame.Child = 0;
+  }
+}
+
+// The next container the current segment's selectors apply to.
+bool TEvaluator::NextTarget(TFrame& frame) {
+  if (!frame.Query->Segments[frame.Segment].Descendant) {
+    while (frame.InputPos < frame.Input.size()) {
+      const TNodeRef node = frame.Input[frame.InputPos++];
+      if (NonEmptyContainer(*node.Cell, frame.Target)) {
+        frame.TargetLink = node.Link;
+        Spend(1);
+        return true;
+      }
+    }
+    return false;
+  }
+  // The descendant segment: the input node, then its descendants, parents first.
+  for (;;) {
+    if (frame.Walk.empty()) {
+      if (frame.InputPos == frame.Input.size()) return false;
+      const TNodeRef node = frame.Input[frame.InputPos++];
+      TContainerRef ref;
+      if (!NonEmptyContainer(*node.Cell, ref)) continue;
+      frame.Walk.push_back({ref, 0, node.Link});
+      frame.Target = ref;
+      Spend(1);
+      return true;
+    }
+    TWalkLevel& level = frame.Walk.back();
+    while (level.Next < level.Ref.Count) {
+      const std::int32_t position = level.Next++;
+      TContainerRef ref;
+      if (NonEmptyContainer(level.Ref.Items[position], ref)) {
+        frame.Walk.push_back({ref, 0, kNone});
+        frame.Target = ref;
+        Spend(1);
+        return true;
+      }
+    }
+    frame.Walk.pop_back();
+  }
+}
+
+// The link of the current target: a descendant walk makes the links of its open levels now.
+std::uint32_t TEvaluator::TargetLink(TFrame& frame) {
+  if (!frame.Query->Segments[frame.Segment].Descendant) return frame.TargetLink;
+  std::size_t known = frame.Walk.size() - 1;
+  while (frame.Walk[known].Link == kNone) --known;
+  for (std::size_t k = known + 1; k < frame.Walk.size(); ++k) {
+    const TWalkLevel& below = frame.Walk[k - 1];
+    frame.Walk[k].Link = AddLink(below.Ref.Container, below.Link, below.Next - 1);
+  }
+  return frame.Walk.back().Link;
+}
+
+void TEvaluator::Select(TFrame& frame, std::int32_t position) {
+  Spend(1);
+  std::uint32_t link = 0;
+  if (Links(frame)) link = AddLink(frame.Target.Container, TargetLink(frame), position);
+  const TNodeRef node{frame.Target.Items + position, link};
+  if (frame.Segment + 1 == frame.Query->Segments.size()) {
+    Deliver(frame, node);
+  } else {
+    frame.Output.push_back(node);
+  }
+}
+
+void TEvaluator::Deliver(TFrame& frame, TNodeRef node) {
+  if (frame.Reduce == opEnd) {
+    FOut.FCells.PushBack(node.Cell);
+    FOut.FLinkOfNode.PushBack(node.Link);
+    frame.Stop = FOut.FCells.Size() >= frame.Limit;
+    return;
+  }
+  if (frame.Found++ == 0) frame.First = node.Cell;
+  frame.Stop = frame.Found >= frame.Limit;
+}
+
+void TEvaluator::ApplySelector(TFrame& frame, const TSelector& selector) {
+  const TContainerRef& target = frame.Target;
+  switch (selector.Kind) {
+    case skName:
+      if (target.IsObject) {
+        Spend(static_cast<std::uint64_t>(target.Count) / 16);
+        const std::int32_t position = FindMember(target, selector.Name);
+        if (position >= 0) Select(frame, position);
+      }
+      return;
+    case skWildcard:
+      for (std::int32_t i = 0; i < target.Count && !frame.Stop; ++i) Select(frame, i);
+      return;
+    case skIndex:
+      if (!target.IsObject) {
+        const std::int64_t position =
+            selector.Index < 0 ? selector.Index + target.Count : selector.Index;
+        if (position >= 0 && position < target.Count) {
+          Select(frame, static_cast<std::int32_t>(position));
+        }
+      }
+      return;
+    case skSlice: {
+      if (target.IsObject || selector.Step == 0) return;
+      const std::int64_t length = target.Count;
+      const std::int64_t step = selector.Step;
+      const auto normalize = [length](std::int64_t i) { return i >= 0 ? i : length + i; };
+      if (step > 0) {
+        const std::int64_t start = selector.HasStart ? normalize(selector.Index) : 0;
+        const std::int64_t end = selector.HasEnd ? normalize(selector.End) : length;
+        const std::int64_t lower = std::min(std::max(start, std::int64_t{0}), length);
+        const std::int64_t upper = std::min(std::max(end, std::int64_t{0}), length);
+        for (std::int64_t i = lower; i < upper && !frame.Stop; i += step) {
+          Select(frame, static_cast<std::int32_t>(i));
+        }
+      } else {
+        const std::int64_t start = selector.HasStart ? normalize(selector.Index) : length - 1;
+        const std::int64_t end = selector.HasEnd ? normalize(selector.End) : -length - 1;
+        const std::int64_t upper = std::min(std::max(start, std::int64_t{-1}), length - 1);
+        const std::int64_t lower = std::min(std::max(end, std::int64_t{-1}), length - 1);
+        for (std::int64_t i = upper; lower < i && !frame.Stop; i += step) {
+          Select(frame, static_cast<std::int32_t>(i));
+        }
+      }
+      return;
+    }
+    case skFilter:
+      return;  // run by StepQuery, a child at a time
+  }
+}
+
+// Pops the query frame on top and hands its nodelist, reduced, to the filter that asked.
+void TEvaluator::CompleteQuery() {
+  const TFrame& frame = FFrames[--FDepth];
+  if (frame.Reduce == opEnd) return;  // the top-level query: its nodes are in FOut
+  const TOperand result = TOperand::OfNodes(frame.Reduce, frame.Found, frame.First);
+  if (!frame.Query->Relative) Remember(frame.Index, result);
+  FOperands.push_back(result);
+}
+
+bool TEvaluator::RegexFunction(const TOperand& text, const TOperand& pattern,
+                               const TInstruction& instruction) {
+  if (text.Kind == TOperand::okNothing || pattern.Kind == TOperand::okNothing) return false;
+  const TJsonView subject = OperandView(text);
+  if (subject.Kind != jkString) return false;
+  const TIRegexp* regexp;
+  if (instruction.Operand != kNone) {
+    regexp = &FProgram.Patterns[instruction.Operand];
+  } else {
+    const TJsonView source = OperandView(pattern);
+    if (source.Kind != jkString) return false;
+    if (!FHavePattern || FPatternText != source.String) {
+      FPattern = TIRegexp::Compile(source.String);
+      FPatternText = source.String;
+      FHavePattern = true;
+    }
+    regexp = &FPattern;
+  }
+  if (regexp->Status() == TIRegexp::TStatus::TooLarge) {
+    throw EJsonPathError(u"Regular expression too large", instruction.Offset);
+  }
+  // Every state of the automaton at most once per character.
+  Spend((subject.String.size() + 1) * regexp->StateCount() / 64);
+  return instruction.Op == opMatch ? regexp->Matches(subject.String, FScratch)
+                                   : regexp->Finds(subject.String, FScratch);
+}
+
+// Runs the filter frame on top until it needs a query's nodelist (having pushed the query
+// frame) or has its result, which goes to the query frame below.
+void TEvaluator::StepFilter() {
+  TFrame& frame = FFrames[FDepth - 1];
+  for (;;) {
+    const TInstruction& instruction = FProgram.Code[frame.Pc++];
+    switch (instruction.Op) {
+      case opLiteral: {
+        TOperand operand;
+        operand.Kind = TOperand::okLiteral;
+        operand.Literal = &FProgram.Literals[instruction.Operand];
+        FOperands.push_back(operand);
+        break;
+      }
+      case opSingular:
+      case opQueryExists:
+      case opQueryCount:
+      case opQueryValue: {
+        const std::uint32_t index = instruction.Operand;
+        const TQueryPath& query = FProgram.Queries[index];
+        if (!query.Relative && FAbsoluteKnown[index]) {
+          FOperands.push_back(FAbsolute[index]);
+          break;
+        }
+        const json::TJsonDataValue* start = query.Relative ? frame.Current : FRoot;
+        if (!query.Singular) {
+          // Existence needs one node, value() two; count() all of them.
+          const std::size_t limit = instruction.Op == opQueryExists ? 1
+                                    : instruction.Op == opQueryValue
+                                        ? 2
+                                        : std::numeric_limits<std::size_t>::max();
+          return PushQuery(index, start, instruction.Op, limit);
+        }
+        const json::TJsonDataValue* cell =
+            ResolveSingular(query, start, [this](std::uint64_t steps) { Spend(steps); });
+        const TOperand result = TOperand::OfNodes(instruction.Op, cell != nullptr ? 1 : 0, cell);
+        if (!query.Relative) Remember(index, result);
+        FOperands.push_back(result);
+        break;
+      }
+      case opCompare: {
+        const TOperand right = FOperands.back();
+        FOperands.pop_back();
+        FOperands.back() =
+            TOperand::OfLogical(Compare(FOperands.back(), right, instruction.Compare));
+        break;
+      }
+      case opNot:
+        FOperands.back().Logical = !FOperands.back().Logical;
+        break;
+      case opJumpIfFalse:
+      case opJumpIfTrue:
+        if (FOperands.back().Logical == (instruction.Op == opJumpIfTrue)) {
+          frame.Pc = instruction.Operand;
+        } else {
+          FOperands.pop_back();
+        }
+        break;
+      case opLength:
+        FOperands.back() = Length(FOperands.back());
+        break;
+      case opMatch:
+      case opSearch: {
+        const TOperand pattern = FOperands.back();
+        FOperands.pop_back();
+        FOperands.back() =
+            TOperand::OfLogical(RegexFunction(FOperands.back(), pattern, instruction));
+        break;
+      }
+      case opEnd: {
+        const bool result = FOperands.back().Logical;
+        FOperands.resize(frame.OperandBase);
+        --FDepth;
+        TFrame& query = FFrames[FDepth - 1];
+        query.FilterDone = true;
+        query.FilterResult = result;
+        return;
+      }
+    }
+  }
+}
+
+}  // namespace detail
+
+namespace {
+
+// The query's code points; a lone surrogate is an error at its offset.
+std::u32string DecodeUtf16(std::u16string_view text) {
+  std::u32string out;
+  const std::size_t lone = AppendCodePoints(text, out);
+  if (lone != std::u32string::npos) throw EJsonPathError(u"Unpaired surrogate", lone);
+  return out;
+}
+
+// Strict UTF-8: no overlong forms, no surrogates, nothing above U+10FFFF.
+std::u32string DecodeUtf8(std::string_view text) {
+  std::u32string out;
+  out.reserve(text.size());
+  std::size_t i = 0;
+  while (i < text.size()) {
+    const auto lead = static_cast<unsigned char>(text[i]);
+    if (lead < 0x80) {
+      out.push_back(lead);
+      ++i;
+      continue;
+    }
+    std::size_t length = 0;
+    char32_t value = 0;
+    char32_t minimum = 0;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+      length = 2;
+      value = lead & 0x1F;
+      minimum = 0x80;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+      length = 3;
+      value = lead & 0x0F;
+      minimum = 0x800;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+      length = 4;
+      value = lead & 0x07;
+      minimum = 0x10000;
+    }
+    bool valid = length != 0 && i + length <= text.size();
+    for (std::size_t k = 1; valid && k < length; ++k) {
+      const auto next = static_cast<unsigned char>(text[i + k]);
+      valid = (next & 0xC0) == 0x80;
+      value = value << 6 | (next & 0x3F);
+    }
+    if (!valid || value < minimum || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) {
+      throw EJsonPathError(u"Malformed UTF-8", out.size());
+    }
+    out.push_back(value);
+    i += length;
+  }
+  return out;
+}
+
+}  // namespace
+
+TJsonPathQuery::TJsonPathQuery(std::unique_ptr<detail::TProgram> Program) noexcept
+    : FProgram(std::move(Program)) {}
+TJsonPathQuery::TJsonPathQuery(TJsonPathQuery&&) noexcept = default;
+TJsonPathQuery& TJsonPathQuery::operator=(TJsonPathQuery&&) noexcept = default;
+TJsonPathQuery::~TJsonPathQuery() = default;
+
+TJsonPathQuery TJsonPathQuery::Parse(std::u16string_view Query) {
+  return TJsonPathQuery(
+      std::make_unique<detail::TProgram>(detail::CompileQuery(DecodeUtf16(Query))));
+}
+
+TJsonPathQuery TJsonPathQuery::ParseUtf8(std::string_view Query) {
+  return TJsonPathQuery(
+      std::make_unique<detail::TProgram>(detail::CompileQuery(DecodeUtf8(Query))));
+}
+
+TJsonPathNodeList TJsonPathQuery::Evaluate(const json::TJsonDataValue& Root,
+                                           const TJsonPathLimits& Limits) const {
+  TJsonPathNodeList list;
+  detail::TEvaluator(*FProgram, Root, list).Run(Limits);
+  return list;
+}
+
+TJsonPathNodeList TJsonPathQuery::Evaluate(const json::TJsonBaseObject& Root,
+                                           const TJsonPathLimits& Limits) const {
+  TJsonPathNodeList list;
+  // A cell that names the container without owning it: cells release nothing by themselves.
+  list.FRootCell = std::make_unique<json::TJsonDataValue>();
+  list.FRootCell->Reset();
+  if (Root.ContainerKind() == json::jdtArray) {
+    list.FRootCell->InitArray(
+        const_cast<json::TJsonArray*>(static_cast<const json::TJsonArray*>(&Root)));
+  } else {
+    list.FRootCell->InitObject(
+        const_cast<json::TJsonObject*>(static_cast<const json::TJsonObject*>(&Root)));
+  }
+  detail::TEvaluator(*FProgram, *list.FRootCell, list).Run(Limits);
+  return list;
+}
+
+}  // namespace quillmere::query
