@@ -567,16 +567,23 @@ void TForm1::EditPathReturnPressed() {
 
 void TForm1::Button_formatClick() {
   StopBackgroundWork();
-  if (std::optional<QString> formatted = FormatAction(Memo1->Text())) {
-    Memo1->ReplaceText(*formatted);
-    ClearParseNotice();  // its line and column were those of the old text
+  const QString text = Memo1->Text();
+  if (RunsInBackground(text.size())) return ReformatInBackground(text, true);
+  if (std::optional<QString> formatted = FormatAction(text)) {
+    ApplyReformatted(PreparePaneText(*formatted));
   }
 }
 
 void TForm1::Button_minifyClick() {
   StopBackgroundWork();
-  Memo1->ReplaceText(MinifyAction(Memo1->Text()));
-  ClearParseNotice();
+  const QString text = Memo1->Text();
+  if (RunsInBackground(text.size())) return ReformatInBackground(text, false);
+  ApplyReformatted(PreparePaneText(MinifyAction(text)));
+}
+
+void TForm1::ApplyReformatted(TPreparedPaneText prepared) {
+  Memo1->ReplacePreparedText(std::move(prepared));
+  ClearParseNotice();  // its line and column were those of the old text
 }
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {
@@ -680,6 +687,23 @@ void TForm1::ParseInBackground(const QString& text) {
         ShowParseOutcome(text);
         // Nothing refers to the replaced document any more: release it elsewhere.
         FRelease->Release(std::move(previous));
+      });
+}
+
+void TForm1::ReformatInBackground(const QString& text, bool indented) {
+  BusyPanel->Describe(indented ? tr("Formatting") : tr("Minifying"), true);
+  // No result (Format's text formatter out of memory) leaves Memo1 as it is.
+  FTask->Start<std::optional<TPreparedPaneText>>(
+      [text, indented](TWorkControl& control) -> std::optional<TPreparedPaneText> {
+        std::optional<QString> result =
+            indented ? FormatAction(text, &control) : MinifyAction(text, &control);
+        if (!result) return std::nullopt;
+        return PreparePaneText(*std::move(result));
+      },
+      [this](const std::function<std::optional<TPreparedPaneText>()>& take) {
+        if (std::optional<TPreparedPaneText> prepared = take()) {
+          ApplyReformatted(*std::move(prepared));
+        }
       });
 }
 

@@ -15,6 +15,7 @@
 #include <optional>
 #include <utility>
 
+#include "app/core/prepared_text.h"
 #include "app/core/text_file_form.h"
 
 class QAction;
@@ -185,6 +186,11 @@ class TForm1 : public QMainWindow {
   // imported text once it is in Memo1; Cancel drops both.
   void ImportInBackground(const QString& file_name);
   void ParseInBackground(const QString& text);
+  // Format or Minify of a large text: the new text is made and prepared off this thread
+  // and replaces Memo1's in one step; Cancel leaves Memo1 as it was.
+  void ReformatInBackground(const QString& text, bool indented);
+  // Memo1 gets the reformatted text (one edit that Undo takes back).
+  void ApplyReformatted(TPreparedPaneText prepared);
   void ShowValue(const json::TJsonPathValue& value);
   // Shows a failed Parse's position in Memo1.
   void MarkParseError(const QString& text, const json::EJsonParserException& error);

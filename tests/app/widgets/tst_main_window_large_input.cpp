@@ -15,6 +15,7 @@
 #include <memory>
 
 #include "app/core/background_work.h"
+#include "app/core/format_actions.h"
 #include "app/core/import_file.h"
 #include "app/core/json_tree_model.h"
 #include "app/core/path_query.h"
@@ -368,6 +369,49 @@ class TstMainWindowLargeInput : public QObject {
     QVERIFY(errors.isEmpty());
     QVERIFY(form->Memo2->IsLarge());
     QCOMPARE(form->Memo2->Text(), expected);
+  }
+
+  void formatOfALargeTextRunsInTheBackground_data() {
+    QTest::addColumn<bool>("indented");
+    QTest::addColumn<QString>("caption");
+    QTest::newRow("Format") << true << QStringLiteral("Formatting");
+    QTest::newRow("Minify") << false << QStringLiteral("Minifying");
+  }
+  void formatOfALargeTextRunsInTheBackground() {
+    QFETCH(bool, indented);
+    QFETCH(QString, caption);
+    QPushButton* button = indented ? form->Button_format : form->Button_minify;
+    const QString expected = indented ? *quillmere::app::FormatAction(large)
+                                      : quillmere::app::MinifyAction(large);
+    QVERIFY(expected != large);
+    form->Memo1->SetText(large);
+    QVERIFY(!form->Memo1->IsModified());
+
+    // Cancelled: the pane keeps its text, unmodified, and nothing arrives later.
+    const TWindowState before = StateOf(*form);
+    QTest::mouseClick(button, Qt::LeftButton);
+    QVERIFY(form->BackgroundTask()->IsRunning());
+    QVERIFY(form->BusyPanel->isVisible());
+    QCOMPARE(form->BusyPanel->Caption()->text(), caption);
+    QCOMPARE(form->BusyPanel->Bar()->maximum(), 100);
+    QVERIFY(!form->Button_format->isEnabled());
+    QVERIFY(!form->Button_minify->isEnabled());
+    form->BusyPanel->CancelButton()->click();
+    QVERIFY(!form->BackgroundTask()->IsRunning());
+    form->BackgroundTask()->Wait();
+    QCoreApplication::processEvents();
+    QCOMPARE(StateOf(*form), before);
+    QVERIFY(!form->Memo1->IsModified());
+
+    // Completed: the immediate action's text, in one replacement of the pane's.
+    QTest::mouseClick(button, Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(!form->BackgroundTask()->IsRunning(), 60'000);
+    QVERIFY(errors.isEmpty());
+    QCOMPARE(form->Memo1->Text(), expected);
+    QVERIFY(form->Memo1->IsModified());
+    TWindowState after = StateOf(*form);
+    after.Memo1 = before.Memo1;
+    QCOMPARE(after, before);
   }
 
   void anotherActionCancelsTheRunningWork() {
