@@ -381,8 +381,8 @@ class TstMainWindowLargeInput : public QObject {
     QFETCH(bool, indented);
     QFETCH(QString, caption);
     QPushButton* button = indented ? form->Button_format : form->Button_minify;
-    const QString expected = indented ? *quillmere::app::FormatAction(large)
-                                      : quillmere::app::MinifyAction(large);
+    const QString expected =
+        indented ? *quillmere::app::FormatAction(large) : quillmere::app::MinifyAction(large);
     QVERIFY(expected != large);
     form->Memo1->SetText(large);
     QVERIFY(!form->Memo1->IsModified());
