@@ -80,6 +80,13 @@ class TWorkControl {
 // stopping point after each. Raises ECancelled when `control` is cancelled on the way; the
 // partial text is released. The container must not change while this runs.
 QString IndentedTextCancellable(const json::TJsonBaseObject& container, TWorkControl& control);
+// The same for the compact text (ToJSON with Compact true) when `compact`.
+QString ContainerTextCancellable(const json::TJsonBaseObject& container, bool compact,
+                                 TWorkControl& control);
+// The text of ContainerTextCancellable when it has at most `limit` characters; none when it
+// is longer, after writing little more than `limit` characters.
+std::optional<QString> ContainerTextWithin(const json::TJsonBaseObject& container, bool compact,
+                                           qsizetype limit);
 
 // The output pane's text for `value` (RenderValue) when it has at most `limit` characters;
 // none when it is the text of a container that would be longer, which is then left

@@ -138,6 +138,8 @@ class TForm1 : public QMainWindow {
   // Progress and Cancel of work that runs off the user-interface thread (large input).
   TBusyPanel* BusyPanel = nullptr;
   TBackgroundTask* BackgroundTask() const { return FTask; }
+  // Cancels the running work and waits for its thread (before anything it reads changes).
+  void StopBackgroundWork();
 
   // Handlers.
   void Button5Click();  // Import
@@ -180,7 +182,6 @@ class TForm1 : public QMainWindow {
   // Large input: Import, Parse and the output pane's text of a large value run off the
   // user-interface thread, with the busy panel's progress and Cancel.
   void SetUpBackgroundWork(QWidget* panel_top);
-  void StopBackgroundWork();
   void SetBusy(bool busy);
   // Import of a large file. A Parse asked for before it ends (Button2Click) runs on the
   // imported text once it is in Memo1; Cancel drops both.
