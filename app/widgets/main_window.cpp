@@ -16,6 +16,7 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScopedValueRollback>
 #include <QScreen>
 #include <QSettings>
 #include <QSplitter>
@@ -26,8 +27,10 @@
 #include <QTreeView>
 #include <QVBoxLayout>
 #include <QWindow>
+#include <algorithm>
 #include <optional>
 #include <utility>
+#include <vector>
 
 #include "app/core/background_work.h"
 #include "app/core/format_actions.h"
@@ -285,6 +288,7 @@ void TForm1::BuildLayout() {
   connect(TreeViewJson->selectionModel(), &QItemSelectionModel::currentChanged, this,
           [this](const QModelIndex& current) {
             FShownSincePress = true;
+            if (FKeepingCurrent) return;
             RunHandler([this, current] { ItemClick(current); });
           });
   connect(TreeViewJson, &QTreeView::clicked, this, [this](const QModelIndex& item) {
@@ -484,7 +488,7 @@ void TForm1::Button3Click() {
       case TExpandChoice::All:
         break;
       case TExpandChoice::FirstLevels:
-        TreeViewJson->collapseAll();
+        Button4Click();
         TreeViewJson->expandToDepth(kExpandAllFirstLevels - 1);
         return;
       case TExpandChoice::Cancel:
@@ -498,7 +502,25 @@ void TForm1::Button3Click() {
 }
 
 void TForm1::Button4Click() {
-  TreeViewJson->collapseAll();
+  // QTreeView::collapseAll lets go of the expanded items one by one, which after an Expand
+  // All of millions holds the window for seconds. A reset of the model forgets them all at
+  // once and releases the items made; the current item is made again and stays current.
+  const QModelIndex current = TreeViewJson->currentIndex().siblingAtColumn(0);
+  if (!FTreeModel->HasRootItem()) return TreeViewJson->collapseAll();
+  std::vector<int> rows;
+  for (QModelIndex item = current; item.parent().isValid(); item = item.parent()) {
+    rows.push_back(item.row());
+  }
+  std::reverse(rows.begin(), rows.end());
+  FTreeModel->SetDocument(FTreeModel->DocumentRoot());
+  if (!current.isValid()) return;
+  // The same item: what it shows stays as it is, and it is not scrolled to (which would
+  // expand its parents again).
+  const QScopedValueRollback<bool> keeping(FKeepingCurrent, true);
+  const bool scrolls = TreeViewJson->hasAutoScroll();
+  TreeViewJson->setAutoScroll(false);
+  TreeViewJson->setCurrentIndex(FTreeModel->IndexAt(rows));
+  TreeViewJson->setAutoScroll(scrolls);
 }
 
 void TForm1::Panel_mainResize() {

@@ -221,6 +221,8 @@ class TForm1 : public QMainWindow {
   // The tree's current item has been shown since the last mouse press on the tree: the
   // click that ends that press shows nothing more.
   bool FShownSincePress = false;
+  // Collapse All makes the current item current again, showing nothing anew.
+  bool FKeepingCurrent = false;
   QWidget* FTreeViewport = nullptr;
   // The splitters' states of the last run, applied at the first size of Panel_main.
   std::optional<std::pair<QByteArray, QByteArray>> FSavedSplitters;

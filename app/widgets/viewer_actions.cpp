@@ -336,9 +336,8 @@ void TViewerActions::CopyContainerText(const json::TJsonBaseObject& container, b
 }
 
 void TViewerActions::ExpandToLevel(int level) {
-  QTreeView* tree = FForm->TreeViewJson;
-  tree->collapseAll();
-  if (level > 0) tree->expandToDepth(level - 1);
+  FForm->Button4Click();
+  if (level > 0) FForm->TreeViewJson->expandToDepth(level - 1);
 }
 
 void TViewerActions::ExpandSubtree() {
