@@ -306,10 +306,12 @@ void TViewerActions::CopyNode(TCopy what) {
 }
 
 void TViewerActions::CopyContainerText(const json::TJsonBaseObject& container, bool compact) {
-  // The threshold's characters are far fewer than the bytes that ask first.
-  static_assert(kBackgroundThreshold * 3 < kCopyAskBytes);
+  // Written here up to 256 Ki characters: the writer makes 30 to 60 MB of text a second,
+  // so that takes a few milliseconds; and far fewer bytes than those that ask.
+  constexpr qsizetype kImmediateChars = qsizetype{1} << 18;
+  static_assert(kImmediateChars * 3 < kCopyAskBytes);
   FForm->StopBackgroundWork();
-  if (std::optional<QString> text = ContainerTextWithin(container, compact, kBackgroundThreshold)) {
+  if (std::optional<QString> text = ContainerTextWithin(container, compact, kImmediateChars)) {
     QGuiApplication::clipboard()->setText(*text);
     return;
   }
