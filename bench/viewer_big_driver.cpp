@@ -359,8 +359,8 @@ int Actions(int argc, char** argv) {
   MeasureAction(
       "copy_root", form, [&] { actions->CopyNode(TViewerActions::TCopy::Value); }, idle);
   MeasureAction(
-      "copy_root_compact", form,
-      [&] { actions->CopyNode(TViewerActions::TCopy::CompactValue); }, idle);
+      "copy_root_compact", form, [&] { actions->CopyNode(TViewerActions::TCopy::CompactValue); },
+      idle);
   MeasureAction(
       "save", form, [&] { actions->SaveAsClick(); }, idle);
 
