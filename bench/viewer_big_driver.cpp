@@ -4,6 +4,7 @@
 //   viewer_big_driver generate TWITTER_JSON TARGET_BYTES INDENTED_OUT MINIFIED_OUT
 //   viewer_big_driver measure FILE
 //   viewer_big_driver window FILE
+//   viewer_big_driver actions FILE
 //
 // measure prints "KEY VALUE" lines: file_bytes, import_ms, parse_ms (the model parse of the
 // UTF-16 text alone, best of three), set_text_ms (the text into Memo1), parse_to_root_ms
@@ -22,12 +23,25 @@
 // then: the part of the resident pages that map files, the program and its libraries) and
 // scroll_paint_ms (the slowest repaint of Memo1 scrolled to the middle, the end and the far
 // right).
+//
+// actions imports and parses FILE through the window as window does, then runs each action
+// of the window on it in turn, as a user would, and prints for each the longest time the
+// user-interface thread did not serve its event loop from the action until its work (off
+// that thread or not) has ended, as stall_<action>_ms, and how long it took in all, as
+// <action>_ms: find (Find of a frequent text until all matches are counted), copy_root and
+// copy_root_compact (Copy Value and Copy Value Compact of the root item, questions answered
+// yes), save (Save As to a new file), expand_levels (Expand All, answered "Expand 2
+// Levels"), collapse_levels (Collapse All after it), expand_all (Expand All, answered
+// "Expand All"; skipped with VIEWER_BIG_EXPAND_ALL=0), collapse_all (Collapse All after
+// it), format and minify (the input pane's text).
 #include <malloc.h>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
+#include <QLineEdit>
 #include <QScrollBar>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QTreeView>
 
@@ -39,13 +53,17 @@
 
 #include "app/core/import_file.h"
 #include "app/core/json_tree_model.h"
+#include "app/core/tree_finder.h"
 #include "app/core/viewer_document.h"
 #include "app/widgets/application.h"
 #include "app/widgets/background_task.h"
+#include "app/widgets/find_bar.h"
 #include "app/widgets/large_text_view.h"
 #include "app/widgets/main_window.h"
 #include "app/widgets/memo.h"
+#include "app/widgets/viewer_actions.h"
 #include "model/json.h"
+#include "platform/large_pages.h"
 #include "platform/utf.h"
 
 namespace {
@@ -142,6 +160,35 @@ void WaitForWork(quillmere::app::TForm1& form) {
   QCoreApplication::processEvents();
 }
 
+// Measures the longest time the user-interface thread does not serve its event loop: a
+// timer that should fire every 10 ms, and the longest gap between two of its ticks.
+class TStallMeter {
+ public:
+  TStallMeter() {
+    FTicker.setInterval(10);
+    QObject::connect(&FTicker, &QTimer::timeout, [this] {
+      FLongest = std::max(FLongest, Ms(FSinceTick));
+      FSinceTick.start();
+    });
+  }
+  void Start() {
+    FLongest = 0;
+    FSinceTick.start();
+    FTicker.start();
+  }
+  // The longest stall since Start.
+  double Stop() {
+    FTicker.stop();
+    FLongest = std::max(FLongest, Ms(FSinceTick));
+    return FLongest;
+  }
+
+ private:
+  QTimer FTicker;
+  QElapsedTimer FSinceTick;
+  double FLongest = 0;
+};
+
 int Measure(int argc, char** argv) {
   quillmere::app::TApplication app(argc, argv);
   const QString file_name = QString::fromLocal8Bit(argv[2]);
@@ -203,21 +250,10 @@ int Window(int argc, char** argv) {
   form.show();
   QCoreApplication::processEvents();
 
-  // A timer that should fire every 10 ms: the longest gap between two of its ticks is the
-  // longest time the window could not react.
-  QElapsedTimer since_tick;
-  double longest_stall = 0;
-  QTimer ticker;
-  ticker.setInterval(10);
-  QObject::connect(&ticker, &QTimer::timeout, [&] {
-    longest_stall = std::max(longest_stall, Ms(since_tick));
-    since_tick.start();
-  });
-
+  TStallMeter stall;
   QElapsedTimer total;
   total.start();
-  since_tick.start();
-  ticker.start();
+  stall.Start();
   form.ImportFile(file_name);
   WaitForWork(form);
   const double import_ms = Ms(total);
@@ -228,8 +264,7 @@ int Window(int argc, char** argv) {
   form.TreeViewJson->viewport()->repaint();
   const double parse_ms = Ms(parse);
   const double import_to_tree_ms = Ms(total);
-  ticker.stop();
-  longest_stall = std::max(longest_stall, Ms(since_tick));
+  const double longest_stall = stall.Stop();
   if (form.TreeModel()->rowCount() != 1 || form.Document().JsonRoot() == nullptr) {
     std::fprintf(stderr, "viewer_big_driver: the document was not shown\n");
     return 1;
@@ -263,13 +298,104 @@ int Window(int argc, char** argv) {
   return 0;
 }
 
+// Runs `action` as the event loop would and waits until the window's work for it has
+// ended (`done` true); prints its longest stall and its whole time.
+template <class Action, class Done>
+void MeasureAction(const char* name, quillmere::app::TForm1& form, Action action, Done done) {
+  TStallMeter stall;
+  QElapsedTimer total;
+  total.start();
+  stall.Start();
+  quillmere::app::RunHandler(action);
+  WaitForWork(form);
+  while (!done()) {
+    QEventLoop loop;
+    QTimer::singleShot(5, &loop, &QEventLoop::quit);
+    loop.exec();
+  }
+  QCoreApplication::processEvents();
+  const double whole = Ms(total);
+  std::printf("stall_%s_ms %.1f\n%s_ms %.1f\n", name, stall.Stop(), name, whole);
+  std::fflush(stdout);
+}
+
+int Actions(int argc, char** argv) {
+  using quillmere::app::TForm1;
+  using quillmere::app::TViewerActions;
+  quillmere::app::TApplication app(argc, argv);
+  app.SetErrorReporter(
+      [](const QString& message) { std::fprintf(stderr, "error: %s\n", qPrintable(message)); });
+  const QString file_name = QString::fromLocal8Bit(argv[2]);
+  std::printf("file_bytes %lld\n", static_cast<long long>(QFile(file_name).size()));
+  TForm1 form;
+  form.show();
+  QCoreApplication::processEvents();
+  form.ImportFile(file_name);
+  WaitForWork(form);
+  form.Button2Click();
+  WaitForWork(form);
+  if (form.TreeModel()->rowCount() != 1 || form.Document().JsonRoot() == nullptr) {
+    std::fprintf(stderr, "viewer_big_driver: the document was not shown\n");
+    return 1;
+  }
+  TViewerActions* actions = form.Actions();
+  actions->SetConfirmer([](const QString&) { return true; });
+  const QTemporaryDir folder;
+  actions->SetFileChooser(
+      [&folder](TViewerActions::TFileRequest) { return folder.filePath(QStringLiteral("saved")); });
+  const auto idle = [] { return true; };
+
+  quillmere::app::TTreeFinder* finder = actions->FindBar()->Finder();
+  MeasureAction(
+      "find", form,
+      [&] {
+        actions->FindBar()->Open();
+        actions->FindBar()->FindEdit->setText(QStringLiteral("Mozilla"));
+      },
+      [finder] { return !finder->IsRunning(); });
+  actions->FindBar()->Close();
+
+  form.TreeViewJson->setCurrentIndex(form.TreeModel()->index(0, 0));
+  MeasureAction(
+      "copy_root", form, [&] { actions->CopyNode(TViewerActions::TCopy::Value); }, idle);
+  MeasureAction(
+      "copy_root_compact", form, [&] { actions->CopyNode(TViewerActions::TCopy::CompactValue); },
+      idle);
+  MeasureAction(
+      "save", form, [&] { actions->SaveAsClick(); }, idle);
+
+  form.SetExpandConfirm([] { return TForm1::TExpandChoice::FirstLevels; });
+  MeasureAction(
+      "expand_levels", form, [&] { form.Button3Click(); }, idle);
+  MeasureAction(
+      "collapse_levels", form, [&] { form.Button4Click(); }, idle);
+  if (qEnvironmentVariable("VIEWER_BIG_EXPAND_ALL") != QStringLiteral("0")) {
+    form.SetExpandConfirm([] { return TForm1::TExpandChoice::All; });
+    MeasureAction(
+        "expand_all", form, [&] { form.Button3Click(); }, idle);
+    MeasureAction(
+        "collapse_all", form, [&] { form.Button4Click(); }, idle);
+  }
+
+  MeasureAction(
+      "format", form, [&] { form.Button_formatClick(); }, idle);
+  MeasureAction(
+      "minify", form, [&] { form.Button_minifyClick(); }, idle);
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  // As the viewer does: large pages where the system gives them on request, which saves
+  // page faults and the user-interface thread's waits on the memory map while a worker
+  // fills gigabytes (Copy Value of a 1 GB document stalled 185 ms without, 61 ms with).
+  quillmere::platform::RestartWithLargePages(argv);
   try {
     if (argc == 6 && std::string(argv[1]) == "generate") return Generate(argv);
     if (argc == 3 && std::string(argv[1]) == "measure") return Measure(argc, argv);
     if (argc == 3 && std::string(argv[1]) == "window") return Window(argc, argv);
+    if (argc == 3 && std::string(argv[1]) == "actions") return Actions(argc, argv);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "viewer_big_driver: %s\n", e.what());
     return 1;
@@ -278,6 +404,7 @@ int main(int argc, char** argv) {
       stderr,
       "usage: viewer_big_driver generate TWITTER_JSON TARGET_BYTES INDENTED_OUT MINIFIED_OUT\n"
       "       viewer_big_driver measure FILE\n"
-      "       viewer_big_driver window FILE\n");
+      "       viewer_big_driver window FILE\n"
+      "       viewer_big_driver actions FILE\n");
   return 2;
 }

@@ -52,12 +52,13 @@ class TCancellableTextStream final : public TStream {
   bool FMarkSkipped = false;
 };
 
-// The indented text of `container` into a stream over `text`; see TCancellableTextStream.
-void WriteIndented(const json::TJsonBaseObject& container, QString& text, TWorkControl* control,
-                   qsizetype limit) {
+// The text of `container`, compact or indented, into a stream over `text`; see
+// TCancellableTextStream.
+void WriteText(const json::TJsonBaseObject& container, bool compact, QString& text,
+               TWorkControl* control, qsizetype limit) {
   static_assert(Q_BYTE_ORDER == Q_LITTLE_ENDIAN, "the pane text is taken as UTF-16 LE bytes");
   TCancellableTextStream stream(text, control, limit);
-  container.SaveToStream(stream, false, TEncoding::Unicode(), false);
+  container.SaveToStream(stream, compact, TEncoding::Unicode(), false);
 }
 
 }  // namespace
@@ -70,8 +71,24 @@ json::TJsonReaderProgressRec* TWorkControl::ParserProgress(json::TJsonReaderProg
 }
 
 QString IndentedTextCancellable(const json::TJsonBaseObject& container, TWorkControl& control) {
+  return ContainerTextCancellable(container, false, control);
+}
+
+QString ContainerTextCancellable(const json::TJsonBaseObject& container, bool compact,
+                                 TWorkControl& control) {
   QString text;
-  WriteIndented(container, text, &control, -1);
+  WriteText(container, compact, text, &control, -1);
+  return text;
+}
+
+std::optional<QString> ContainerTextWithin(const json::TJsonBaseObject& container, bool compact,
+                                           qsizetype limit) {
+  QString text;
+  try {
+    WriteText(container, compact, text, nullptr, limit);
+  } catch (const TTooLong&) {
+    return std::nullopt;
+  }
   return text;
 }
 
@@ -104,13 +121,7 @@ const json::TJsonBaseObject* RenderedContainer(const json::TJsonPathValue& value
 std::optional<QString> RenderValueWithin(const json::TJsonPathValue& value, qsizetype limit) {
   const json::TJsonBaseObject* container = RenderedContainer(value);
   if (container == nullptr) return RenderValue(value);
-  QString text;
-  try {
-    WriteIndented(*container, text, nullptr, limit);
-  } catch (const TTooLong&) {
-    return std::nullopt;
-  }
-  return text;
+  return ContainerTextWithin(*container, false, limit);
 }
 
 }  // namespace quillmere::app

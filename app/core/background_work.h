@@ -82,6 +82,13 @@ class TWorkControl {
 // stopping point after each. Raises ECancelled when `control` is cancelled on the way; the
 // partial text is released. The container must not change while this runs.
 QString IndentedTextCancellable(const json::TJsonBaseObject& container, TWorkControl& control);
+// The same for the compact text (ToJSON with Compact true) when `compact`.
+QString ContainerTextCancellable(const json::TJsonBaseObject& container, bool compact,
+                                 TWorkControl& control);
+// The text of ContainerTextCancellable when it has at most `limit` characters; none when it
+// is longer, after writing little more than `limit` characters.
+std::optional<QString> ContainerTextWithin(const json::TJsonBaseObject& container, bool compact,
+                                           qsizetype limit);
 
 // Indented JSON text written by `write` through `writer` (started for indented output),
 // with a stopping point after every block of it when `control` is given. Raises ECancelled

@@ -12,12 +12,18 @@
 
 namespace quillmere::app {
 
+class TWorkControl;
+
 // Format: the converter's indented text; else FormatJson with four spaces; when that
 // fails as well (out of memory) nothing, and the pane keeps its text.
-std::optional<QString> FormatAction(const QString& text);
+// With a `control` (work off the user-interface thread) the converter reads the text in
+// blocks of 1 Mi characters, each a stopping point that reports how far it has read, and
+// the fallback is a stopping point before and after it: a Cancel raises ECancelled, and
+// the partial result is released.
+std::optional<QString> FormatAction(const QString& text, TWorkControl* control = nullptr);
 
 // Minify: the converter's compact text; else MinifyJson, whose own failure (out of
-// memory) is raised to the caller.
-QString MinifyAction(const QString& text);
+// memory) is raised to the caller. `control` as for FormatAction.
+QString MinifyAction(const QString& text, TWorkControl* control = nullptr);
 
 }  // namespace quillmere::app

@@ -16,6 +16,7 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScopedValueRollback>
 #include <QScreen>
 #include <QSettings>
 #include <QSplitter>
@@ -26,8 +27,10 @@
 #include <QTreeView>
 #include <QVBoxLayout>
 #include <QWindow>
+#include <algorithm>
 #include <optional>
 #include <utility>
+#include <vector>
 
 #include "app/core/background_work.h"
 #include "app/core/format_actions.h"
@@ -288,6 +291,7 @@ void TForm1::BuildLayout() {
   connect(TreeViewJson->selectionModel(), &QItemSelectionModel::currentChanged, this,
           [this](const QModelIndex& current) {
             FShownSincePress = true;
+            if (FKeepingCurrent) return;
             RunHandler([this, current] { ItemClick(current); });
           });
   connect(TreeViewJson, &QTreeView::clicked, this, [this](const QModelIndex& item) {
@@ -487,7 +491,7 @@ void TForm1::Button3Click() {
       case TExpandChoice::All:
         break;
       case TExpandChoice::FirstLevels:
-        TreeViewJson->collapseAll();
+        Button4Click();
         TreeViewJson->expandToDepth(kExpandAllFirstLevels - 1);
         return;
       case TExpandChoice::Cancel:
@@ -501,7 +505,25 @@ void TForm1::Button3Click() {
 }
 
 void TForm1::Button4Click() {
-  TreeViewJson->collapseAll();
+  // QTreeView::collapseAll lets go of the expanded items one by one, which after an Expand
+  // All of millions holds the window for seconds. A reset of the model forgets them all at
+  // once and releases the items made; the current item is made again and stays current.
+  const QModelIndex current = TreeViewJson->currentIndex().siblingAtColumn(0);
+  if (!FTreeModel->HasRootItem()) return TreeViewJson->collapseAll();
+  std::vector<int> rows;
+  for (QModelIndex item = current; item.parent().isValid(); item = item.parent()) {
+    rows.push_back(item.row());
+  }
+  std::reverse(rows.begin(), rows.end());
+  FTreeModel->SetDocument(FTreeModel->DocumentRoot());
+  if (!current.isValid()) return;
+  // The same item: what it shows stays as it is, and it is not scrolled to (which would
+  // expand its parents again).
+  const QScopedValueRollback<bool> keeping(FKeepingCurrent, true);
+  const bool scrolls = TreeViewJson->hasAutoScroll();
+  TreeViewJson->setAutoScroll(false);
+  TreeViewJson->setCurrentIndex(FTreeModel->IndexAt(rows));
+  TreeViewJson->setAutoScroll(scrolls);
 }
 
 void TForm1::Panel_mainResize() {
@@ -586,16 +608,23 @@ void TForm1::EditPathReturnPressed() {
 
 void TForm1::Button_formatClick() {
   StopBackgroundWork();
-  if (std::optional<QString> formatted = FormatAction(Memo1->Text())) {
-    Memo1->ReplaceText(*formatted);
-    ClearParseNotice();  // its line and column were those of the old text
+  const QString text = Memo1->Text();
+  if (RunsInBackground(text.size())) return ReformatInBackground(text, true);
+  if (std::optional<QString> formatted = FormatAction(text)) {
+    ApplyReformatted(PreparePaneText(*formatted));
   }
 }
 
 void TForm1::Button_minifyClick() {
   StopBackgroundWork();
-  Memo1->ReplaceText(MinifyAction(Memo1->Text()));
-  ClearParseNotice();
+  const QString text = Memo1->Text();
+  if (RunsInBackground(text.size())) return ReformatInBackground(text, false);
+  ApplyReformatted(PreparePaneText(MinifyAction(text)));
+}
+
+void TForm1::ApplyReformatted(TPreparedPaneText prepared) {
+  Memo1->ReplacePreparedText(std::move(prepared));
+  ClearParseNotice();  // its line and column were those of the old text
 }
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {
@@ -699,6 +728,23 @@ void TForm1::ParseInBackground(const QString& text) {
         ShowParseOutcome(text);
         // Nothing refers to the replaced document any more: release it elsewhere.
         FRelease->Release(std::move(previous));
+      });
+}
+
+void TForm1::ReformatInBackground(const QString& text, bool indented) {
+  BusyPanel->Describe(indented ? tr("Formatting") : tr("Minifying"), true);
+  // No result (Format's text formatter out of memory) leaves Memo1 as it is.
+  FTask->Start<std::optional<TPreparedPaneText>>(
+      [text, indented](TWorkControl& control) -> std::optional<TPreparedPaneText> {
+        std::optional<QString> result =
+            indented ? FormatAction(text, &control) : MinifyAction(text, &control);
+        if (!result) return std::nullopt;
+        return PreparePaneText(*std::move(result));
+      },
+      [this](const std::function<std::optional<TPreparedPaneText>()>& take) {
+        if (std::optional<TPreparedPaneText> prepared = take()) {
+          ApplyReformatted(*std::move(prepared));
+        }
       });
 }
 

@@ -15,6 +15,7 @@
 #include <optional>
 #include <utility>
 
+#include "app/core/prepared_text.h"
 #include "app/core/text_file_form.h"
 
 class QAction;
@@ -140,6 +141,8 @@ class TForm1 : public QMainWindow {
   TBackgroundTask* BackgroundTask() const { return FTask; }
   // A JSONPath query's count beside the path box, its marks in the tree and its steps.
   TPathBoxResults* PathBoxResults() const { return FPathBoxResults; }
+  // Cancels the running work and waits for its thread (before anything it reads changes).
+  void StopBackgroundWork();
 
   // Handlers.
   void Button5Click();  // Import
@@ -182,12 +185,16 @@ class TForm1 : public QMainWindow {
   // Large input: Import, Parse and the output pane's text of a large value run off the
   // user-interface thread, with the busy panel's progress and Cancel.
   void SetUpBackgroundWork(QWidget* panel_top);
-  void StopBackgroundWork();
   void SetBusy(bool busy);
   // Import of a large file. A Parse asked for before it ends (Button2Click) runs on the
   // imported text once it is in Memo1; Cancel drops both.
   void ImportInBackground(const QString& file_name);
   void ParseInBackground(const QString& text);
+  // Format or Minify of a large text: the new text is made and prepared off this thread
+  // and replaces Memo1's in one step; Cancel leaves Memo1 as it was.
+  void ReformatInBackground(const QString& text, bool indented);
+  // Memo1 gets the reformatted text (one edit that Undo takes back).
+  void ApplyReformatted(TPreparedPaneText prepared);
   void ShowValue(const json::TJsonPathValue& value);
   // Shows a failed Parse's position in Memo1.
   void MarkParseError(const QString& text, const json::EJsonParserException& error);
@@ -218,6 +225,8 @@ class TForm1 : public QMainWindow {
   // The tree's current item has been shown since the last mouse press on the tree: the
   // click that ends that press shows nothing more.
   bool FShownSincePress = false;
+  // Collapse All makes the current item current again, showing nothing anew.
+  bool FKeepingCurrent = false;
   QWidget* FTreeViewport = nullptr;
   // The splitters' states of the last run, applied at the first size of Panel_main.
   std::optional<std::pair<QByteArray, QByteArray>> FSavedSplitters;

@@ -249,7 +249,10 @@ void TMemo::SetPreparedText(TPreparedPaneText prepared) {
 }
 
 void TMemo::ReplaceText(const QString& text) {
-  TPreparedPaneText prepared = PreparePaneText(text);
+  ReplacePreparedText(PreparePaneText(text));
+}
+
+void TMemo::ReplacePreparedText(TPreparedPaneText prepared) {
   if (FLarge || prepared.Large) {
     SetPreparedText(std::move(prepared));
     SetModified(true);

@@ -42,6 +42,8 @@ class TMemo : public QWidget {
   // replaced as SetText does (the large view keeps no undo), and the pane counts as
   // modified all the same.
   void ReplaceText(const QString& text);
+  // The same with a text prepared by PreparePaneText (possibly on another thread).
+  void ReplacePreparedText(TPreparedPaneText prepared);
 
   // Whether the text was changed since it was set (SetText) or marked unmodified, by typing
   // or ReplaceText; undoing back to that text makes it unmodified again.

@@ -7,6 +7,7 @@
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QKeySequence>
+#include <QLocale>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -17,17 +18,23 @@
 #include <optional>
 #include <vector>
 
+#include "app/core/background_work.h"
 #include "app/core/json_tree_model.h"
 #include "app/core/node_text.h"
+#include "app/core/qt_text.h"
 #include "app/core/tree_finder.h"
 #include "app/core/viewer_document.h"
 #include "app/widgets/application.h"
+#include "app/widgets/background_task.h"
+#include "app/widgets/busy_panel.h"
 #include "app/widgets/file_drop.h"
 #include "app/widgets/find_bar.h"
 #include "app/widgets/main_window.h"
 #include "app/widgets/memo.h"
 #include "app/widgets/path_box_results.h"
+#include "model/json_base.h"
 #include "model/json_value.h"
+#include "platform/utf.h"
 
 namespace quillmere::app {
 
@@ -51,13 +58,19 @@ QKeySequence Keys(const char* text) {
   return QKeySequence(QLatin1String(text));
 }
 
+// A text for the clipboard and the size of its UTF-8 form, in which it leaves the program.
+struct TClipboardText {
+  QString Text;
+  qint64 Bytes = 0;
+};
+
 }  // namespace
 
 TViewerActions::TViewerActions(TForm1* form) : QObject(form), FForm(form) {
   setObjectName(QStringLiteral("ViewerActions"));
   FFileChooser = [this](TFileRequest request) { return RunFileDialog(request); };
   FConfirmer = [this](const QString& question) {
-    return QMessageBox::question(FForm, QStringLiteral("Save"), question,
+    return QMessageBox::question(FForm, QStringLiteral("Quillmere"), question,
                                  QMessageBox::Yes | QMessageBox::No,
                                  QMessageBox::No) == QMessageBox::Yes;
   };
@@ -257,6 +270,14 @@ void TViewerActions::CopyNode(TCopy what) {
   if (!item.isValid()) return;
   const TJsonTreeModel* model = FForm->TreeModel();
   const json::TJsonDataValue* cell = model->Cell(item);
+  if (what == TCopy::Value || what == TCopy::CompactValue) {
+    const json::TJsonBaseObject* container =
+        cell != nullptr ? cell->Container() : model->DocumentRoot();
+    // An empty container is written as a scalar is, on one line.
+    if (container != nullptr && container->Count() > 0) {
+      return CopyContainerText(*container, what == TCopy::CompactValue);
+    }
+  }
   const auto value_text = [&](TValueText form) -> std::optional<QString> {
     if (cell != nullptr) return ValueText(*cell, form);
     if (model->DocumentRoot() != nullptr) return ValueText(model->DocumentRoot(), form);
@@ -305,10 +326,41 @@ void TViewerActions::FindPrevious() {
   FFindBar->FindPrevious();
 }
 
+void TViewerActions::CopyContainerText(const json::TJsonBaseObject& container, bool compact) {
+  // Written here up to 256 Ki characters: the writer makes 30 to 60 MB of text a second,
+  // so that takes a few milliseconds; and far fewer bytes than those that ask.
+  constexpr qsizetype kImmediateChars = qsizetype{1} << 18;
+  static_assert(kImmediateChars * 3 < kCopyAskBytes);
+  FForm->StopBackgroundWork();
+  if (std::optional<QString> text = ContainerTextWithin(container, compact, kImmediateChars)) {
+    QGuiApplication::clipboard()->setText(*text);
+    return;
+  }
+  FForm->BusyPanel->Describe(tr("Copying the value"), false);
+  // Parse and Clear stop the work before the document may go.
+  FForm->BackgroundTask()->Start<TClipboardText>(
+      [source = &container, compact](TWorkControl& control) {
+        TClipboardText copied{ContainerTextCancellable(*source, compact, control)};
+        control.CheckCancelled();
+        copied.Bytes = static_cast<qint64>(utf::Utf8Length(U16View(copied.Text)));
+        return copied;
+      },
+      [this](const std::function<TClipboardText()>& take) {
+        const TClipboardText copied = take();
+        if (copied.Bytes > FCopyAskBytes) {
+          const QString question =
+              QStringLiteral("Copy %1 MB to the clipboard?")
+                  .arg(QLocale(QLocale::English)
+                           .toString(static_cast<double>(copied.Bytes) / 1e6, 'f', 0));
+          if (!FConfirmer || !FConfirmer(question)) return;
+        }
+        QGuiApplication::clipboard()->setText(copied.Text);
+      });
+}
+
 void TViewerActions::ExpandToLevel(int level) {
-  QTreeView* tree = FForm->TreeViewJson;
-  tree->collapseAll();
-  if (level > 0) tree->expandToDepth(level - 1);
+  FForm->Button4Click();
+  if (level > 0) FForm->TreeViewJson->expandToDepth(level - 1);
 }
 
 void TViewerActions::ExpandSubtree() {
@@ -351,7 +403,29 @@ void TViewerActions::SaveAsClick() {
 
 void TViewerActions::SaveTo(const QString& file_name) {
   if (!MaySaveTo(file_name)) return;
-  WriteFileBytes(file_name, SavedTextBytes(FForm->Memo1->Text(), FForm->ImportedForm()));
+  const QString text = FForm->Memo1->Text();
+  if (!RunsInBackground(text.size())) {
+    WriteFileBytes(file_name, SavedTextBytes(text, FForm->ImportedForm()));
+    return Saved(file_name);
+  }
+  // A large text is encoded and written off the user-interface thread. Cancel stops it
+  // before the file is written; the file is replaced whole (WriteFileBytes) or not at all.
+  FForm->StopBackgroundWork();
+  FForm->BusyPanel->Describe(tr("Saving"), false);
+  FForm->BackgroundTask()->Start<bool>(
+      [text, form = FForm->ImportedForm(), file_name](TWorkControl& control) {
+        const QByteArray bytes = SavedTextBytes(text, form);
+        control.CheckCancelled();
+        WriteFileBytes(file_name, bytes);
+        return true;
+      },
+      [this, file_name](const std::function<bool()>& take) {
+        take();
+        Saved(file_name);
+      });
+}
+
+void TViewerActions::Saved(const QString& file_name) {
   FForm->SetCurrentFile(file_name);
   FForm->Memo1->SetModified(false);
   RememberFile(file_name);

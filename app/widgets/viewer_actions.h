@@ -22,6 +22,10 @@ class QModelIndex;
 
 class QTimer;
 
+namespace quillmere::json {
+class TJsonBaseObject;
+}
+
 namespace quillmere::app {
 
 class TFileDrop;
@@ -89,8 +93,14 @@ class TViewerActions : public QObject {
   void ExpandSubtree();
   void CollapseSubtree();
   // Copies what `what` names of the current tree item to the clipboard; nothing without a
-  // current item or, for the root item, without a document.
+  // current item or, for the root item, without a document. The text of a container that
+  // outgrows the background threshold is written off the user-interface thread, with
+  // progress and Cancel; one of more than kCopyAskBytes asks before it goes to the
+  // clipboard ("Copy N MB to the clipboard?").
   void CopyNode(TCopy what);
+  static constexpr qint64 kCopyAskBytes = 50'000'000;
+  // Tests ask at a smaller size.
+  void SetCopyAskBytes(qint64 bytes) { FCopyAskBytes = bytes; }
 
   // The context menu of the current tree item (the node actions); the caller owns it.
   std::unique_ptr<QMenu> NodeMenu() const;
@@ -143,6 +153,10 @@ class TViewerActions : public QObject {
   void RebuildRecentMenu();
   void RememberFile(const QString& file_name);
   void SaveTo(const QString& file_name);
+  // After the text was written to `file_name`: it is the current file, Memo1 unmodified.
+  void Saved(const QString& file_name);
+  // The text of a container with members or elements (Copy Value, Copy Value Compact).
+  void CopyContainerText(const json::TJsonBaseObject& container, bool compact);
   // The recent-files list is written to the settings when the window has been idle for
   // kSaveDelayMs after a change, and when it closes: not on the way from an Import to the
   // Parse that follows it.
@@ -161,6 +175,7 @@ class TViewerActions : public QObject {
   TFileDrop* FFileDrop;
   TRecentFiles FRecent;
   QTimer* FSaveRecent;
+  qint64 FCopyAskBytes = kCopyAskBytes;
 };
 
 }  // namespace quillmere::app

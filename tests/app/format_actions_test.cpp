@@ -6,7 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "app/core/background_work.h"
 #include "app/core/import_file.h"
+#include "cancel_at_step.h"
 #include "support/initial_text.h"
 #include "support/number_tokens.h"
 
@@ -98,6 +100,45 @@ TEST(FormatActions, KeepEveryNumberOfCanadaJson) {
   ASSERT_TRUE(formatted.has_value());
   EXPECT_TRUE(Numbers(*formatted) == numbers);
   EXPECT_TRUE(Numbers(MinifyAction(text)) == numbers);
+}
+
+// Format and Minify off the user-interface thread stop at every block of 1 Mi characters
+// read, and when they are let run give exactly the immediate result: of text the converter
+// takes, and of text it rejects (the text formatter's fallback, a stopping point before and
+// after it).
+TEST(FormatActions, StopAtEveryBlockAndOtherwiseGiveTheImmediateResult) {
+  QString accepted = QStringLiteral("[");
+  while (accepted.size() < (5 << 20) / 2) accepted += QStringLiteral("{\"a\": [1, -0, 1e400]},\n");
+  accepted += QStringLiteral("{}]");
+  const QString rejected = accepted + QStringLiteral(" oops");
+  const auto blocks = static_cast<int>((accepted.size() + (1 << 20) - 1) >> 20);
+  struct TCase {
+    const char* name;
+    const QString& text;
+    bool indented;
+    int stops;
+  };
+  // One per block read and one once the converter is done; a rejected text stops the
+  // converter in its last block, and the fallback has two.
+  const TCase cases[] = {
+      {"format", accepted, true, blocks + 1},
+      {"minify", accepted, false, blocks + 1},
+      {"format rejected", rejected, true, blocks + 2},
+      {"minify rejected", rejected, false, blocks + 2},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString expected = c.indented ? *FormatAction(c.text) : MinifyAction(c.text);
+    int cancelled = 0;
+    const QString result = RunCancellingAtEveryStop(
+        [&](TWorkControl& control) {
+          return c.indented ? FormatAction(c.text, &control).value()
+                            : MinifyAction(c.text, &control);
+        },
+        cancelled);
+    EXPECT_EQ(result, expected);
+    EXPECT_EQ(cancelled, c.stops);
+  }
 }
 
 }  // namespace

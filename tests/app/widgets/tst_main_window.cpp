@@ -343,6 +343,35 @@ class TstMainWindow : public QObject {
     QVERIFY(!form->TreeViewJson->isExpanded(root));
   }
 
+  // Collapse All forgets every expansion at once (a reset of the model) and keeps the
+  // current item current, without showing it anew; Expand All works again afterwards.
+  void collapseAllKeepsTheCurrentItem() {
+    QTest::mouseClick(form->Button2, Qt::LeftButton);
+    QTest::mouseClick(form->Button3, Qt::LeftButton);
+    quillmere::app::TJsonTreeModel* model = form->TreeModel();
+    QTreeView* tree = form->TreeViewJson;
+    const QModelIndex subarray = model->IndexAt({2, 2, 1});
+    tree->setCurrentIndex(subarray);
+    QCOMPARE(form->EditPath->text(), QStringLiteral("$.array[2].subarray"));
+    // Were it shown anew, the path box would say so.
+    form->EditPath->setText(QStringLiteral("typed"));
+    QTest::mouseClick(form->Button4, Qt::LeftButton);
+    QVERIFY(!tree->isExpanded(model->index(0, 0)));
+    QCOMPARE(model->Path(tree->currentIndex()), QStringLiteral("$.array[2].subarray"));
+    QCOMPARE(form->EditPath->text(), QStringLiteral("typed"));
+    QCOMPARE(form->Memo2->Text(), QStringLiteral("[\n\t100,\n\t200\n]\n"));
+    QTest::mouseClick(form->Button3, Qt::LeftButton);
+    QVERIFY(tree->isExpanded(model->IndexAt({2, 2})));
+    // Without a current item, and without a tree, nothing is made current.
+    tree->setCurrentIndex({});
+    QTest::mouseClick(form->Button4, Qt::LeftButton);
+    QVERIFY(!tree->currentIndex().isValid());
+    form->Button6Click();
+    QTest::mouseClick(form->Button4, Qt::LeftButton);
+    QCOMPARE(model->rowCount(), 0);
+    QVERIFY(errors.isEmpty());
+  }
+
   // The tree view lays out expanded items recursively, one stack frame per level: Expand
   // stops a thousand levels down, so a far deeper document cannot overflow the stack.
   void expandStopsAtADepthTheStackHolds() {

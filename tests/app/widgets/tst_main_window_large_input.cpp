@@ -1,6 +1,7 @@
 // The main window with large input: Import, Parse and the output pane's text of a large
 // value run off the user-interface thread, with progress and Cancel; a failed Parse marks
 // its position in the input pane.
+#include <QClipboard>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -15,8 +16,10 @@
 #include <memory>
 
 #include "app/core/background_work.h"
+#include "app/core/format_actions.h"
 #include "app/core/import_file.h"
 #include "app/core/json_tree_model.h"
+#include "app/core/node_text.h"
 #include "app/core/path_query.h"
 #include "app/core/qt_text.h"
 #include "app/core/tree_dump.h"
@@ -26,6 +29,7 @@
 #include "app/widgets/busy_panel.h"
 #include "app/widgets/main_window.h"
 #include "app/widgets/memo.h"
+#include "app/widgets/viewer_actions.h"
 #include "model/json.h"
 #include "support/widget_test_environment.h"
 
@@ -368,6 +372,144 @@ class TstMainWindowLargeInput : public QObject {
     QVERIFY(errors.isEmpty());
     QVERIFY(form->Memo2->IsLarge());
     QCOMPARE(form->Memo2->Text(), expected);
+  }
+
+  void formatOfALargeTextRunsInTheBackground_data() {
+    QTest::addColumn<bool>("indented");
+    QTest::addColumn<QString>("caption");
+    QTest::newRow("Format") << true << QStringLiteral("Formatting");
+    QTest::newRow("Minify") << false << QStringLiteral("Minifying");
+  }
+  void formatOfALargeTextRunsInTheBackground() {
+    QFETCH(bool, indented);
+    QFETCH(QString, caption);
+    QPushButton* button = indented ? form->Button_format : form->Button_minify;
+    const QString expected =
+        indented ? *quillmere::app::FormatAction(large) : quillmere::app::MinifyAction(large);
+    QVERIFY(expected != large);
+    form->Memo1->SetText(large);
+    QVERIFY(!form->Memo1->IsModified());
+
+    // Cancelled: the pane keeps its text, unmodified, and nothing arrives later.
+    const TWindowState before = StateOf(*form);
+    QTest::mouseClick(button, Qt::LeftButton);
+    QVERIFY(form->BackgroundTask()->IsRunning());
+    QVERIFY(form->BusyPanel->isVisible());
+    QCOMPARE(form->BusyPanel->Caption()->text(), caption);
+    QCOMPARE(form->BusyPanel->Bar()->maximum(), 100);
+    QVERIFY(!form->Button_format->isEnabled());
+    QVERIFY(!form->Button_minify->isEnabled());
+    form->BusyPanel->CancelButton()->click();
+    QVERIFY(!form->BackgroundTask()->IsRunning());
+    form->BackgroundTask()->Wait();
+    QCoreApplication::processEvents();
+    QCOMPARE(StateOf(*form), before);
+    QVERIFY(!form->Memo1->IsModified());
+
+    // Completed: the immediate action's text, in one replacement of the pane's.
+    QTest::mouseClick(button, Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(!form->BackgroundTask()->IsRunning(), 60'000);
+    QVERIFY(errors.isEmpty());
+    QCOMPARE(form->Memo1->Text(), expected);
+    QVERIFY(form->Memo1->IsModified());
+    TWindowState after = StateOf(*form);
+    after.Memo1 = before.Memo1;
+    QCOMPARE(after, before);
+  }
+
+  void largeValueIsCopiedInTheBackground_data() {
+    QTest::addColumn<bool>("compact");
+    QTest::newRow("Copy Value") << false;
+    QTest::newRow("Copy Value Compact") << true;
+  }
+  void largeValueIsCopiedInTheBackground() {
+    QFETCH(bool, compact);
+    using quillmere::app::TViewerActions;
+    form->Memo1->SetText(large);
+    QTest::mouseClick(form->Button2, Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(!form->BackgroundTask()->IsRunning(), 60'000);
+    form->TreeViewJson->setCurrentIndex(form->TreeModel()->index(0, 0));
+    const QString expected = quillmere::app::ValueText(
+        form->TreeModel()->DocumentRoot(),
+        compact ? quillmere::app::TValueText::Compact : quillmere::app::TValueText::Indented);
+    QVERIFY(quillmere::app::RunsInBackground(expected.size()));
+    TViewerActions* actions = form->Actions();
+    QStringList questions;
+    bool answer = false;
+    actions->SetConfirmer([&](const QString& question) {
+      questions << question;
+      return answer;
+    });
+    const auto copy = [&] {
+      QGuiApplication::clipboard()->setText(QStringLiteral("before"));
+      actions->CopyNode(compact ? TViewerActions::TCopy::CompactValue
+                                : TViewerActions::TCopy::Value);
+    };
+    const auto clipboard = [] { return QGuiApplication::clipboard()->text(); };
+    // The text is ASCII: its size in bytes is its length. One byte more than asks.
+    actions->SetCopyAskBytes(expected.size() - 1);
+
+    // Cancelled: nothing asked, nothing copied.
+    copy();
+    QVERIFY(form->BackgroundTask()->IsRunning());
+    QCOMPARE(form->BusyPanel->Caption()->text(), QStringLiteral("Copying the value"));
+    form->BusyPanel->CancelButton()->click();
+    form->BackgroundTask()->Wait();
+    QCoreApplication::processEvents();
+    QVERIFY(questions.isEmpty());
+    QCOMPARE(clipboard(), QStringLiteral("before"));
+
+    // Above the size that asks: asked with the size; no leaves the clipboard, yes copies.
+    const QString question =
+        QStringLiteral("Copy %1 MB to the clipboard?")
+            .arg(QString::number(static_cast<double>(expected.size()) / 1e6, 'f', 0));
+    copy();
+    QTRY_VERIFY_WITH_TIMEOUT(!form->BackgroundTask()->IsRunning(), 60'000);
+    QCOMPARE(questions, QStringList{question});
+    QCOMPARE(clipboard(), QStringLiteral("before"));
+    answer = true;
+    copy();
+    QTRY_VERIFY_WITH_TIMEOUT(!form->BackgroundTask()->IsRunning(), 60'000);
+    QCOMPARE(questions, QStringList(2, question));
+    QVERIFY(clipboard() == expected);
+
+    // At the size that asks: copied without a question.
+    actions->SetCopyAskBytes(expected.size());
+    copy();
+    QTRY_VERIFY_WITH_TIMEOUT(!form->BackgroundTask()->IsRunning(), 60'000);
+    QCOMPARE(questions.size(), 2);
+    QVERIFY(clipboard() == expected);
+    QVERIFY(errors.isEmpty());
+  }
+
+  void largeTextIsSavedInTheBackground() {
+    using quillmere::app::TViewerActions;
+    QTemporaryDir dir;
+    const QString file_name = dir.filePath(QStringLiteral("saved.json"));
+    form->Actions()->SetFileChooser([&](TViewerActions::TFileRequest) { return file_name; });
+    form->Memo1->SetText(large);
+    form->Memo1->SetModified(true);
+
+    // Cancelled: no file, the pane still modified and without a file.
+    form->Actions()->SaveAsClick();
+    QVERIFY(form->BackgroundTask()->IsRunning());
+    QCOMPARE(form->BusyPanel->Caption()->text(), QStringLiteral("Saving"));
+    form->BusyPanel->CancelButton()->click();
+    form->BackgroundTask()->Wait();
+    QCoreApplication::processEvents();
+    QVERIFY(!QFile::exists(file_name));
+    QVERIFY(form->Memo1->IsModified());
+    QVERIFY(form->CurrentFile().isEmpty());
+
+    // Completed: the text's bytes, and the file is the window's.
+    form->Actions()->SaveAsClick();
+    QTRY_VERIFY_WITH_TIMEOUT(!form->BackgroundTask()->IsRunning(), 60'000);
+    QVERIFY(errors.isEmpty());
+    QFile file(file_name);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QVERIFY(file.readAll() == large.toUtf8());
+    QVERIFY(!form->Memo1->IsModified());
+    QCOMPARE(form->CurrentFile(), file_name);
   }
 
   void anotherActionCancelsTheRunningWork() {
