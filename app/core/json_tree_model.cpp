@@ -110,6 +110,16 @@ void TJsonTreeModel::Clear() {
   endResetModel();
 }
 
+void TJsonTreeModel::ForgetItems() {
+  if (!FRoot) return;
+  beginResetModel();
+  ReleaseItems(std::move(FRoot));
+  FRoot = std::make_unique<TNode>();
+  FRoot->Container =
+      FDocumentRoot != nullptr && FDocumentRoot->Count() > 0 ? FDocumentRoot : nullptr;
+  endResetModel();
+}
+
 void TJsonTreeModel::SetRowFilter(std::shared_ptr<const TRowFilter> filter) {
   beginResetModel();
   // The items keep their positions; only their rows change, and the view forgets them all.

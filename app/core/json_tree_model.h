@@ -82,6 +82,10 @@ class TJsonTreeModel final : public QAbstractItemModel {
   void SetDocument(json::TJsonBaseObject* root);
   // Removes every item, the root included.
   void Clear();
+  // Forgets every item made below the root item, which the views take as a reset: the
+  // document, the marks and the row filter stay. Collapsing all this way costs nothing per
+  // item the view had open.
+  void ForgetItems();
   bool HasRootItem() const noexcept { return FRoot != nullptr; }
   // Marks the items of `marks` (of the document shown) and unmarks every other; SetDocument
   // and Clear unmark all. The views repaint themselves: no item's data signals a change.

@@ -507,22 +507,23 @@ void TForm1::Button3Click() {
 void TForm1::Button4Click() {
   // QTreeView::collapseAll lets go of the expanded items one by one, which after an Expand
   // All of millions holds the window for seconds. A reset of the model forgets them all at
-  // once and releases the items made; the current item is made again and stays current.
+  // once and releases the items made (a query's marks and filter stay); the current item is
+  // made again and stays current.
   const QModelIndex current = TreeViewJson->currentIndex().siblingAtColumn(0);
   if (!FTreeModel->HasRootItem()) return TreeViewJson->collapseAll();
-  std::vector<int> rows;
-  for (QModelIndex item = current; item.parent().isValid(); item = item.parent()) {
-    rows.push_back(item.row());
+  // Positions in the document, which a filtered tree's rows are not.
+  std::vector<int> positions;
+  for (const TJsonTreeModel::TPathStep& step : FTreeModel->PathSteps(current)) {
+    positions.push_back(step.Index);
   }
-  std::reverse(rows.begin(), rows.end());
-  FTreeModel->SetDocument(FTreeModel->DocumentRoot());
+  FTreeModel->ForgetItems();
   if (!current.isValid()) return;
   // The same item: what it shows stays as it is, and it is not scrolled to (which would
   // expand its parents again).
   const QScopedValueRollback<bool> keeping(FKeepingCurrent, true);
   const bool scrolls = TreeViewJson->hasAutoScroll();
   TreeViewJson->setAutoScroll(false);
-  TreeViewJson->setCurrentIndex(FTreeModel->IndexAt(rows));
+  TreeViewJson->setCurrentIndex(FTreeModel->IndexAt(positions));
   TreeViewJson->setAutoScroll(scrolls);
 }
 

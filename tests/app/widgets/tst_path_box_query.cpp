@@ -218,6 +218,27 @@ class TstPathBoxQuery : public QObject {
     QVERIFY(errors.isEmpty());
   }
 
+  // Collapse forgets the open items only: the marks, the count and the filtered tree stay,
+  // and the current item stays the same node.
+  void collapseKeepsTheOutcome() {
+    RunQuery(QStringLiteral("$..[?@ == 'value2' || @ == 100]"));
+    form->PathBoxResults()->OnlyMatchesAction->trigger();
+    QTest::keySequence(form.get(), QKeySequence::FindPrevious);
+    const QString path = model->Path(tree->currentIndex());
+    const QString count = form->PathBoxResults()->CountLabel->text();
+    QVERIFY(model->IsMarked(tree->currentIndex()));
+    QTest::mouseClick(form->Button4, Qt::LeftButton);
+    QVERIFY(model->IsFiltered());
+    QVERIFY(form->PathBoxResults()->OnlyMatchesAction->isChecked());
+    QCOMPARE(model->Path(tree->currentIndex()), path);
+    QVERIFY(model->IsMarked(tree->currentIndex()));
+    QVERIFY(!tree->isExpanded(tree->currentIndex().parent()));
+    QCOMPARE(form->PathBoxResults()->CountLabel->text(), count);
+    QTest::keySequence(form.get(), QKeySequence::FindNext);
+    QVERIFY(model->IsMarked(tree->currentIndex()));
+    QVERIFY(errors.isEmpty());
+  }
+
   // A wrapped top-level array: "$" is the array the tree shows.
   void wrappedArrayQueries() {
     form->Memo1->SetText(QStringLiteral("[{\"a\": 1}, {\"a\": 2}]"));
