@@ -8,21 +8,10 @@
 #include "convert/json_text_reader.h"
 #include "convert/json_text_writer.h"
 #include "convert/text_io.h"
+#include "platform/hex_digit.h"
 #include "platform/out_of_memory.h"
 
 namespace quillmere::convert {
-
-namespace {
-
-// The value of a hexadecimal digit, or -1.
-int HexDigit(char16_t c) {
-  if (c >= u'0' && c <= u'9') return c - u'0';
-  if (c >= u'A' && c <= u'F') return c - u'A' + 10;
-  if (c >= u'a' && c <= u'f') return c - u'a' + 10;
-  return -1;
-}
-
-}  // namespace
 
 std::u16string TConverters::Bson2Json(std::span<const std::uint8_t> ABytes,
                                       TConverterOptions AOptions) {
@@ -112,8 +101,8 @@ std::vector<std::uint8_t> TConverters::String2Bytes(std::u16string_view AString)
   std::vector<std::uint8_t> bytes(count, 0);
   for (std::size_t i = 0; i < count; ++i) {
     if (2 * i + 1 >= digits.size()) break;
-    const int high = HexDigit(digits[2 * i]);
-    const int low = HexDigit(digits[2 * i + 1]);
+    const int high = HexDigitValue(digits[2 * i]);
+    const int low = HexDigitValue(digits[2 * i + 1]);
     if (high < 0 || low < 0) break;
     bytes[i] = static_cast<std::uint8_t>(high * 16 + low);
   }

@@ -10,6 +10,7 @@
 
 #include "convert/json_exceptions.h"
 #include "platform/decimal_quotient.h"
+#include "platform/hex_digit.h"
 #include "platform/powers_of_ten.h"
 
 #if defined(__SSE2__)
@@ -86,18 +87,11 @@ inline bool IsNumberChar(char16_t c) {
   return c < 128 && kNumberChars[c];
 }
 
-inline int HexDigit(char16_t c) {
-  if (c >= u'0' && c <= u'9') return c - u'0';
-  if (c >= u'a' && c <= u'f') return c - u'a' + 10;
-  if (c >= u'A' && c <= u'F') return c - u'A' + 10;
-  return -1;
-}
-
 // The value of four hexadecimal digits, or -1.
 int Hex4(const char16_t* p) {
   int value = 0;
   for (int i = 0; i < 4; ++i) {
-    const int digit = HexDigit(p[i]);
+    const int digit = HexDigitValue(p[i]);
     if (digit < 0) return -1;
     value = value * 16 + digit;
   }
@@ -368,7 +362,8 @@ TNumberKind ConvertNumber(std::string_view text, std::int64_t& integer, double& 
       return TNumberKind::Invalid;
     }
     std::uint64_t bits = 0;
-    for (char c : digits) bits = bits * 16 + static_cast<std::uint64_t>(HexDigit(c));
+    for (char c : digits)
+      bits = bits * 16 + static_cast<std::uint64_t>(HexDigitValue(static_cast<unsigned char>(c)));
     if (digits.size() <= 8) {
       auto value = static_cast<std::uint32_t>(bits);
       if (negative) value = 0u - value;

@@ -1,6 +1,7 @@
 #include "log/ini_file.h"
 
 #include "log/log_file.h"
+#include "platform/hex_digit.h"
 #include "platform/utf.h"
 
 namespace quillmere::log {
@@ -30,10 +31,7 @@ bool SameName(std::u16string_view a, std::u16string_view b) {
 }
 
 int DigitValue(char16_t c, int base) {
-  int v = -1;
-  if (c >= u'0' && c <= u'9') v = c - u'0';
-  if (c >= u'a' && c <= u'f') v = c - u'a' + 10;
-  if (c >= u'A' && c <= u'F') v = c - u'A' + 10;
+  const int v = HexDigitValue(c);
   return v < base ? v : -1;
 }
 

@@ -9,6 +9,7 @@
 
 #include "model/json_errors.h"
 #include "platform/float_text.h"
+#include "platform/hex_digit.h"
 #include "platform/timezone.h"
 #include "platform/variant.h"
 
@@ -46,13 +47,6 @@ TJsonString BoolToText(bool value) {
 
 namespace {
 
-int HexDigit(char16_t c) {
-  if (c >= u'0' && c <= u'9') return c - u'0';
-  if (c >= u'a' && c <= u'f') return c - u'a' + 10;
-  if (c >= u'A' && c <= u'F') return c - u'A' + 10;
-  return -1;
-}
-
 // The integer syntax for a target of `bits` bits. The result is the target's bit pattern
 // (two's complement for a negative value) in the low `bits` bits.
 bool ParseIntegerBits(std::u16string_view text, unsigned bits, bool is_signed,
@@ -75,7 +69,7 @@ bool ParseIntegerBits(std::u16string_view text, unsigned bits, bool is_signed,
   std::uint64_t magnitude = 0;
   if (hex) {
     for (; i < n; ++i) {
-      const int d = HexDigit(text[i]);
+      const int d = HexDigitValue(text[i]);
       if (d < 0 || magnitude > (mask >> 4)) return false;
       magnitude = (magnitude << 4) | static_cast<unsigned>(d);
     }

@@ -19,6 +19,7 @@
 #include "model/json_base.h"
 #include "model/json_object.h"
 #include "platform/decimal_quotient.h"
+#include "platform/hex_digit.h"
 #include "platform/powers_of_ten.h"
 #include "platform/utf.h"
 
@@ -614,19 +615,13 @@ std::uint32_t TJsonUnitReader<Unit>::HexValue(const Unit* P) {
   std::uint32_t value = 0;
   for (int i = 0; i < 4; ++i) {
     const auto c = static_cast<char32_t>(P[i]);
-    std::uint32_t digit;
-    if (c >= '0' && c <= '9') {
-      digit = c - '0';
-    } else if (c >= 'A' && c <= 'F') {
-      digit = c - 'A' + 10;
-    } else if (c >= 'a' && c <= 'f') {
-      digit = c - 'a' + 10;
-    } else {
+    const int digit = HexDigitValue(c);
+    if (digit < 0) {
       // The byte of the UTF-8 reader is shown as the character of that code.
       const std::u16string unit(1, static_cast<char16_t>(c));
       FailAt(u"Invalid hex number \"" + unit + u"\"", P + i - FStart);
     }
-    value = value * 16 + digit;
+    value = value * 16 + static_cast<std::uint32_t>(digit);
   }
   return value;
 }

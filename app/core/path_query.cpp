@@ -13,6 +13,7 @@
 
 #include "model/json_array.h"
 #include "model/json_object.h"
+#include "platform/hex_digit.h"
 #include "platform/utf.h"
 
 namespace quillmere::app {
@@ -92,13 +93,6 @@ struct TTypedStep {
   std::size_t End = 0;    // just past its last unit
 };
 
-int HexDigit(char16_t c) noexcept {
-  if (c >= u'0' && c <= u'9') return c - u'0';
-  if (c >= u'a' && c <= u'f') return c - u'a' + 10;
-  if (c >= u'A' && c <= u'F') return c - u'A' + 10;
-  return -1;
-}
-
 // Reads a quoted name from just after its opening `quote` and leaves `pos` past the
 // closing one.
 std::u16string ReadQuotedName(std::u16string_view path, std::size_t& pos, char16_t quote) {
@@ -139,7 +133,7 @@ std::u16string ReadQuotedName(std::u16string_view path, std::size_t& pos, char16
         unsigned unit = 0;
         for (int k = 0; k < 4; ++k) {
           ++pos;
-          const int digit = pos < path.size() ? HexDigit(path[pos]) : -1;
+          const int digit = pos < path.size() ? HexDigitValue(path[pos]) : -1;
           if (digit < 0) RaiseInvalidPath(Through(path, pos));
           unit = unit * 16 + static_cast<unsigned>(digit);
         }
