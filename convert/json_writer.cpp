@@ -289,44 +289,35 @@ void TJsonWriter::WriteValue(const TVariant& value) {
       WriteStartArray();
       open.emplace_back(&current->Array(), 0);
     } else {
-      switch (current->VarType() & varTypeMask) {
-        case varEmpty:
+      switch (VariantKindOf(current->VarType() & varTypeMask)) {
+        case TVariantKind::Empty:
           WriteUndefined();
           break;
-        case varNull:
+        case TVariantKind::Null:
           WriteNull();
           break;
-        case varSmallint:
-        case varInteger:
-        case varShortInt:
-        case varByte:
-        case varWord:
+        case TVariantKind::Int32:
           WriteValue(current->ToInt32());
           break;
-        case varLongWord:
-        case varInt64:
+        case TVariantKind::Int64:
           WriteValue(current->ToInt64());
           break;
-        case varUInt64:
+        case TVariantKind::UInt64:
           WriteValue(current->ToUInt64());
           break;
-        case varSingle:
-        case varDouble:
-        case varCurrency:
+        case TVariantKind::Float:
           WriteValue(current->ToDouble());
           break;
-        case varDate:
+        case TVariantKind::Date:
           WriteValue(TDateTime{current->ToDouble()});
           break;
-        case varBoolean:
+        case TVariantKind::Bool:
           WriteValue(current->ToBool());
           break;
-        case varOleStr:
-        case varString:
-        case varUString:
+        case TVariantKind::String:
           WriteValue(std::u16string_view(current->ToString()));
           break;
-        default: {
+        case TVariantKind::Other: {
           std::u16string message = u"Unsupported type: ";
           const std::string code = std::to_string(current->VarType());
           message.append(code.begin(), code.end());

@@ -51,31 +51,27 @@ TJsonDataValue ReadProperty(const TPropertyInfo& property, const TObject& object
       break;
     case pkVariant: {
       const TVariant value = property.GetVariant(object);
-      switch (value.VarType()) {
-        case varEmpty:
-        case varNull:
+      switch (VariantKindOf(value.VarType())) {
+        case TVariantKind::Empty:
+        case TVariantKind::Null:
           cell.InitObject(nullptr);
           break;
-        case varSmallint:
-        case varInteger:
-        case varShortInt:
-        case varByte:
-        case varWord:
+        case TVariantKind::Int32:
           cell.InitInt(value.ToInt32());
           break;
-        case varSingle:
-        case varDouble:
-        case varCurrency:
+        case TVariantKind::Float:
           cell.InitFloat(value.ToDouble());
           break;
-        case varBoolean:
+        case TVariantKind::Bool:
           cell.InitBool(value.ToBool());
           break;
-        case varLongWord:
-        case varInt64:
+        case TVariantKind::Int64:
           cell.InitLong(value.ToInt64());
           break;
-        default:
+        case TVariantKind::UInt64:
+        case TVariantKind::Date:
+        case TVariantKind::String:
+        case TVariantKind::Other:
           cell.InitString(TJsonString(value.ToString()));
           break;
       }

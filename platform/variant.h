@@ -44,6 +44,56 @@ inline constexpr TVarType varTypeMask = 0x0FFF;
 inline constexpr TVarType varArray = 0x2000;
 inline constexpr TVarType varByRef = 0x4000;
 
+// The JSON value a type code is written as: the grouping the JSON writer and the object
+// mapping share. Codes with flags (arrays, by-reference) and codes of no JSON value are
+// Other.
+enum class TVariantKind : std::uint8_t {
+  Empty,
+  Null,
+  Int32,
+  Int64,
+  UInt64,
+  Float,
+  Date,
+  Bool,
+  String,
+  Other
+};
+
+constexpr TVariantKind VariantKindOf(TVarType code) noexcept {
+  switch (code) {
+    case varEmpty:
+      return TVariantKind::Empty;
+    case varNull:
+      return TVariantKind::Null;
+    case varSmallint:
+    case varInteger:
+    case varShortInt:
+    case varByte:
+    case varWord:
+      return TVariantKind::Int32;
+    case varLongWord:
+    case varInt64:
+      return TVariantKind::Int64;
+    case varUInt64:
+      return TVariantKind::UInt64;
+    case varSingle:
+    case varDouble:
+    case varCurrency:
+      return TVariantKind::Float;
+    case varDate:
+      return TVariantKind::Date;
+    case varBoolean:
+      return TVariantKind::Bool;
+    case varOleStr:
+    case varString:
+    case varUString:
+      return TVariantKind::String;
+    default:
+      return TVariantKind::Other;
+  }
+}
+
 class TVariant;
 
 // The elements of an array variant and the index of the first one.
