@@ -17,19 +17,7 @@ namespace {
 
 using quillmere::testing::kInitialCompact;
 using quillmere::testing::kInitialIndented;
-
-const char* const kInitialText =
-    "{\n"
-    "    \"foo\": \"bar\",\n"
-    "    \"bar\": {\n"
-    "        \"key\": \"value\"\n"
-    "    },\n"
-    "    \"array\": [10, 20, {\n"
-    "        \"key1\": \"value1\",\n"
-    "        \"subarray\": [100, 200],\n"
-    "        \"key2\": \"value2\"         \n"
-    "    }]\n"
-    "}";
+using quillmere::testing::kInitialText;
 
 TEST(FormatActions, ValidJsonGetsTheConvertersLayout) {
   const QString initial = QString::fromUtf8(kInitialText);

@@ -4,12 +4,14 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <iterator>
 #include <string>
 #include <string_view>
 
 #include "platform/out_of_memory.h"
 #include "platform/utf.h"
 #include "support/corpus.h"
+#include "support/initial_text.h"
 #include "support/small_stack.h"
 
 namespace quillmere::format {
@@ -17,19 +19,9 @@ namespace {
 
 constexpr std::u16string_view kUnit = u"    ";
 
-// The initial text of the viewer's input pane (its line "key2" ends in nine spaces).
-const std::u16string kPaneText =
-    u"{\n"
-    u"    \"foo\": \"bar\",\n"
-    u"    \"bar\": {\n"
-    u"        \"key\": \"value\"\n"
-    u"    },\n"
-    u"    \"array\": [10, 20, {\n"
-    u"        \"key1\": \"value1\",\n"
-    u"        \"subarray\": [100, 200],\n"
-    u"        \"key2\": \"value2\"         \n"
-    u"    }]\n"
-    u"}";
+// The initial text of the viewer's input pane (ASCII: each byte is a unit).
+const std::u16string kPaneText(std::begin(testing::kInitialText),
+                               std::end(testing::kInitialText) - 1);
 
 struct LayoutRow {
   const char* name;

@@ -1,9 +1,24 @@
-// What the viewer makes of its initial input text, for the tests of the window, the
-// display-free logic and the command line: the tree dump (two spaces per level, the label,
-// a TAB, the path) and the reformatter's indented and compact layouts.
+// The viewer's initial input text and what the viewer makes of it, for the tests of the
+// window, the display-free logic and the command line: the text itself, the tree dump (two spaces
+// per level, the label, a TAB, the path) and the reformatter's indented and compact layouts.
 #pragma once
 
 namespace quillmere::testing {
+
+// The input pane's text when the viewer starts (no final line feed; the line of "key2"
+// ends in nine spaces).
+inline constexpr char kInitialText[] =
+    "{\n"
+    "    \"foo\": \"bar\",\n"
+    "    \"bar\": {\n"
+    "        \"key\": \"value\"\n"
+    "    },\n"
+    "    \"array\": [10, 20, {\n"
+    "        \"key1\": \"value1\",\n"
+    "        \"subarray\": [100, 200],\n"
+    "        \"key2\": \"value2\"         \n"
+    "    }]\n"
+    "}";
 
 inline constexpr char kInitialTree[] =
     "$\t$\n"

@@ -36,24 +36,8 @@
 
 using quillmere::app::TApplication;
 using quillmere::app::TForm1;
+using quillmere::testing::kInitialText;
 using quillmere::testing::kInitialTree;
-
-namespace {
-
-const char* const kInitialText =
-    "{\n"
-    "    \"foo\": \"bar\",\n"
-    "    \"bar\": {\n"
-    "        \"key\": \"value\"\n"
-    "    },\n"
-    "    \"array\": [10, 20, {\n"
-    "        \"key1\": \"value1\",\n"
-    "        \"subarray\": [100, 200],\n"
-    "        \"key2\": \"value2\"         \n"
-    "    }]\n"
-    "}";
-
-}  // namespace
 
 class TstMainWindow : public QObject {
   Q_OBJECT
