@@ -109,6 +109,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::u16string path = nodes.Path(i);
     if (NamesALoneSurrogate(path)) continue;
     const TJsonPathNodeList again = TJsonPathQuery::Parse(path).Evaluate(*root);
+    // A name that stands twice in one object selects its first member: what is below a
+    // later one may not be reached by its path at all.
+    if (again.Empty() && duplicates) continue;
     if (again.Count() != 1) fuzz::FuzzFail("a normalized path selects one node", path, u"");
     fuzz::FuzzExpectEqual("the node of a normalized path", path, again.Path(0));
     if (&again.Value(0) != &nodes.Value(i) && !duplicates) {
