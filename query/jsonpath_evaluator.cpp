@@ -23,6 +23,7 @@
 #include <cstring>
 #include <limits>
 #include <new>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -367,6 +368,33 @@ class TEvaluator {
 
   void StepQuery();
   void StepFilter();
+  std::optional<bool> RunFilter(std::uint32_t& pc, const json::TJsonDataValue* current,
+                                std::size_t base);
+  // Whether the filter whose code starts at `code` needs no query frame: it reads singular
+  // queries only, which resolve in place. Such a filter runs over all the children of a
+  // target in one loop. Found once per filter and evaluation.
+  bool IsFrameless(std::uint32_t code) {
+    std::int8_t& known = FFrameless[code];
+    if (known < 0) known = Frameless(code) ? 1 : 0;
+    return known == 1;
+  }
+  bool Frameless(std::uint32_t code) const {
+    for (std::uint32_t pc = code;; ++pc) {
+      const TInstruction& instruction = FProgram.Code[pc];
+      switch (instruction.Op) {
+        case opSingular:
+        case opQueryExists:
+        case opQueryCount:
+        case opQueryValue:
+          if (!FProgram.Queries[instruction.Operand].Singular) return false;
+          break;
+        case opEnd:
+          return true;
+        default:
+          break;
+      }
+    }
+  }
   void CompleteQuery();
 
   bool NextTarget(TFrame& frame);
@@ -417,6 +445,7 @@ class TEvaluator {
   std::function<void(std::uint64_t)> FProgress;
   std::vector<TOperand> FAbsolute;
   std::vector<bool> FAbsoluteKnown;
+  std::vector<std::int8_t> FFrameless;  // per instruction: -1 not yet known, else IsFrameless
 };
 
 void TEvaluator::Run(const TJsonPathLimits& limits) {
@@ -429,6 +458,7 @@ void TEvaluator::Run(const TJsonPathLimits& limits) {
   if (limits.Nodes == 0) return;
   FAbsolute.assign(FProgram.Queries.size(), TOperand());
   FAbsoluteKnown.assign(FProgram.Queries.size(), false);
+  FFrameless.assign(FProgram.Code.size(), -1);
   PushQuery(0, FRoot, opEnd, limits.Nodes);
   while (FDepth > 0) {
     if (FFrames[FDepth - 1].Kind == fkQuery) {
@@ -487,7 +517,18 @@ void TEvaluator::StepQuery() {
       const std::vector<TSelector>& selectors = segments[frame.Segment].Selectors;
       while (frame.Selector < selectors.size()) {
         const TSelector& selector = selectors[frame.Selector];
-        if (selector.Kind == skFilter) {
+        if (selector.Kind == skFilter && IsFrameless(selector.Filter)) {
+          // Every child in this loop: no frame is pushed, so `frame` stays where it is.
+          for (; frame.Child < frame.Target.Count && !frame.Stop; ++frame.Child) {
+            Spend(1);
+            std::uint32_t pc = selector.Filter;
+            if (RunFilter(pc, frame.Target.Items + frame.Child, FOperands.size()).value()) {
+              Select(frame, frame.Child);
+            }
+          }
+          if (frame.Stop) return CompleteQuery();
+          frame.Child = 0;
+        } else if (selector.Kind == skFilter) {
           if (frame.Child < frame.Target.Count) {
             // `frame` may move with the frames: nothing touches it after this.
             return PushFilter(selector.Filter, frame.Target.Items + frame.Child);
@@ -682,8 +723,23 @@ bool TEvaluator::RegexFunction(const TOperand& text, const TOperand& pattern,
 // frame) or has its result, which goes to the query frame below.
 void TEvaluator::StepFilter() {
   TFrame& frame = FFrames[FDepth - 1];
+  const std::size_t base = frame.OperandBase;
+  const std::optional<bool> result = RunFilter(frame.Pc, frame.Current, base);
+  if (!result) return;  // a query frame is on top now: `frame` may have moved
+  --FDepth;
+  TFrame& query = FFrames[FDepth - 1];
+  query.FilterDone = true;
+  query.FilterResult = *result;
+}
+
+// Runs filter code from `pc` for the child `current`, its operands above `base`: the test's
+// result, its operands gone, at the end of the code; or nothing once it has pushed the frame
+// of a query whose nodelist it needs (`pc` then goes on after that instruction, and nothing
+// here touches `pc` after the push, which may move the frames).
+std::optional<bool> TEvaluator::RunFilter(std::uint32_t& pc, const json::TJsonDataValue* current,
+                                          std::size_t base) {
   for (;;) {
-    const TInstruction& instruction = FProgram.Code[frame.Pc++];
+    const TInstruction& instruction = FProgram.Code[pc++];
     switch (instruction.Op) {
       case opLiteral: {
         TOperand operand;
@@ -702,14 +758,15 @@ void TEvaluator::StepFilter() {
           FOperands.push_back(FAbsolute[index]);
           break;
         }
-        const json::TJsonDataValue* start = query.Relative ? frame.Current : FRoot;
+        const json::TJsonDataValue* start = query.Relative ? current : FRoot;
         if (!query.Singular) {
           // Existence needs one node, value() two; count() all of them.
           const std::size_t limit = instruction.Op == opQueryExists ? 1
                                     : instruction.Op == opQueryValue
                                         ? 2
                                         : std::numeric_limits<std::size_t>::max();
-          return PushQuery(index, start, instruction.Op, limit);
+          PushQuery(index, start, instruction.Op, limit);
+          return std::nullopt;
         }
         const json::TJsonDataValue* cell =
             ResolveSingular(query, start, [this](std::uint64_t steps) { Spend(steps); });
@@ -731,7 +788,7 @@ void TEvaluator::StepFilter() {
       case opJumpIfFalse:
       case opJumpIfTrue:
         if (FOperands.back().Logical == (instruction.Op == opJumpIfTrue)) {
-          frame.Pc = instruction.Operand;
+          pc = instruction.Operand;
         } else {
           FOperands.pop_back();
         }
@@ -749,12 +806,8 @@ void TEvaluator::StepFilter() {
       }
       case opEnd: {
         const bool result = FOperands.back().Logical;
-        FOperands.resize(frame.OperandBase);
-        --FDepth;
-        TFrame& query = FFrames[FDepth - 1];
-        query.FilterDone = true;
-        query.FilterResult = result;
-        return;
+        FOperands.resize(base);
+        return result;
       }
     }
   }
