@@ -32,8 +32,8 @@
 // copy_root_compact (Copy Value and Copy Value Compact of the root item, questions answered
 // yes), save (Save As to a new file), expand_levels (Expand All, answered "Expand 2
 // Levels"), collapse_levels (Collapse All after it), expand_all (Expand All, answered
-// "Expand All"; skipped with VIEWER_BIG_EXPAND_ALL=0), collapse_all (Collapse All after
-// it), format and minify (the input pane's text).
+// "Expand All"), collapse_all (Collapse All after it), format and minify (the input pane's
+// text).
 #include <malloc.h>
 #include <QApplication>
 #include <QElapsedTimer>
@@ -369,13 +369,11 @@ int Actions(int argc, char** argv) {
       "expand_levels", form, [&] { form.Button3Click(); }, idle);
   MeasureAction(
       "collapse_levels", form, [&] { form.Button4Click(); }, idle);
-  if (qEnvironmentVariable("VIEWER_BIG_EXPAND_ALL") != QStringLiteral("0")) {
-    form.SetExpandConfirm([] { return TForm1::TExpandChoice::All; });
-    MeasureAction(
-        "expand_all", form, [&] { form.Button3Click(); }, idle);
-    MeasureAction(
-        "collapse_all", form, [&] { form.Button4Click(); }, idle);
-  }
+  form.SetExpandConfirm([] { return TForm1::TExpandChoice::All; });
+  MeasureAction(
+      "expand_all", form, [&] { form.Button3Click(); }, idle);
+  MeasureAction(
+      "collapse_all", form, [&] { form.Button4Click(); }, idle);
 
   MeasureAction(
       "format", form, [&] { form.Button_formatClick(); }, idle);

@@ -469,8 +469,10 @@ void TForm1::Button6Click() {
 
 TForm1::TExpandChoice TForm1::AskExpandAll() {
   QMessageBox box(QMessageBox::Question, QStringLiteral("Expand All"),
-                  QStringLiteral("Expand all of more than %1 items? This may take a while.")
-                      .arg(QLocale(QLocale::English).toString(qulonglong{kExpandAllAsk})),
+                  QStringLiteral("Expand all of more than %1 items? At most %2 rows are shown; "
+                                 "items that would pass that stay collapsed.")
+                      .arg(QLocale(QLocale::English).toString(qulonglong{kExpandAllAsk}),
+                           QLocale(QLocale::English).toString(qulonglong{kExpandRowLimit})),
                   QMessageBox::Cancel, this);
   box.setObjectName(QStringLiteral("ExpandAllQuestion"));
   const QAbstractButton* all = box.addButton(QStringLiteral("Expand All"), QMessageBox::AcceptRole);
@@ -486,22 +488,68 @@ TForm1::TExpandChoice TForm1::AskExpandAll() {
 void TForm1::Button3Click() {
   // Counting stops past the limit, so the question costs no more than the limit's items.
   const json::TJsonBaseObject* root = FTreeModel->DocumentRoot();
+  int depth = kMaxExpandDepth;
   if (root != nullptr && CountItemsUpTo(*root, kExpandAllAsk) > kExpandAllAsk) {
     switch (FExpandConfirm ? FExpandConfirm() : TExpandChoice::Cancel) {
       case TExpandChoice::All:
         break;
       case TExpandChoice::FirstLevels:
         Button4Click();
-        TreeViewJson->expandToDepth(kExpandAllFirstLevels - 1);
-        return;
+        depth = kExpandAllFirstLevels - 1;
+        break;
       case TExpandChoice::Cancel:
         return;
     }
   }
-  const QAbstractItemModel* model = TreeViewJson->model();
-  for (int row = 0; row < model->rowCount(); ++row) {
-    TreeViewJson->expandRecursively(model->index(row, 0), kMaxExpandDepth);
+  ExpandWithin(QModelIndex(), depth);
+}
+
+bool TForm1::ExpandWithin(const QModelIndex& top, int depth) {
+  QTreeView* tree = TreeViewJson;
+  const QAbstractItemModel* model = tree->model();
+  std::vector<QModelIndex> tops{top};
+  if (!top.isValid()) {
+    tops.clear();
+    for (int row = 0; row < model->rowCount(); ++row) tops.push_back(model->index(row, 0));
   }
+  struct TLevel {
+    QModelIndex Parent;
+    int Next;        // row of the next child to look at
+    int ChildDepth;  // levels from the top item to the children
+  };
+  bool complete = true;
+  for (const QModelIndex& item : tops) {
+    // expandRecursively schedules one layout of the whole view for later, and until then
+    // expand() only records the items: the rows are laid out once, not item by item.
+    tree->expandRecursively(item, 0);
+    auto rows = static_cast<std::size_t>(model->rowCount(item));
+    std::vector<TLevel> pending{{item, 0, 1}};
+    while (!pending.empty()) {
+      TLevel& level = pending.back();
+      if (level.ChildDepth > depth || level.Next >= model->rowCount(level.Parent)) {
+        pending.pop_back();
+        continue;
+      }
+      const QModelIndex child = model->index(level.Next++, 0, level.Parent);
+      const int child_depth = level.ChildDepth;
+      if (!model->hasChildren(child)) continue;
+      const auto count = static_cast<std::size_t>(model->rowCount(child));
+      if (rows > kExpandRowLimit || count > kExpandRowLimit - rows) {
+        complete = false;
+        continue;
+      }
+      rows += count;
+      tree->expand(child);
+      pending.push_back({child, 0, child_depth + 1});
+    }
+  }
+  if (!complete) {
+    statusBar()->showMessage(
+        QStringLiteral("Some items stayed collapsed: expanding shows at most %1 rows at once.")
+            .arg(QLocale(QLocale::English).toString(qulonglong{kExpandRowLimit})),
+        10000);
+  }
+  return complete;
 }
 
 void TForm1::Button4Click() {

@@ -53,7 +53,7 @@ class TForm1 : public QMainWindow {
   // Expanding stops this many levels below the item expanded: the tree view lays out
   // expanded items recursively, one stack frame per level, so deeper levels stay collapsed.
   static constexpr int kMaxExpandDepth = 1000;
-  // Expand All of more items than this asks first: laying them all out holds the window.
+  // Expand All of more items than this asks first: not all of them may be shown.
   static constexpr std::size_t kExpandAllAsk = 100000;
   // What Expand All does with more than kExpandAllAsk items; FirstLevels expands the
   // first kExpandAllFirstLevels levels below the root item.
@@ -62,6 +62,15 @@ class TForm1 : public QMainWindow {
   // Asks what to do; the default shows a question box. Tests answer it themselves.
   using TExpandConfirm = std::function<TExpandChoice()>;
   void SetExpandConfirm(TExpandConfirm confirm) { FExpandConfirm = std::move(confirm); }
+  // The most rows that one expansion (Expand All, Expand to Level, Expand Subtree) lays
+  // out: the tree view lays out all rows shown in one go, so more would hold the window.
+  static constexpr std::size_t kExpandRowLimit = 100000;
+  // Expands `top` (an invalid index: the top-level items) and the items up to `depth`
+  // levels below it, in document order, as far as kExpandRowLimit rows allow; an item
+  // whose rows would not fit stays collapsed, and so does all below it. `top` itself is
+  // expanded whatever its size, as a click on it would. Returns false, with a note in the
+  // status bar, when the limit left items collapsed.
+  bool ExpandWithin(const QModelIndex& top, int depth);
 
   explicit TForm1(QWidget* parent = nullptr);
   ~TForm1() override;

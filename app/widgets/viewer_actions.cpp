@@ -360,12 +360,12 @@ void TViewerActions::CopyContainerText(const json::TJsonBaseObject& container, b
 
 void TViewerActions::ExpandToLevel(int level) {
   FForm->Button4Click();
-  if (level > 0) FForm->TreeViewJson->expandToDepth(level - 1);
+  if (level > 0) FForm->ExpandWithin(QModelIndex(), level - 1);
 }
 
 void TViewerActions::ExpandSubtree() {
   const QModelIndex item = FForm->TreeViewJson->currentIndex().siblingAtColumn(0);
-  if (item.isValid()) FForm->TreeViewJson->expandRecursively(item, TForm1::kMaxExpandDepth);
+  if (item.isValid()) FForm->ExpandWithin(item, TForm1::kMaxExpandDepth);
 }
 
 void TViewerActions::CollapseSubtree() {

@@ -1,5 +1,6 @@
 #include "app/widgets/main_window.h"
 
+#include <QAction>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -9,12 +10,14 @@
 #include <QScreen>
 #include <QSettings>
 #include <QSplitter>
+#include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTextBlock>
 #include <QTextLayout>
 #include <QTreeView>
 #include <QWindow>
 #include <QtTest>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -414,6 +417,53 @@ class TstMainWindow : public QObject {
       QVERIFY(tree->isExpanded(first));
       QVERIFY(!tree->isExpanded(model->IndexAt({0, 0})));
     }
+  }
+
+  // Expanding lays out at most kExpandRowLimit rows: in document order, an item whose
+  // rows would pass the limit stays collapsed (and all below it), later smaller ones are
+  // still expanded, and the status bar says that items stayed collapsed. Expand All (which
+  // asks first at this size), Expand to Level and Expand Subtree keep to it alike.
+  void expandingStopsAtTheRowLimit_data() {
+    QTest::addColumn<int>("first");  // items of the first array; the second has two
+    QTest::addColumn<bool>("firstExpands");
+    QTest::addColumn<bool>("secondExpands");
+    const int limit = static_cast<int>(TForm1::kExpandRowLimit);
+    // The root item's two rows count too.
+    QTest::newRow("both fit") << limit - 4 << true << true;
+    QTest::newRow("the second passes the limit") << limit - 3 << true << false;
+    QTest::newRow("the first passes it, the second fits") << limit - 1 << false << true;
+  }
+  void expandingStopsAtTheRowLimit() {
+    QFETCH(int, first);
+    QFETCH(bool, firstExpands);
+    QFETCH(bool, secondExpands);
+    QString row = QStringLiteral("0,").repeated(first);
+    row.chop(1);
+    form->Memo1->SetText(QStringLiteral("[[%1],[1,2]]").arg(row));
+    QTest::mouseClick(form->Button2, Qt::LeftButton);
+    QVERIFY(errors.isEmpty());
+    QTreeView* tree = form->TreeViewJson;
+    quillmere::app::TJsonTreeModel* model = form->TreeModel();
+    form->SetExpandConfirm([] { return TForm1::TExpandChoice::All; });
+    const std::function<void()> expansions[] = {
+        [&] { QTest::mouseClick(form->Button3, Qt::LeftButton); },
+        [&] { form->findChild<QAction*>(QStringLiteral("Level3Action"))->trigger(); },
+        [&] {
+          tree->setCurrentIndex(model->index(0, 0));
+          form->findChild<QAction*>(QStringLiteral("ExpandSubtreeAction"))->trigger();
+        },
+    };
+    for (const auto& expand : expansions) {
+      QTest::mouseClick(form->Button4, Qt::LeftButton);
+      form->statusBar()->clearMessage();
+      expand();
+      QVERIFY(tree->isExpanded(model->index(0, 0)));
+      QCOMPARE(tree->isExpanded(model->IndexAt({0})), firstExpands);
+      QCOMPARE(tree->isExpanded(model->IndexAt({1})), secondExpands);
+      QCOMPARE(form->statusBar()->currentMessage().contains(QStringLiteral("stayed collapsed")),
+               !(firstExpands && secondExpands));
+    }
+    QVERIFY(errors.isEmpty());
   }
 
   void clickingAnItemShowsItsPathAndValue() {
