@@ -1,11 +1,13 @@
 #include "app/widgets/main_window.h"
 
 #include <QAction>
+#include <QClipboard>
 #include <QCloseEvent>
 #include <QEvent>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
@@ -686,6 +688,13 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
     if (key == Qt::Key_Return || key == Qt::Key_Enter) {
       RunHandler([this] { ItemClick(TreeViewJson->currentIndex()); });
     }
+    // The view's own * expands the whole subtree, every level and row of it: on a deep
+    // document its layout overflows the stack, on a large one it holds the window.
+    if (key == Qt::Key_Asterisk) {
+      const QModelIndex current = TreeViewJson->currentIndex().siblingAtColumn(0);
+      if (current.isValid()) ExpandWithin(current, kMaxExpandDepth);
+      return true;
+    }
   }
   if (event->type() == QEvent::Resize) {
     if (watched == Panel_main) {
@@ -708,6 +717,13 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
 void TForm1::SetUpBackgroundWork(QWidget* panel_top) {
   FTask = new TBackgroundTask(this);
   FRelease = std::make_unique<TBackgroundRelease>();
+  connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, this, [this] {
+    // Another program has taken the clipboard: the last text copied is the window's alone.
+    if (FClipboardOwned && !QGuiApplication::clipboard()->ownsClipboard()) {
+      FClipboardOwned = false;
+      ReleaseText(std::exchange(FClipboardText, QString()));
+    }
+  });
   BusyPanel = new TBusyPanel(FTask, panel_top);
   static_cast<TAnchoredPanel*>(panel_top)->Place(BusyPanel, {361, 8, 287, 22},
                                                  akLeft | akTop | akRight);
@@ -723,6 +739,17 @@ void TForm1::StopBackgroundWork() {
   FImporting = FParseAfterImport = FOpenAfterImport = false;
   FTask->Cancel();
   FTask->Wait();
+}
+
+void TForm1::SetClipboardText(QString text) {
+  QString previous = std::exchange(FClipboardText, text);
+  QGuiApplication::clipboard()->setText(text);
+  FClipboardOwned = QGuiApplication::clipboard()->ownsClipboard();
+  ReleaseText(std::move(previous));
+}
+
+void TForm1::ReleaseText(QString text) {
+  if (!text.isEmpty()) FRelease->Release(std::make_unique<QString>(std::move(text)));
 }
 
 void TForm1::SetBusy(bool busy) {

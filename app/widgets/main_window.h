@@ -152,6 +152,13 @@ class TForm1 : public QMainWindow {
   TPathBoxResults* PathBoxResults() const { return FPathBoxResults; }
   // Cancels the running work and waits for its thread (before anything it reads changes).
   void StopBackgroundWork();
+  // Puts `text` on the clipboard. A copied value can be as large as the document, and the
+  // clipboard frees the text it held when it takes the next: the window keeps a reference
+  // to what it put there and lets go of it on the release thread instead, once the
+  // clipboard holds it no more (the next copy, or another program's).
+  void SetClipboardText(QString text);
+  // Lets go of a (large) text on the release thread.
+  void ReleaseText(QString text);
 
   // Handlers.
   void Button5Click();  // Import
@@ -223,6 +230,10 @@ class TForm1 : public QMainWindow {
   TBackgroundTask* FTask = nullptr;
   TPathBoxResults* FPathBoxResults = nullptr;
   std::unique_ptr<TBackgroundRelease> FRelease;
+  // What SetClipboardText put on the clipboard last, and whether the clipboard said that
+  // the window owned it then (the platforms that tell).
+  QString FClipboardText;
+  bool FClipboardOwned = false;
   // The running work is an Import; a Parse asked for meanwhile runs after it.
   bool FImporting = false;
   bool FParseAfterImport = false;

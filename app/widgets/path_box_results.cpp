@@ -138,14 +138,9 @@ void TPathBoxResults::ApplyFilter() {
   if (!FFilter) return;
   QTreeView* tree = FForm->TreeViewJson;
   FForm->TreeModel()->SetRowFilter(FFilter);
-  // The items shown are the nodes and the way to them: open that way unless it is long.
-  std::size_t shown = 0;
-  for (const auto& entry : *FFilter) shown += entry.second.size();
-  if (shown <= TForm1::kExpandAllAsk) {
-    tree->expandRecursively(FForm->TreeModel()->index(0, 0), TForm1::kMaxExpandDepth);
-  } else {
-    tree->expand(FForm->TreeModel()->index(0, 0));
-  }
+  // The items shown are the nodes and the way to them: open that way, as far as the
+  // expansion's row limit allows.
+  FForm->ExpandWithin(FForm->TreeModel()->index(0, 0), TForm1::kMaxExpandDepth);
   if (FCurrent >= 0) {
     RevealTreeItem(
         tree, FForm->TreeModel()->IndexAt(NodeRows(*FNodes, static_cast<std::size_t>(FCurrent))));

@@ -311,7 +311,7 @@ void TViewerActions::CopyNode(TCopy what) {
       text = BracketPath(model->PathSteps(item));
       break;
   }
-  if (text) QGuiApplication::clipboard()->setText(*text);
+  if (text) FForm->SetClipboardText(*text);
 }
 
 void TViewerActions::FindNext() {
@@ -333,7 +333,7 @@ void TViewerActions::CopyContainerText(const json::TJsonBaseObject& container, b
   static_assert(kImmediateChars * 3 < kCopyAskBytes);
   FForm->StopBackgroundWork();
   if (std::optional<QString> text = ContainerTextWithin(container, compact, kImmediateChars)) {
-    QGuiApplication::clipboard()->setText(*text);
+    FForm->SetClipboardText(*text);
     return;
   }
   FForm->BusyPanel->Describe(tr("Copying the value"), false);
@@ -346,15 +346,16 @@ void TViewerActions::CopyContainerText(const json::TJsonBaseObject& container, b
         return copied;
       },
       [this](const std::function<TClipboardText()>& take) {
-        const TClipboardText copied = take();
+        TClipboardText copied = take();
         if (copied.Bytes > FCopyAskBytes) {
           const QString question =
               QStringLiteral("Copy %1 MB to the clipboard?")
                   .arg(QLocale(QLocale::English)
                            .toString(static_cast<double>(copied.Bytes) / 1e6, 'f', 0));
-          if (!FConfirmer || !FConfirmer(question)) return;
+          if (!FConfirmer || !FConfirmer(question))
+            return FForm->ReleaseText(std::move(copied.Text));
         }
-        QGuiApplication::clipboard()->setText(copied.Text);
+        FForm->SetClipboardText(std::move(copied.Text));
       });
 }
 
@@ -464,7 +465,7 @@ void TViewerActions::ImportBsonClick() {
 }
 
 void TViewerActions::CopyCodeClick(TCodeForm form) {
-  QGuiApplication::clipboard()->setText(GenerateCode(FForm->Memo1->Text(), form));
+  FForm->SetClipboardText(GenerateCode(FForm->Memo1->Text(), form));
 }
 
 void TViewerActions::OpenRecentFile(const QString& file_name) {

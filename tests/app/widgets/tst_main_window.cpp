@@ -360,20 +360,31 @@ class TstMainWindow : public QObject {
   }
 
   // The tree view lays out expanded items recursively, one stack frame per level: Expand
-  // stops a thousand levels down, so a far deeper document cannot overflow the stack.
+  // All and the tree's * key (expand the current item's subtree) stop a thousand levels
+  // down, so a far deeper document cannot overflow the stack.
   void expandStopsAtADepthTheStackHolds() {
     const int depth = 200000;
     form->Memo1->SetText(QString(depth, u'[') + QString(depth, u']'));
     QTest::mouseClick(form->Button2, Qt::LeftButton);
     QVERIFY(errors.isEmpty());
     form->SetExpandConfirm([] { return TForm1::TExpandChoice::All; });
-    QTest::mouseClick(form->Button3, Qt::LeftButton);
-    std::vector<int> rows(998, 0);
-    QVERIFY(form->TreeViewJson->isExpanded(form->TreeModel()->IndexAt(rows)));
-    rows.resize(1001, 0);
-    QVERIFY(!form->TreeViewJson->isExpanded(form->TreeModel()->IndexAt(rows)));
-    QTest::mouseClick(form->Button4, Qt::LeftButton);
-    QVERIFY(!form->TreeViewJson->isExpanded(form->TreeModel()->index(0, 0)));
+    QTreeView* tree = form->TreeViewJson;
+    const std::function<void()> expansions[] = {
+        [&] { QTest::mouseClick(form->Button3, Qt::LeftButton); },
+        [&] {
+          tree->setCurrentIndex(form->TreeModel()->index(0, 0));
+          QTest::keyClick(tree, Qt::Key_Asterisk);
+        },
+    };
+    for (const auto& expand : expansions) {
+      expand();
+      std::vector<int> rows(998, 0);
+      QVERIFY(tree->isExpanded(form->TreeModel()->IndexAt(rows)));
+      rows.resize(1001, 0);
+      QVERIFY(!tree->isExpanded(form->TreeModel()->IndexAt(rows)));
+      QTest::mouseClick(form->Button4, Qt::LeftButton);
+      QVERIFY(!tree->isExpanded(form->TreeModel()->index(0, 0)));
+    }
   }
 
   // Expand All of more items than the limit asks first; the answer decides what expands.
@@ -422,7 +433,7 @@ class TstMainWindow : public QObject {
   // Expanding lays out at most kExpandRowLimit rows: in document order, an item whose
   // rows would pass the limit stays collapsed (and all below it), later smaller ones are
   // still expanded, and the status bar says that items stayed collapsed. Expand All (which
-  // asks first at this size), Expand to Level and Expand Subtree keep to it alike.
+  // asks first at this size), Expand to Level, Expand Subtree and the * key keep to it alike.
   void expandingStopsAtTheRowLimit_data() {
     QTest::addColumn<int>("first");  // items of the first array; the second has two
     QTest::addColumn<bool>("firstExpands");
@@ -451,6 +462,10 @@ class TstMainWindow : public QObject {
         [&] {
           tree->setCurrentIndex(model->index(0, 0));
           form->findChild<QAction*>(QStringLiteral("ExpandSubtreeAction"))->trigger();
+        },
+        [&] {
+          tree->setCurrentIndex(model->index(0, 0));
+          QTest::keyClick(tree, Qt::Key_Asterisk);
         },
     };
     for (const auto& expand : expansions) {
