@@ -341,9 +341,20 @@ bool TJsonTreeModel::hasChildren(const QModelIndex& parent) const {
 QVariant TJsonTreeModel::data(const QModelIndex& index, int role) const {
   if (!index.isValid()) return {};
   if (role == MarkedRole) return IsMarked(index);
-  if (index.column() == ValueColumn) {
-    if (role != Qt::DisplayRole) return {};
+  if (role == KindRole) {
     const TNode* node = NodeOf(index);
+    if (node->Parent != nullptr) {
+      return static_cast<int>(ValueKindOf(CellIn(node->Parent->Container, node->Row)));
+    }
+    const bool array = FDocumentRoot != nullptr && FDocumentRoot->ContainerKind() == json::jdtArray;
+    return static_cast<int>(array ? TValueKind::Array : TValueKind::Object);
+  }
+  if (index.column() == ValueColumn) {
+    const TNode* node = NodeOf(index);
+    if (role == Qt::ToolTipRole && node->Parent != nullptr) {
+      return ValueToolTip(CellIn(node->Parent->Container, node->Row));
+    }
+    if (role != Qt::DisplayRole) return {};
     if (node->Parent == nullptr) return ContainerSummary(FDocumentRoot);
     return ValueSummary(CellIn(node->Parent->Container, node->Row));
   }

@@ -15,7 +15,8 @@
 // with its own value and children.
 //
 // Column 0 holds the label; column 1 the value in short (ValueSummary), computed only when
-// the view asks for a visible item. Only column 0 has children.
+// the view asks for a visible item, with the whole of a long string as its tooltip. Only
+// column 0 has children.
 //
 // The model does not own the document. The caller keeps it alive and unchanged while it
 // is shown, and calls SetDocument or Clear before releasing it.
@@ -48,6 +49,9 @@ class TJsonTreeModel final : public QAbstractItemModel {
 
   // True under this role for the marked items (the nodes of a path box query).
   static constexpr int MarkedRole = Qt::UserRole + 2;
+  // The item's TValueKind (value_summary.h), as an int, in both columns; the root item's
+  // is its container's. The value column's tooltip is ValueToolTip.
+  static constexpr int KindRole = Qt::UserRole + 3;
 
   // An item by where its value lies: entry `Row` of `Holder`; the root item is (null, -1).
   struct TItemKey {

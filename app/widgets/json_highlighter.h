@@ -2,12 +2,16 @@
 // (the classes of HighlightLine). Formats are drawn only; the text itself is unchanged.
 #pragma once
 
+#include <QColor>
 #include <QSyntaxHighlighter>
 #include <QTextCharFormat>
 
 #include "app/core/json_highlight.h"
 
 namespace quillmere::app {
+
+// The colour of one class, in the panes and in the tree's value column alike.
+QColor HighlightColour(THighlightKind kind);
 
 class TJsonHighlighter final : public QSyntaxHighlighter {
   Q_OBJECT

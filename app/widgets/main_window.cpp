@@ -50,6 +50,7 @@
 #include "app/widgets/application.h"
 #include "app/widgets/background_task.h"
 #include "app/widgets/busy_panel.h"
+#include "app/widgets/json_tree_delegate.h"
 #include "app/widgets/memo.h"
 #include "app/widgets/path_box_results.h"
 #include "app/widgets/viewer_actions.h"
@@ -232,9 +233,12 @@ void TForm1::BuildLayout() {
   TreeViewJson->setObjectName(QStringLiteral("TreeViewJson"));
   TreeViewJson->setHeaderHidden(true);
   TreeViewJson->setUniformRowHeights(true);
+  // A long string shows its start and its end (ValueSummary cuts it so too).
+  TreeViewJson->setTextElideMode(Qt::ElideMiddle);
   TreeViewJson->setEditTriggers(QAbstractItemView::NoEditTriggers);
   FTreeModel = new TJsonTreeModel(TreeViewJson);
   TreeViewJson->setModel(FTreeModel);
+  TreeViewJson->setItemDelegate(new TJsonTreeDelegate(TreeViewJson));
   right_top_layout->addWidget(TreeViewJson, 1);
 
   QWidget* panel_right_bottom = NamedPanel("Panel_right_bottom", Splitter2);

@@ -5,7 +5,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QSignalBlocker>
-#include <QStyledItemDelegate>
 #include <QTreeView>
 #include <functional>
 #include <optional>
@@ -25,24 +24,6 @@
 
 namespace quillmere::app {
 
-namespace {
-
-// Draws the marked items of the tree in bold on a light background.
-class TMarkDelegate final : public QStyledItemDelegate {
- public:
-  using QStyledItemDelegate::QStyledItemDelegate;
-
- protected:
-  void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
-    QStyledItemDelegate::initStyleOption(option, index);
-    if (!index.data(TJsonTreeModel::MarkedRole).toBool()) return;
-    option->font.setBold(true);
-    option->backgroundBrush = QColor(255, 236, 153);
-  }
-};
-
-}  // namespace
-
 TPathBoxResults::TPathBoxResults(TForm1* form, QWidget* row) : QObject(form), FForm(form) {
   setObjectName(QStringLiteral("PathBoxResults"));
   CountLabel = new QLabel(row);
@@ -51,8 +32,6 @@ TPathBoxResults::TPathBoxResults(TForm1* form, QWidget* row) : QObject(form), FF
   if (auto* panel = qobject_cast<TAnchoredPanel*>(row)) {
     panel->Place(CountLabel, {375, 12, 120, 17}, akTop | akRight);
   }
-  QTreeView* tree = FForm->TreeViewJson;
-  tree->setItemDelegate(new TMarkDelegate(tree));
   OnlyMatchesAction = new QAction(QStringLiteral("Show Only &Matches"), FForm);
   OnlyMatchesAction->setObjectName(QStringLiteral("OnlyMatchesAction"));
   OnlyMatchesAction->setShortcut(QKeySequence(QStringLiteral("Ctrl+Shift+M")));

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "app/core/tree_dump.h"
+#include "app/core/value_summary.h"
 #include "app/core/viewer_document.h"
 #include "model/json.h"
 #include "model/json_array.h"
@@ -176,6 +177,18 @@ TEST_F(JsonTreeModelTest, ValueColumn) {
   EXPECT_EQ(model.rowCount(array_value), 0);
   EXPECT_EQ(model.index(0, 0, array_value), QModelIndex());
   EXPECT_EQ(model.index(0, 2, top), QModelIndex());
+
+  // Each item tells its kind in both columns; the root item that of its container.
+  const auto kind = [&](const QModelIndex& item) {
+    return static_cast<TValueKind>(model.data(item, TJsonTreeModel::KindRole).toInt());
+  };
+  EXPECT_EQ(kind(top), TValueKind::Object);
+  EXPECT_EQ(kind(model.index(0, 0, top)), TValueKind::String);
+  EXPECT_EQ(kind(model.index(0, 1, top)), TValueKind::String);
+  EXPECT_EQ(kind(array), TValueKind::Array);
+  EXPECT_EQ(kind(model.index(0, 0, array)), TValueKind::Number);
+  EXPECT_EQ(kind(model.index(3, 0, top)), TValueKind::Null);
+  EXPECT_TRUE(model.data(model.index(0, 1, top), Qt::ToolTipRole).toString().isEmpty());
 
   // The empty root shows its own count.
   TJsonObject empty;

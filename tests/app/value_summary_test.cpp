@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QStringList>
 #include <memory>
 #include <string>
 
@@ -45,19 +46,68 @@ TEST(ValueSummary, ShowsEachKindInShort) {
   }
 }
 
-TEST(ValueSummary, CutsLongStringsWithAnEllipsis) {
+// The value of member "v" in the document `{"v": <value>}`, kept with its document.
+struct TParsedValue {
+  std::unique_ptr<TJsonBaseObject> Doc;
+  const json::TJsonDataValue& Cell() const {
+    return *static_cast<TJsonObject*>(Doc.get())->GetItem(0);
+  }
+};
+TParsedValue ValueOf(const std::u16string& value) {
+  return {TJsonBaseObject::Parse(u"{\"v\": " + value + u"}")};
+}
+
+// A long string shows its start and its end with "…" between them; the tooltip holds the
+// whole of it, up to its own limit. Neither cut splits a surrogate pair.
+TEST(ValueSummary, CutsLongStringsInTheMiddle) {
+  const int head = kSummaryHeadLength;
+  const int tail = kSummaryStringLength - kSummaryHeadLength;
+  const std::string ellipsis = "\xE2\x80\xA6";
   const std::u16string exact(kSummaryStringLength, u'x');
   EXPECT_EQ(SummaryOf(u"\"" + exact + u"\""), "\"" + std::string(kSummaryStringLength, 'x') + "\"");
+  EXPECT_TRUE(ValueToolTip(ValueOf(u"\"" + exact + u"\"").Cell()).isEmpty());
 
-  const std::u16string longer(5000000, u'y');
+  const std::u16string longer = std::u16string(5000000, u'y') + u"end";
   EXPECT_EQ(SummaryOf(u"\"" + longer + u"\""),
-            "\"" + std::string(kSummaryStringLength, 'y') + "\xE2\x80\xA6\"");
+            "\"" + std::string(head, 'y') + ellipsis + std::string(tail - 3, 'y') + "end\"");
+  // The tooltip comes in lines; joined, they are the quoted text.
+  const QString tip = ValueToolTip(ValueOf(u"\"" + longer + u"\"").Cell());
+  for (const QString& line : tip.split(u'\n')) EXPECT_LE(line.size(), kToolTipLineLength);
+  EXPECT_EQ(QString(tip).remove(u'\n').toStdString(),
+            "\"" + std::string(kToolTipStringLength, 'y') + ellipsis + "\"");
 
-  // A cut that would fall between the two halves of a surrogate pair keeps the pair out.
-  std::u16string pair_at_cut(kSummaryStringLength - 1, u'z');
-  pair_at_cut += u"\U0001F600tail";
-  const std::string summary = SummaryOf(u"\"" + pair_at_cut + u"\"");
-  EXPECT_EQ(summary, "\"" + std::string(kSummaryStringLength - 1, 'z') + "\xE2\x80\xA6\"");
+  const std::u16string escaped = std::u16string(kSummaryStringLength, u'q') + u"\\n";
+  EXPECT_EQ(ValueToolTip(ValueOf(u"\"" + escaped + u"\"").Cell()).toStdString(),
+            "\"" + std::string(kSummaryStringLength, 'q') + "\\n\"");
+
+  // Pairs at both cuts stay out of the summary whole.
+  std::u16string pairs(head - 1, u'z');
+  pairs += u"\U0001F600";
+  pairs += std::u16string(100, u'm');
+  pairs += u"\U0001F600";
+  pairs += std::u16string(tail - 1, u'w');
+  EXPECT_EQ(SummaryOf(u"\"" + pairs + u"\""),
+            "\"" + std::string(head - 1, 'z') + ellipsis + std::string(tail - 1, 'w') + "\"");
+}
+
+TEST(ValueSummary, KindOfEachValue) {
+  struct Row {
+    std::u16string value;
+    TValueKind kind;
+  };
+  const Row rows[] = {
+      {u"{}", TValueKind::Object},    {u"[1]", TValueKind::Array},
+      {u"\"s\"", TValueKind::String}, {u"-12", TValueKind::Number},
+      {u"1e300", TValueKind::Number}, {u"18446744073709551615", TValueKind::Number},
+      {u"true", TValueKind::Boolean}, {u"null", TValueKind::Null},
+  };
+  for (const Row& row : rows) {
+    EXPECT_EQ(ValueKindOf(ValueOf(row.value).Cell()), row.kind)
+        << std::string(row.value.begin(), row.value.end());
+  }
+  TJsonObject root;
+  root.AppendCell(json::TJsonString(u"when"))->InitUtcDateTime(TDateTime{45000.5});
+  EXPECT_EQ(ValueKindOf(*root.GetItem(0)), TValueKind::DateTime);
 }
 
 // The view asks for the column on every paint, so a value without a text form must not
