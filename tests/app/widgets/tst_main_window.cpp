@@ -505,6 +505,36 @@ class TstMainWindow : public QObject {
 
   // The current item shows its path and value however it was reached: the keys, Find, a
   // handler. The root item has no value to show; the panes keep theirs.
+  // The keys open and close the tree as in a file manager: Right opens a container and
+  // then enters it, Left leaves an item for its parent and then closes that, * opens the
+  // current item's whole subtree and nothing beside it.
+  void keysOpenAndCloseTheTreeAsInAFileManager() {
+    QTest::mouseClick(form->Button2, Qt::LeftButton);
+    QTreeView* tree = form->TreeViewJson;
+    quillmere::app::TJsonTreeModel* model = form->TreeModel();
+    tree->setFocus();
+    const QModelIndex root = model->index(0, 0);
+    tree->setCurrentIndex(root);
+    QTest::keyClick(tree, Qt::Key_Right);
+    QVERIFY(tree->isExpanded(root));
+    QTest::keyClick(tree, Qt::Key_Right);
+    QCOMPARE(tree->currentIndex(), model->IndexAt({0}));
+    QTest::keyClick(tree, Qt::Key_Left);
+    QCOMPARE(tree->currentIndex(), root);
+    QTest::keyClick(tree, Qt::Key_Left);
+    QVERIFY(!tree->isExpanded(root));
+
+    tree->expand(root);
+    const QModelIndex array = model->IndexAt({2});
+    tree->setCurrentIndex(array);
+    QTest::keyClick(tree, Qt::Key_Asterisk);
+    QVERIFY(tree->isExpanded(array));
+    QVERIFY(tree->isExpanded(model->IndexAt({2, 2})));
+    QVERIFY(tree->isExpanded(model->IndexAt({2, 2, 1})));
+    QVERIFY(!tree->isExpanded(model->IndexAt({1})));
+    QVERIFY(errors.isEmpty());
+  }
+
   void keyboardAndFindShowTheCurrentItem() {
     QTest::mouseClick(form->Button2, Qt::LeftButton);
     QTreeView* tree = form->TreeViewJson;
