@@ -304,12 +304,127 @@ TOperand Length(const TOperand& operand) {
   }
 }
 
+bool NonEmptyObject(const json::TJsonDataValue& cell) noexcept {
+  return cell.FTyp == json::jdtObject && cell.ObjectValue() != nullptr &&
+         cell.ObjectValue()->Count() != 0;
+}
+
+bool NonEmptyArray(const json::TJsonDataValue& cell) noexcept {
+  return cell.FTyp == json::jdtArray && cell.ArrayValue() != nullptr &&
+         cell.ArrayValue()->Count() != 0;
+}
+
+// Whether two values in the order `order` stand in the relation `op`.
+bool Holds(TOrder order, TCompareOp op) noexcept {
+  switch (op) {
+    case coEqual:
+      return order == orEqual;
+    case coNotEqual:
+      return order != orEqual;
+    case coLess:
+      return order == orLess;
+    case coLessEqual:
+      return order == orLess || order == orEqual;
+    case coGreater:
+      return order == orGreater;
+    case coGreaterEqual:
+      return order == orGreater || order == orEqual;
+  }
+  return false;
+}
+
+TNumber NumberOf(const json::TJsonDataValue& cell) noexcept {
+  TNumber number;
+  switch (cell.FTyp) {
+    case json::jdtInt:
+      number.Int = cell.IntValue();
+      break;
+    case json::jdtLong:
+      number.Int = cell.LongValue();
+      break;
+    case json::jdtULong:
+      number.Kind = TNumber::nkUInt;
+      number.UInt = cell.ULongValue();
+      break;
+    default:  // jdtFloat
+      number.Kind = TNumber::nkDouble;
+      number.Double = cell.FloatValue();
+      break;
+  }
+  return number;
+}
+
+TNumber NumberOf(const TLiteral& literal) noexcept {
+  TNumber number;
+  switch (literal.Kind) {
+    case TLiteral::lkInt:
+      number.Int = literal.Int;
+      break;
+    case TLiteral::lkUInt:
+      number.Kind = TNumber::nkUInt;
+      number.UInt = literal.UInt;
+      break;
+    default:  // lkDouble
+      number.Kind = TNumber::nkDouble;
+      number.Double = literal.Double;
+      break;
+  }
+  return number;
+}
+
+// `cell` op `literal`, as Compare has it. Numbers against numbers and strings against
+// strings are compared here; every other pair the general way.
+bool CompareWithLiteral(const json::TJsonDataValue& cell, const TLiteral& literal, TCompareOp op) {
+  const bool number_literal = literal.Kind == TLiteral::lkInt || literal.Kind == TLiteral::lkUInt ||
+                              literal.Kind == TLiteral::lkDouble;
+  switch (cell.FTyp) {
+    case json::jdtInt:
+    case json::jdtLong:
+      if (literal.Kind == TLiteral::lkInt) {
+        const std::int64_t value = cell.FTyp == json::jdtInt ? cell.IntValue() : cell.LongValue();
+        return Holds(value < literal.Int ? orLess : value > literal.Int ? orGreater : orEqual, op);
+      }
+      [[fallthrough]];
+    case json::jdtULong:
+    case json::jdtFloat:
+      if (number_literal) return Holds(CompareNumbers(NumberOf(cell), NumberOf(literal)), op);
+      break;
+    case json::jdtString:
+      if (literal.Kind == TLiteral::lkString) {
+        const std::u16string_view text = cell.StringView();
+        switch (op) {
+          case coEqual:
+            return text == literal.String;
+          case coNotEqual:
+            return text != literal.String;
+          case coLess:
+            return StringLess(text, literal.String);
+          case coLessEqual:
+            return StringLess(text, literal.String) || text == literal.String;
+          case coGreater:
+            return StringLess(literal.String, text);
+          case coGreaterEqual:
+            return StringLess(literal.String, text) || text == literal.String;
+        }
+      }
+      break;
+    default:
+      break;
+  }
+  TOperand right;
+  right.Kind = TOperand::okLiteral;
+  right.Literal = &literal;
+  return Compare(TOperand::OfCell(&cell), right, op);
+}
+
 }  // namespace
 
 class TEvaluator {
  public:
-  TEvaluator(const TProgram& program, const json::TJsonDataValue& root, TJsonPathNodeList& out)
-      : FProgram(program), FRoot(&root), FOut(out) {}
+  // `direct`: filters that have a direct form run in it.
+  TEvaluator(const TProgram& program, const json::TJsonDataValue& root, TJsonPathNodeList& out,
+             bool direct)
+      : FProgram(program), FRoot(&root), FOut(out), FDirect(direct) {}
 
   void Run(const TJsonPathLimits& limits);
 
@@ -412,6 +527,12 @@ class TEvaluator {
 
   bool RegexFunction(const TOperand& text, const TOperand& pattern,
                      const TInstruction& instruction);
+  bool RunPattern(const TIRegexp& regexp, std::u16string_view text,
+                  const TInstruction& instruction);
+
+  void FilterDirect(TFrame& frame, const TDirectFilter& filter);
+  bool RunDirect(const TDirectFilter& filter, const json::TJsonDataValue* child);
+  bool DirectTest(const TDirectTest& test, const json::TJsonDataValue* child);
   // A query from $ gives the same in every filter test: it runs once per evaluation.
   void Remember(std::uint32_t index, const TOperand& result) {
     FAbsolute[index] = result;
@@ -419,17 +540,27 @@ class TEvaluator {
   }
   void Spend(std::uint64_t steps) {
     FSteps += steps;
-    if (FSteps > FBudget) throw EJsonPathBudgetError(FBudget);
-    if (FSteps >= FNextProgress) ReportProgress();
+    if (FSteps >= FCheckAt) [[unlikely]]
+      CheckSteps();
   }
-  void ReportProgress() {
-    FNextProgress = FSteps + TJsonPathLimits::kProgressSteps;
-    if (FProgress) FProgress(FSteps);
+  // Past the budget, or a progress report due.
+  void CheckSteps() {
+    if (FSteps > FBudget) throw EJsonPathBudgetError(FBudget);
+    if (FSteps >= FNextProgress) {
+      FNextProgress = FSteps + TJsonPathLimits::kProgressSteps;
+      if (FProgress) FProgress(FSteps);
+    }
+    SetCheckAt();
+  }
+  void SetCheckAt() noexcept {
+    constexpr std::uint64_t kNever = std::numeric_limits<std::uint64_t>::max();
+    FCheckAt = std::min(FBudget == kNever ? kNever : FBudget + 1, FNextProgress);
   }
 
   const TProgram& FProgram;
   const json::TJsonDataValue* FRoot;
   TJsonPathNodeList& FOut;
+  const bool FDirect;
   std::vector<TFrame> FFrames;
   std::size_t FDepth = 0;
   std::vector<TOperand> FOperands;
@@ -442,6 +573,8 @@ class TEvaluator {
   std::uint64_t FBudget = 0;
   // No report is due without a progress callback.
   std::uint64_t FNextProgress = std::numeric_limits<std::uint64_t>::max();
+  // The least step count at which CheckSteps has something to do.
+  std::uint64_t FCheckAt = 0;
   std::function<void(std::uint64_t)> FProgress;
   std::vector<TOperand> FAbsolute;
   std::vector<bool> FAbsoluteKnown;
@@ -455,6 +588,7 @@ void TEvaluator::Run(const TJsonPathLimits& limits) {
     FProgress = limits.Progress;
     FNextProgress = TJsonPathLimits::kProgressSteps;
   }
+  SetCheckAt();
   if (limits.Nodes == 0) return;
   FAbsolute.assign(FProgram.Queries.size(), TOperand());
   FAbsoluteKnown.assign(FProgram.Queries.size(), false);
@@ -517,7 +651,11 @@ void TEvaluator::StepQuery() {
       const std::vector<TSelector>& selectors = segments[frame.Segment].Selectors;
       while (frame.Selector < selectors.size()) {
         const TSelector& selector = selectors[frame.Selector];
-        if (selector.Kind == skFilter && IsFrameless(selector.Filter)) {
+        if (selector.Kind == skFilter && selector.Direct != kNone && FDirect) {
+          FilterDirect(frame, FProgram.DirectFilters[selector.Direct]);
+          if (frame.Stop) return CompleteQuery();
+          frame.Child = 0;
+        } else if (selector.Kind == skFilter && IsFrameless(selector.Filter)) {
           // Every child in this loop: no frame is pushed, so `frame` stays where it is.
           for (; frame.Child < frame.Target.Count && !frame.Stop; ++frame.Child) {
             Spend(1);
@@ -710,13 +848,102 @@ bool TEvaluator::RegexFunction(const TOperand& text, const TOperand& pattern,
     }
     regexp = &FPattern;
   }
-  if (regexp->Status() == TIRegexp::TStatus::TooLarge) {
+  return RunPattern(*regexp, subject.String, instruction);
+}
+
+// match() or search() (`instruction`) of `text` with a pattern that is known.
+bool TEvaluator::RunPattern(const TIRegexp& regexp, std::u16string_view text,
+                            const TInstruction& instruction) {
+  if (regexp.Status() == TIRegexp::TStatus::TooLarge) {
     throw EJsonPathError(u"Regular expression too large", instruction.Offset);
   }
   // Every state of the automaton at most once per character.
-  Spend((subject.String.size() + 1) * regexp->StateCount() / 64);
-  return instruction.Op == opMatch ? regexp->Matches(subject.String, FScratch)
-                                   : regexp->Finds(subject.String, FScratch);
+  Spend((text.size() + 1) * regexp.StateCount() / 64);
+  return instruction.Op == opMatch ? regexp.Matches(text, FScratch) : regexp.Finds(text, FScratch);
+}
+
+// Tests the target's children from frame.Child on with the filter's direct form, selecting
+// those it holds for. A child the filter's first steps cannot enter costs a test of its
+// kind; the steps of a run of such children are spent together, at most kDeferred at once.
+void TEvaluator::FilterDirect(TFrame& frame, const TDirectFilter& filter) {
+  constexpr std::uint64_t kDeferred = 4096;
+  const json::TJsonDataValue* items = frame.Target.Items;
+  const std::int32_t count = frame.Target.Count;
+  const bool shortcut = filter.Needs != TDirectFilter::dnAnything;
+  const bool objects = filter.Needs == TDirectFilter::dnObject;
+  const std::uint64_t miss_steps = 1 + std::uint64_t{filter.MissSteps};
+  std::uint64_t deferred = 0;
+  for (std::int32_t child = frame.Child; child < count && !frame.Stop; ++child) {
+    const json::TJsonDataValue& cell = items[child];
+    if (shortcut && !(objects ? NonEmptyObject(cell) : NonEmptyArray(cell))) {
+      deferred += miss_steps;
+      if (filter.MissResult) {
+        Spend(deferred);
+        deferred = 0;
+        Select(frame, child);
+      } else if (deferred >= kDeferred) {
+        Spend(deferred);
+        deferred = 0;
+      }
+      continue;
+    }
+    Spend(deferred + 1);
+    deferred = 0;
+    if (RunDirect(filter, &cell)) Select(frame, child);
+  }
+  Spend(deferred);
+}
+
+// The filter's direct form for one child: the tests and jumps of its code, with the result
+// of the last test run in one register.
+bool TEvaluator::RunDirect(const TDirectFilter& filter, const json::TJsonDataValue* child) {
+  bool value = false;
+  for (std::uint32_t pc = 0;;) {
+    const TDirectOp& op = filter.Code[pc++];
+    switch (op.Op) {
+      case TDirectOp::doTest:
+        value = DirectTest(filter.Tests[op.Operand], child);
+        break;
+      case TDirectOp::doNot:
+        value = !value;
+        break;
+      case TDirectOp::doJumpIfFalse:
+        if (!value) pc = op.Operand;
+        break;
+      case TDirectOp::doJumpIfTrue:
+        if (value) pc = op.Operand;
+        break;
+      case TDirectOp::doEnd:
+        return value;
+    }
+  }
+}
+
+bool TEvaluator::DirectTest(const TDirectTest& test, const json::TJsonDataValue* child) {
+  const json::TJsonDataValue* cell = ResolveSingular(FProgram.Queries[test.Query], child,
+                                                     [this](std::uint64_t steps) { Spend(steps); });
+  switch (test.Kind) {
+    case TDirectTest::dtExists:
+      return cell != nullptr;
+    case TDirectTest::dtCompare:
+      // Nothing equals no literal and is in no order with one.
+      if (cell == nullptr) return test.Compare == coNotEqual;
+      return CompareWithLiteral(*cell, FProgram.Literals[test.Literal], test.Compare);
+    case TDirectTest::dtMatch:
+    case TDirectTest::dtSearch: {
+      if (cell == nullptr) return false;
+      const TInstruction& instruction = FProgram.Code[test.Instruction];
+      if (cell->FTyp == json::jdtString) {
+        return RunPattern(FProgram.Patterns[instruction.Operand], cell->StringView(), instruction);
+      }
+      // Any other kind: a date-time is text too, the general way.
+      TOperand pattern;
+      pattern.Kind = TOperand::okLiteral;
+      pattern.Literal = &FProgram.Literals[FProgram.Code[test.Instruction - 1].Operand];
+      return RegexFunction(TOperand::OfCell(cell), pattern, instruction);
+    }
+  }
+  return false;
 }
 
 // Runs the filter frame on top until it needs a query's nodelist (having pushed the query
@@ -888,26 +1115,45 @@ TJsonPathQuery TJsonPathQuery::ParseUtf8(std::string_view Query) {
 
 TJsonPathNodeList TJsonPathQuery::Evaluate(const json::TJsonDataValue& Root,
                                            const TJsonPathLimits& Limits) const {
-  TJsonPathNodeList list;
-  detail::TEvaluator(*FProgram, Root, list).Run(Limits);
-  return list;
+  return Run(&Root, nullptr, Limits, true);
 }
 
 TJsonPathNodeList TJsonPathQuery::Evaluate(const json::TJsonBaseObject& Root,
                                            const TJsonPathLimits& Limits) const {
+  return Run(nullptr, &Root, Limits, true);
+}
+
+TJsonPathNodeList TJsonPathQuery::Run(const json::TJsonDataValue* Root,
+                                      const json::TJsonBaseObject* Container,
+                                      const TJsonPathLimits& Limits, bool Direct) const {
   TJsonPathNodeList list;
-  // A cell that names the container without owning it: cells release nothing by themselves.
-  list.FRootCell = std::make_unique<json::TJsonDataValue>();
-  list.FRootCell->Reset();
-  if (Root.ContainerKind() == json::jdtArray) {
-    list.FRootCell->InitArray(
-        const_cast<json::TJsonArray*>(static_cast<const json::TJsonArray*>(&Root)));
-  } else {
-    list.FRootCell->InitObject(
-        const_cast<json::TJsonObject*>(static_cast<const json::TJsonObject*>(&Root)));
+  if (Container != nullptr) {
+    // A cell that names the container without owning it: cells release nothing by themselves.
+    list.FRootCell = std::make_unique<json::TJsonDataValue>();
+    list.FRootCell->Reset();
+    if (Container->ContainerKind() == json::jdtArray) {
+      list.FRootCell->InitArray(
+          const_cast<json::TJsonArray*>(static_cast<const json::TJsonArray*>(Container)));
+    } else {
+      list.FRootCell->InitObject(
+          const_cast<json::TJsonObject*>(static_cast<const json::TJsonObject*>(Container)));
+    }
+    Root = list.FRootCell.get();
   }
-  detail::TEvaluator(*FProgram, *list.FRootCell, list).Run(Limits);
+  detail::TEvaluator(*FProgram, *Root, list, Direct).Run(Limits);
   return list;
+}
+
+TJsonPathNodeList detail::EvaluateGeneral(const TJsonPathQuery& Query,
+                                          const json::TJsonDataValue& Root,
+                                          const TJsonPathLimits& Limits) {
+  return Query.Run(&Root, nullptr, Limits, false);
+}
+
+TJsonPathNodeList detail::EvaluateGeneral(const TJsonPathQuery& Query,
+                                          const json::TJsonBaseObject& Root,
+                                          const TJsonPathLimits& Limits) {
+  return Query.Run(nullptr, &Root, Limits, false);
 }
 
 }  // namespace quillmere::query

@@ -22,6 +22,12 @@
 //   opEnd                  the top is the filter's result
 // Every instruction carries the offset of its construct in the query, for the errors of
 // evaluation (a regular expression too large).
+//
+// A filter of the common shapes also has a direct form (TDirectFilter), which the evaluator
+// runs per child without the operand stack: its tests are relative singular queries tested
+// for a node, compared with a literal, or given to match() / search() with a literal
+// pattern, joined by "!", "&&" and "||". The direct form keeps the code's jumps, so it runs
+// the same tests in the same order, spends the same steps and gives the same result.
 #pragma once
 
 #include <cstddef>
@@ -47,6 +53,7 @@ struct TSelector {
   std::int64_t Step = 1;
   std::u16string Name;
   std::uint32_t Filter = kNone;  // the filter's first instruction
+  std::uint32_t Direct = kNone;  // the filter's direct form, if it has one
 };
 
 struct TSegment {
@@ -106,14 +113,56 @@ struct TLiteral {
   std::u16string String;
 };
 
+// One test of a direct filter: its query (relative, singular) selects a node or nothing,
+// and the test is whether it selected one, how the node compares with a literal (the query
+// on the left: "5 < @.a" is held as "@.a > 5"), or whether the node is a string that the
+// literal pattern matches.
+struct TDirectTest {
+  enum TKind : std::uint8_t { dtExists, dtCompare, dtMatch, dtSearch };
+  TKind Kind = dtExists;
+  TCompareOp Compare = coEqual;
+  std::uint32_t Query = kNone;
+  std::uint32_t Literal = kNone;      // dtCompare
+  std::uint32_t Instruction = kNone;  // dtMatch, dtSearch: the opMatch / opSearch
+};
+
+// The direct form of a filter: a program for one Boolean register.
+//   doTest T         the register is test T's result
+//   doNot            negate the register
+//   doJumpIfFalse J  && : register false: go to J
+//   doJumpIfTrue J   || : register true: go to J
+//   doEnd            the register is the filter's result
+struct TDirectOp {
+  enum TOp : std::uint8_t { doTest, doNot, doJumpIfFalse, doJumpIfTrue, doEnd };
+  TOp Op = doEnd;
+  std::uint32_t Operand = kNone;
+};
+
+struct TDirectFilter {
+  std::vector<TDirectTest> Tests;
+  std::vector<TDirectOp> Code;
+  // When every test's query starts with a name (an index), a child that is no object with
+  // members (no array with elements) selects nothing in any test: the filter then gives
+  // `MissResult`, having spent `MissSteps` (one per test that runs).
+  enum TNeeds : std::uint8_t { dnAnything, dnObject, dnArray };
+  TNeeds Needs = dnAnything;
+  bool MissResult = false;
+  std::uint32_t MissSteps = 0;
+};
+
 struct TProgram {
   std::vector<TQueryPath> Queries;  // [0] the query itself; the others inside filters
   std::vector<TInstruction> Code;
   std::vector<TLiteral> Literals;
   std::vector<TIRegexp> Patterns;  // the literal patterns of match() and search()
+  std::vector<TDirectFilter> DirectFilters;
 };
 
 // Compiles `query`, given as code points. Raises EJsonPathError.
 TProgram CompileQuery(const std::u32string& query);
+
+// Gives each filter selector of `program` whose code has one of the direct shapes its
+// direct form (TSelector::Direct).
+void PlanDirectFilters(TProgram& program);
 
 }  // namespace quillmere::query::detail

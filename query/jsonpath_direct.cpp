@@ -1,0 +1,183 @@
+// The direct forms of filters (jsonpath_program.h): which filters have one, and what it is.
+//
+// A filter's code is read instruction by instruction: a test is one of the sequences
+//   opQueryExists Q                      @.a.b           (existence)
+//   opSingular Q, opLiteral L, opCompare @.a < 5
+//   opLiteral L, opSingular Q, opCompare 5 > @.a         (held as @.a < 5)
+//   opSingular Q, opLiteral L, opMatch   match(@.a, 'x') (the pattern compiled in advance)
+// with Q a relative singular query; opNot, the jumps and opEnd carry over. Any other
+// instruction, or a jump into the middle of a test, leaves the filter to the stack machine.
+#include <unordered_map>
+
+#include "query/jsonpath_program.h"
+
+namespace quillmere::query::detail {
+
+namespace {
+
+// The comparison with its operands swapped: a < b is b > a.
+TCompareOp Swapped(TCompareOp op) noexcept {
+  switch (op) {
+    case coLess:
+      return coGreater;
+    case coLessEqual:
+      return coGreaterEqual;
+    case coGreater:
+      return coLess;
+    case coGreaterEqual:
+      return coLessEqual;
+    default:
+      return op;  // == and != are symmetric
+  }
+}
+
+class TDirectPlanner {
+ public:
+  explicit TDirectPlanner(const TProgram& program) : FProgram(program) {}
+
+  // The direct form of the filter whose code starts at `code`, if it has one.
+  bool Plan(std::uint32_t code, TDirectFilter& filter);
+
+ private:
+  bool RelativeSingular(const TInstruction& instruction) const noexcept {
+    const TQueryPath& query = FProgram.Queries[instruction.Operand];
+    return query.Relative && query.Singular;
+  }
+  bool Is(std::uint32_t pc, TOpCode op) const noexcept {
+    return pc < FProgram.Code.size() && FProgram.Code[pc].Op == op;
+  }
+  void AddTest(TDirectFilter& filter, const TDirectTest& test) const {
+    filter.Code.push_back({TDirectOp::doTest, static_cast<std::uint32_t>(filter.Tests.size())});
+    filter.Tests.push_back(test);
+  }
+  void PlanMiss(TDirectFilter& filter) const;
+
+  const TProgram& FProgram;
+};
+
+bool TDirectPlanner::Plan(std::uint32_t code, TDirectFilter& filter) {
+  const std::vector<TInstruction>& program = FProgram.Code;
+  // Where each instruction that begins a direct operation went.
+  std::unordered_map<std::uint32_t, std::uint32_t> starts;
+  for (std::uint32_t pc = code;;) {
+    starts[pc] = static_cast<std::uint32_t>(filter.Code.size());
+    const TInstruction& instruction = program[pc];
+    switch (instruction.Op) {
+      case opQueryExists:
+        if (!RelativeSingular(instruction)) return false;
+        AddTest(filter, {TDirectTest::dtExists, coEqual, instruction.Operand});
+        pc += 1;
+        break;
+      case opSingular:
+        if (!RelativeSingular(instruction) || !Is(pc + 1, opLiteral)) return false;
+        if (Is(pc + 2, opCompare)) {
+          AddTest(filter, {TDirectTest::dtCompare, program[pc + 2].Compare, instruction.Operand,
+                           program[pc + 1].Operand});
+        } else if ((Is(pc + 2, opMatch) || Is(pc + 2, opSearch)) &&
+                   program[pc + 2].Operand != kNone) {
+          AddTest(filter,
+                  {program[pc + 2].Op == opMatch ? TDirectTest::dtMatch : TDirectTest::dtSearch,
+                   coEqual, instruction.Operand, kNone, pc + 2});
+        } else {
+          return false;
+        }
+        pc += 3;
+        break;
+      case opLiteral:
+        if (!Is(pc + 1, opSingular) || !RelativeSingular(program[pc + 1]) ||
+            !Is(pc + 2, opCompare)) {
+          return false;
+        }
+        AddTest(filter, {TDirectTest::dtCompare, Swapped(program[pc + 2].Compare),
+                         program[pc + 1].Operand, instruction.Operand});
+        pc += 3;
+        break;
+      case opNot:
+        filter.Code.push_back({TDirectOp::doNot});
+        pc += 1;
+        break;
+      case opJumpIfFalse:
+      case opJumpIfTrue:
+        // The operand is the target's position in the code until all of it is read.
+        filter.Code.push_back(
+            {instruction.Op == opJumpIfFalse ? TDirectOp::doJumpIfFalse : TDirectOp::doJumpIfTrue,
+             instruction.Operand});
+        pc += 1;
+        break;
+      case opEnd:
+        filter.Code.push_back({TDirectOp::doEnd});
+        for (TDirectOp& op : filter.Code) {
+          if (op.Op != TDirectOp::doJumpIfFalse && op.Op != TDirectOp::doJumpIfTrue) continue;
+          const auto target = starts.find(op.Operand);
+          if (target == starts.end()) return false;
+          op.Operand = target->second;
+        }
+        PlanMiss(filter);
+        return true;
+      default:
+        return false;
+    }
+  }
+}
+
+// What the filter gives for a child its tests' first steps cannot enter, and at what cost:
+// each test that runs finds nothing after one step, and nothing compares only as unequal.
+void TDirectPlanner::PlanMiss(TDirectFilter& filter) const {
+  bool names = true;
+  bool indexes = true;
+  for (const TDirectTest& test : filter.Tests) {
+    const TQueryPath& query = FProgram.Queries[test.Query];
+    if (query.Segments.empty()) return;  // "@" itself: every child is entered
+    const TSelectorKind first = query.Segments[0].Selectors[0].Kind;
+    names = names && first == skName;
+    indexes = indexes && first == skIndex;
+  }
+  if (!names && !indexes) return;
+  filter.Needs = names ? TDirectFilter::dnObject : TDirectFilter::dnArray;
+  bool value = false;
+  std::uint32_t steps = 0;
+  // Jumps only go forward.
+  for (std::uint32_t pc = 0;;) {
+    const TDirectOp& op = filter.Code[pc++];
+    switch (op.Op) {
+      case TDirectOp::doTest: {
+        const TDirectTest& test = filter.Tests[op.Operand];
+        ++steps;
+        value = test.Kind == TDirectTest::dtCompare && test.Compare == coNotEqual;
+        break;
+      }
+      case TDirectOp::doNot:
+        value = !value;
+        break;
+      case TDirectOp::doJumpIfFalse:
+        if (!value) pc = op.Operand;
+        break;
+      case TDirectOp::doJumpIfTrue:
+        if (value) pc = op.Operand;
+        break;
+      case TDirectOp::doEnd:
+        filter.MissResult = value;
+        filter.MissSteps = steps;
+        return;
+    }
+  }
+}
+
+}  // namespace
+
+void PlanDirectFilters(TProgram& program) {
+  TDirectPlanner planner(program);
+  for (TQueryPath& query : program.Queries) {
+    for (TSegment& segment : query.Segments) {
+      for (TSelector& selector : segment.Selectors) {
+        if (selector.Kind != skFilter) continue;
+        TDirectFilter filter;
+        if (!planner.Plan(selector.Filter, filter)) continue;
+        selector.Direct = static_cast<std::uint32_t>(program.DirectFilters.size());
+        program.DirectFilters.push_back(std::move(filter));
+      }
+    }
+  }
+}
+
+}  // namespace quillmere::query::detail
