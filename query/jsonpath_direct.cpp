@@ -1,4 +1,6 @@
-// The direct forms of filters (jsonpath_program.h): which filters have one, and what it is.
+// How segments run (jsonpath_program.h): which selectors and segments need no query frame,
+// which containers a segment selects from, and which filters have a direct form, and what
+// it is.
 //
 // A filter's code is read instruction by instruction: a test is one of the sequences
 //   opQueryExists Q                      @.a.b           (existence)
@@ -93,6 +95,7 @@ bool TDirectPlanner::Plan(std::uint32_t code, TDirectFilter& filter) {
         pc += 3;
         break;
       case opNot:
+        filter.Negated = !filter.Negated;
         filter.Code.push_back({TDirectOp::doNot});
         pc += 1;
         break;
@@ -163,16 +166,52 @@ void TDirectPlanner::PlanMiss(TDirectFilter& filter) const {
   }
 }
 
+// Whether the filter whose code starts at `code` reads singular queries only.
+bool Frameless(const TProgram& program, std::uint32_t code) {
+  for (std::uint32_t pc = code;; ++pc) {
+    const TInstruction& instruction = program.Code[pc];
+    switch (instruction.Op) {
+      case opSingular:
+      case opQueryExists:
+      case opQueryCount:
+      case opQueryValue:
+        if (!program.Queries[instruction.Operand].Singular) return false;
+        break;
+      case opEnd:
+        return true;
+      default:
+        break;
+    }
+  }
+}
+
 }  // namespace
 
-void PlanDirectFilters(TProgram& program) {
+void PlanSegments(TProgram& program) {
   TDirectPlanner planner(program);
   for (TQueryPath& query : program.Queries) {
     for (TSegment& segment : query.Segments) {
       for (TSelector& selector : segment.Selectors) {
-        if (selector.Kind != skFilter) continue;
+        // Names select members, indexes and slices elements; the others either.
+        const bool arrays = selector.Kind != skName;
+        const bool objects = selector.Kind != skIndex && selector.Kind != skSlice;
+        segment.FromArrays = segment.FromArrays || arrays;
+        segment.FromObjects = segment.FromObjects || objects;
+        if (selector.Kind != skFilter) {
+          segment.LeafArrays = segment.LeafArrays || arrays;
+          segment.LeafObjects = segment.LeafObjects || objects;
+          continue;
+        }
+        selector.Frameless = Frameless(program, selector.Filter);
+        segment.Frameless = segment.Frameless && selector.Frameless;
         TDirectFilter filter;
-        if (!planner.Plan(selector.Filter, filter)) continue;
+        const bool direct = planner.Plan(selector.Filter, filter);
+        if (!direct || filter.Needs == TDirectFilter::dnAnything || filter.MissResult) {
+          segment.LeafArrays = segment.LeafObjects = true;
+        } else {
+          segment.LeafSteps += 1 + filter.MissSteps;
+        }
+        if (!direct) continue;
         selector.Direct = static_cast<std::uint32_t>(program.DirectFilters.size());
         program.DirectFilters.push_back(std::move(filter));
       }

@@ -13,7 +13,11 @@
 //
 // A descendant segment walks below each input node with a stack of open containers,
 // visiting every node once, in document order, parents before children. Only non-empty
-// containers become targets of the selectors, since nothing selects from anything else.
+// containers become targets of the selectors, since nothing selects from anything else. A
+// segment whose selectors push no frame (TSegment::Frameless) runs over all its targets in
+// one loop, and looks only at containers of a kind its selectors take from; a small leaf
+// (no container with children in it) that nothing can be selected from opens no level of
+// the walk at all: one pass over its children, and the steps its look would have cost.
 //
 // Locations: the top-level query records, for each node it selects or passes through, a
 // link (container, position, parent link); Path writes a normalized path from the links
@@ -154,13 +158,19 @@ bool NonEmptyContainer(const json::TJsonDataValue& cell, TContainerRef& ref) noe
   return false;
 }
 
+bool NonEmptyContainer(const json::TJsonDataValue& cell) noexcept {
+  TContainerRef ref;
+  return cell.FTyp >= json::jdtArray && NonEmptyContainer(cell, ref);
+}
+
 // The position of the first member named `name`, or -1.
 std::int32_t FindMember(const TContainerRef& object, std::u16string_view name) noexcept {
   const auto* container = static_cast<const json::TJsonObject*>(object.Container);
   for (std::int32_t i = 0; i < object.Count; ++i) {
     const std::u16string_view member = container->NameView(i);
     if (member.size() == name.size() &&
-        (name.empty() || std::memcmp(member.data(), name.data(), name.size() * 2) == 0)) {
+        (name.empty() ||
+         (member[0] == name[0] && std::memcmp(member.data(), name.data(), name.size() * 2) == 0))) {
       return i;
     }
   }
@@ -304,14 +314,16 @@ TOperand Length(const TOperand& operand) {
   }
 }
 
-bool NonEmptyObject(const json::TJsonDataValue& cell) noexcept {
-  return cell.FTyp == json::jdtObject && cell.ObjectValue() != nullptr &&
-         cell.ObjectValue()->Count() != 0;
-}
-
-bool NonEmptyArray(const json::TJsonDataValue& cell) noexcept {
-  return cell.FTyp == json::jdtArray && cell.ArrayValue() != nullptr &&
-         cell.ArrayValue()->Count() != 0;
+// Whether `cell` holds a container of kind `kind` (jdtArray or jdtObject) with children.
+bool NonEmpty(const json::TJsonDataValue& cell, json::TJsonDataType kind) noexcept {
+  if (cell.FTyp != kind) return false;
+  const json::TJsonBaseObject* container;
+  if (kind == json::jdtObject) {
+    container = cell.ObjectValue();
+  } else {
+    container = cell.ArrayValue();
+  }
+  return container != nullptr && container->Count() != 0;
 }
 
 // Whether two values in the order `order` stand in the relation `op`.
@@ -485,34 +497,10 @@ class TEvaluator {
   void StepFilter();
   std::optional<bool> RunFilter(std::uint32_t& pc, const json::TJsonDataValue* current,
                                 std::size_t base);
-  // Whether the filter whose code starts at `code` needs no query frame: it reads singular
-  // queries only, which resolve in place. Such a filter runs over all the children of a
-  // target in one loop. Found once per filter and evaluation.
-  bool IsFrameless(std::uint32_t code) {
-    std::int8_t& known = FFrameless[code];
-    if (known < 0) known = Frameless(code) ? 1 : 0;
-    return known == 1;
-  }
-  bool Frameless(std::uint32_t code) const {
-    for (std::uint32_t pc = code;; ++pc) {
-      const TInstruction& instruction = FProgram.Code[pc];
-      switch (instruction.Op) {
-        case opSingular:
-        case opQueryExists:
-        case opQueryCount:
-        case opQueryValue:
-          if (!FProgram.Queries[instruction.Operand].Singular) return false;
-          break;
-        case opEnd:
-          return true;
-        default:
-          break;
-      }
-    }
-  }
   void CompleteQuery();
 
-  bool NextTarget(TFrame& frame);
+  bool NextTarget(TFrame& frame, const TSegment& segment);
+  bool ApplySelectors(TFrame& frame, const std::vector<TSelector>& selectors);
   void ApplySelector(TFrame& frame, const TSelector& selector);
   void Select(TFrame& frame, std::int32_t position);
   void Deliver(TFrame& frame, TNodeRef node);
@@ -578,7 +566,6 @@ class TEvaluator {
   std::function<void(std::uint64_t)> FProgress;
   std::vector<TOperand> FAbsolute;
   std::vector<bool> FAbsoluteKnown;
-  std::vector<std::int8_t> FFrameless;  // per instruction: -1 not yet known, else IsFrameless
 };
 
 void TEvaluator::Run(const TJsonPathLimits& limits) {
@@ -592,7 +579,6 @@ void TEvaluator::Run(const TJsonPathLimits& limits) {
   if (limits.Nodes == 0) return;
   FAbsolute.assign(FProgram.Queries.size(), TOperand());
   FAbsoluteKnown.assign(FProgram.Queries.size(), false);
-  FFrameless.assign(FProgram.Code.size(), -1);
   PushQuery(0, FRoot, opEnd, limits.Nodes);
   while (FDepth > 0) {
     if (FFrames[FDepth - 1].Kind == fkQuery) {
@@ -615,6 +601,8 @@ void TEvaluator::PushQuery(std::uint32_t index, const json::TJsonDataValue* star
   frame.InputPos = 0;
   frame.Walk.clear();
   frame.HasTarget = false;
+  frame.Selector = 0;
+  frame.Child = 0;
   frame.FilterDone = false;
   frame.Reduce = reduce;
   frame.Limit = limit;
@@ -647,92 +635,114 @@ void TEvaluator::StepQuery() {
   }
   for (;;) {
     if (frame.Stop) return CompleteQuery();
-    if (frame.HasTarget) {
-      const std::vector<TSelector>& selectors = segments[frame.Segment].Selectors;
-      while (frame.Selector < selectors.size()) {
-        const TSelector& selector = selectors[frame.Selector];
-        if (selector.Kind == skFilter && selector.Direct != kNone && FDirect) {
-          FilterDirect(frame, FProgram.DirectFilters[selector.Direct]);
-          if (frame.Stop) return CompleteQuery();
-          frame.Child = 0;
-        } else if (selector.Kind == skFilter && IsFrameless(selector.Filter)) {
-          // Every child in this loop: no frame is pushed, so `frame` stays where it is.
-          for (; frame.Child < frame.Target.Count && !frame.Stop; ++frame.Child) {
-            Spend(1);
-            std::uint32_t pc = selector.Filter;
-            if (RunFilter(pc, frame.Target.Items + frame.Child, FOperands.size()).value()) {
-              Select(frame, frame.Child);
-            }
-          }
-          if (frame.Stop) return CompleteQuery();
-          frame.Child = 0;
-        } else if (selector.Kind == skFilter) {
-          if (frame.Child < frame.Target.Count) {
-            // `frame` may move with the frames: nothing touches it after this.
-            return PushFilter(selector.Filter, frame.Target.Items + frame.Child);
-          }
-          frame.Child = 0;
-        } else {
+    const TSegment& segment = segments[frame.Segment];
+    if (segment.Frameless) {
+      // Every target in this loop: no frame is pushed, so `frame` stays where it is.
+      while (NextTarget(frame, segment)) {
+        if (!(frame.Target.IsObject ? segment.FromObjects : segment.FromArrays)) continue;
+        for (const TSelector& selector : segment.Selectors) {
           ApplySelector(frame, selector);
           if (frame.Stop) return CompleteQuery();
         }
-        ++frame.Selector;
       }
-      frame.HasTarget = false;
+    } else {
+      if (frame.HasTarget) {
+        if (!ApplySelectors(frame, segment.Selectors)) return;
+        if (frame.Stop) return CompleteQuery();
+        frame.HasTarget = false;
+      }
+      if (NextTarget(frame, segment)) {
+        frame.HasTarget = true;
+        frame.Selector = 0;
+        frame.Child = 0;
+        continue;
+      }
     }
-    if (!NextTarget(frame)) {
-      if (frame.Segment + 1 == segments.size()) return CompleteQuery();
-      std::swap(frame.Input, frame.Output);
-      frame.Output.clear();
-      frame.InputPos = 0;
-      frame.Walk.clear();
-      ++frame.Segment;
-      continue;
-    }
-    frame.HasTarget = true;
-    frame.Selector = 0;
-    frame.Child = 0;
+    if (frame.Segment + 1 == segments.size()) return CompleteQuery();
+    std::swap(frame.Input, frame.Output);
+    frame.Output.clear();
+    frame.InputPos = 0;
+    frame.Walk.clear();
+    ++frame.Segment;
   }
 }
 
-// The next container the current segment's selectors apply to.
-bool TEvaluator::NextTarget(TFrame& frame) {
-  if (!frame.Query->Segments[frame.Segment].Descendant) {
-    while (frame.InputPos < frame.Input.size()) {
-      const TNodeRef node = frame.Input[frame.InputPos++];
-      if (NonEmptyContainer(*node.Cell, frame.Target)) {
-        frame.TargetLink = node.Link;
-        Spend(1);
-        return true;
+// Applies the selectors to the current target from frame.Selector (and, in a filter,
+// frame.Child) on: true when done, false once a filter has pushed a frame for a child
+// (`frame` may move with the frames then, and nothing here touches it after the push).
+bool TEvaluator::ApplySelectors(TFrame& frame, const std::vector<TSelector>& selectors) {
+  for (; frame.Selector < selectors.size(); ++frame.Selector) {
+    const TSelector& selector = selectors[frame.Selector];
+    if (selector.Kind == skFilter && !selector.Frameless) {
+      if (frame.Child < frame.Target.Count) {
+        PushFilter(selector.Filter, frame.Target.Items + frame.Child);
+        return false;
       }
+      frame.Child = 0;
+    } else {
+      ApplySelector(frame, selector);
+      if (frame.Stop) return true;
     }
-    return false;
   }
-  // The descendant segment: the input node, then its descendants, parents first.
-  for (;;) {
-    if (frame.Walk.empty()) {
-      if (frame.InputPos == frame.Input.size()) return false;
-      const TNodeRef node = frame.Input[frame.InputPos++];
-      TContainerRef ref;
-      if (!NonEmptyContainer(*node.Cell, ref)) continue;
-      frame.Walk.push_back({ref, 0, node.Link});
-      frame.Target = ref;
-      Spend(1);
-      return true;
-    }
-    TWalkLevel& level = frame.Walk.back();
-    while (level.Next < level.Ref.Count) {
-      const std::int32_t position = level.Next++;
-      TContainerRef ref;
-      if (NonEmptyContainer(level.Ref.Items[position], ref)) {
-        frame.Walk.push_back({ref, 0, kNone});
+  return true;
+}
+
+// The next container the current segment's selectors apply to: the next input node that is
+// one; for a descendant segment, each such input node and then the containers below it,
+// parents first, in document order. A leaf the selectors cannot select from (a container
+// without containers with children in it: LeafArrays, LeafObjects) of at most kLeafScan
+// children is passed over at the cost its look would have had.
+[[gnu::always_inline]] inline bool TEvaluator::NextTarget(TFrame& frame, const TSegment& segment) {
+  static_assert(json::jdtArray > json::jdtBool && json::jdtObject > json::jdtArray,
+                "containers are the last kinds");
+  constexpr std::int32_t kLeafScan = 1024;
+  std::vector<TWalkLevel>& walk = frame.Walk;
+  if (segment.Descendant) {
+    // Without the direct forms, only a segment without filters passes leaves over.
+    const bool leaf_arrays = FDirect ? segment.LeafArrays : segment.FromArrays;
+    const bool leaf_objects = FDirect ? segment.LeafObjects : segment.FromObjects;
+    const std::uint64_t leaf_steps = FDirect ? segment.LeafSteps : 0;
+    while (!walk.empty()) {
+      TWalkLevel& level = walk.back();
+      const json::TJsonDataValue* items = level.Ref.Items;
+      const std::int32_t count = level.Ref.Count;
+      for (std::int32_t position = level.Next; position < count; ++position) {
+        // One comparison passes over every scalar.
+        if (items[position].FTyp < json::jdtArray) continue;
+        TContainerRef ref;
+        if (!NonEmptyContainer(items[position], ref)) continue;
+        // Where the walk goes on below the new level: its first child with children.
+        std::int32_t next = 0;
+        if (!(ref.IsObject ? leaf_objects : leaf_arrays) && ref.Count <= kLeafScan) {
+          while (next < ref.Count && !NonEmptyContainer(ref.Items[next])) ++next;
+          if (next == ref.Count) {
+            Spend(1 + leaf_steps * static_cast<std::uint64_t>(ref.Count));
+            continue;
+          }
+        }
+        level.Next = position + 1;
+        walk.push_back({ref, next, kNone});  // `level` goes with the vector's growth
         frame.Target = ref;
         Spend(1);
         return true;
       }
+      walk.pop_back();
     }
-    frame.Walk.pop_back();
   }
+  while (frame.InputPos < frame.Input.size()) {
+    const TNodeRef node = frame.Input[frame.InputPos++];
+    TContainerRef ref;
+    if (!NonEmptyContainer(*node.Cell, ref)) continue;
+    if (segment.Descendant) {
+      walk.push_back({ref, 0, node.Link});
+    } else {
+      frame.TargetLink = node.Link;
+    }
+    frame.Target = ref;
+    Spend(1);
+    return true;
+  }
+  return false;
 }
 
 // The link of the current target: a descendant walk makes the links of its open levels now.
@@ -817,7 +827,20 @@ void TEvaluator::ApplySelector(TFrame& frame, const TSelector& selector) {
       return;
     }
     case skFilter:
-      return;  // run by StepQuery, a child at a time
+      if (FDirect && selector.Direct != kNone) {
+        FilterDirect(frame, FProgram.DirectFilters[selector.Direct]);
+      } else {
+        // Frameless: every child in this loop.
+        for (; frame.Child < target.Count && !frame.Stop; ++frame.Child) {
+          Spend(1);
+          std::uint32_t pc = selector.Filter;
+          if (RunFilter(pc, target.Items + frame.Child, FOperands.size()).value()) {
+            Select(frame, frame.Child);
+          }
+        }
+      }
+      frame.Child = 0;
+      return;
   }
 }
 
@@ -864,39 +887,43 @@ bool TEvaluator::RunPattern(const TIRegexp& regexp, std::u16string_view text,
 
 // Tests the target's children from frame.Child on with the filter's direct form, selecting
 // those it holds for. A child the filter's first steps cannot enter costs a test of its
-// kind; the steps of a run of such children are spent together, at most kDeferred at once.
+// kind; such children go by in runs of at most kRun, whose steps are spent together.
 void TEvaluator::FilterDirect(TFrame& frame, const TDirectFilter& filter) {
-  constexpr std::uint64_t kDeferred = 4096;
+  constexpr std::int32_t kRun = 1024;
   const json::TJsonDataValue* items = frame.Target.Items;
   const std::int32_t count = frame.Target.Count;
   const bool shortcut = filter.Needs != TDirectFilter::dnAnything;
-  const bool objects = filter.Needs == TDirectFilter::dnObject;
+  const json::TJsonDataType entered =
+      filter.Needs == TDirectFilter::dnObject ? json::jdtObject : json::jdtArray;
   const std::uint64_t miss_steps = 1 + std::uint64_t{filter.MissSteps};
-  std::uint64_t deferred = 0;
-  for (std::int32_t child = frame.Child; child < count && !frame.Stop; ++child) {
-    const json::TJsonDataValue& cell = items[child];
-    if (shortcut && !(objects ? NonEmptyObject(cell) : NonEmptyArray(cell))) {
-      deferred += miss_steps;
-      if (filter.MissResult) {
-        Spend(deferred);
-        deferred = 0;
-        Select(frame, child);
-      } else if (deferred >= kDeferred) {
-        Spend(deferred);
-        deferred = 0;
+  std::int32_t child = frame.Child;
+  while (child < count && !frame.Stop) {
+    if (shortcut) {
+      const std::int32_t first = child;
+      const std::int32_t end = count - child > kRun ? child + kRun : count;
+      while (child < end && !NonEmpty(items[child], entered)) ++child;
+      if (child != first) {
+        if (!filter.MissResult) {
+          Spend(static_cast<std::uint64_t>(child - first) * miss_steps);
+          continue;
+        }
+        for (std::int32_t missed = first; missed < child && !frame.Stop; ++missed) {
+          Spend(miss_steps);
+          Select(frame, missed);
+        }
+        continue;
       }
-      continue;
     }
-    Spend(deferred + 1);
-    deferred = 0;
-    if (RunDirect(filter, &cell)) Select(frame, child);
+    Spend(1);
+    if (RunDirect(filter, items + child)) Select(frame, child);
+    ++child;
   }
-  Spend(deferred);
 }
 
 // The filter's direct form for one child: the tests and jumps of its code, with the result
 // of the last test run in one register.
 bool TEvaluator::RunDirect(const TDirectFilter& filter, const json::TJsonDataValue* child) {
+  if (filter.Tests.size() == 1) return DirectTest(filter.Tests[0], child) != filter.Negated;
   bool value = false;
   for (std::uint32_t pc = 0;;) {
     const TDirectOp& op = filter.Code[pc++];
@@ -920,8 +947,11 @@ bool TEvaluator::RunDirect(const TDirectFilter& filter, const json::TJsonDataVal
 }
 
 bool TEvaluator::DirectTest(const TDirectTest& test, const json::TJsonDataValue* child) {
-  const json::TJsonDataValue* cell = ResolveSingular(FProgram.Queries[test.Query], child,
-                                                     [this](std::uint64_t steps) { Spend(steps); });
+  // The steps of the query's segments, spent at once.
+  std::uint64_t steps = 0;
+  const json::TJsonDataValue* cell = ResolveSingular(
+      FProgram.Queries[test.Query], child, [&steps](std::uint64_t more) { steps += more; });
+  Spend(steps);
   switch (test.Kind) {
     case TDirectTest::dtExists:
       return cell != nullptr;

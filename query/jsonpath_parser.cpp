@@ -969,7 +969,7 @@ std::uint32_t TParser::Emit(std::uint32_t root) {
 
 TProgram CompileQuery(const std::u32string& query) {
   TProgram program = TParser(query).Run();
-  PlanDirectFilters(program);
+  PlanSegments(program);
   return program;
 }
 

@@ -53,11 +53,27 @@ struct TSelector {
   std::int64_t Step = 1;
   std::u16string Name;
   std::uint32_t Filter = kNone;  // the filter's first instruction
+  // The filter reads singular queries only, which resolve in place: it needs no query
+  // frame, so it runs over all the children of a target in one loop.
+  bool Frameless = false;
   std::uint32_t Direct = kNone;  // the filter's direct form, if it has one
 };
 
 struct TSegment {
   bool Descendant = false;
+  // No selector needs a frame (every filter is Frameless): the segment runs over all its
+  // targets in one loop.
+  bool Frameless = true;
+  // Whether a selector may select from an array, from an object: a container of another
+  // kind is passed through without a look.
+  bool FromArrays = false;
+  bool FromObjects = false;
+  // The same for a container none of whose children is a container with children (a leaf),
+  // when filters run in their direct forms: a filter that only selects children its tests
+  // can enter selects nothing there, and costs LeafSteps per child.
+  bool LeafArrays = false;
+  bool LeafObjects = false;
+  std::uint32_t LeafSteps = 0;
   // Written as a singular query may write it: "[" name or index "]" without blanks, or
   // ".name".
   bool SingularForm = false;
@@ -141,6 +157,8 @@ struct TDirectOp {
 struct TDirectFilter {
   std::vector<TDirectTest> Tests;
   std::vector<TDirectOp> Code;
+  // With one test, the code can only negate it: whether it does (an odd number of "!").
+  bool Negated = false;
   // When every test's query starts with a name (an index), a child that is no object with
   // members (no array with elements) selects nothing in any test: the filter then gives
   // `MissResult`, having spent `MissSteps` (one per test that runs).
@@ -161,8 +179,9 @@ struct TProgram {
 // Compiles `query`, given as code points. Raises EJsonPathError.
 TProgram CompileQuery(const std::u32string& query);
 
-// Gives each filter selector of `program` whose code has one of the direct shapes its
-// direct form (TSelector::Direct).
-void PlanDirectFilters(TProgram& program);
+// Works out how segments run: which filter selectors and segments need no query frame
+// (Frameless), which kinds of container a segment's selectors select from, and the direct
+// form of each filter whose code has one of the direct shapes (TSelector::Direct).
+void PlanSegments(TProgram& program);
 
 }  // namespace quillmere::query::detail

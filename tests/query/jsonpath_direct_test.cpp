@@ -188,6 +188,34 @@ TEST(JsonPathDirectTest, ComparisonsGiveWhatTheGeneralMachineGives) {
   }
 }
 
+// `text` gives the same through the direct forms and the general machine with limits of
+// one to three nodes, and needs as many steps: the least budget that suffices is the same.
+void ExpectSameWithinLimits(const TJsonBaseObject& document, const std::u16string& text) {
+  ExpectSameOutcome(document, text);
+  for (std::size_t nodes = 1; nodes <= 3; ++nodes)
+    ExpectSameOutcome(document, text, {.Nodes = nodes});
+  const TJsonPathQuery query = TJsonPathQuery::Parse(text);
+  const auto fits = [&](std::uint64_t steps) {
+    try {
+      detail::EvaluateGeneral(query, document, {.Steps = steps});
+      return true;
+    } catch (const EJsonPathBudgetError&) {
+      return false;
+    } catch (const EJsonPathError&) {
+      return true;  // the pattern too large: within the budget up to there
+    }
+  };
+  std::uint64_t low = 0;  // too few
+  std::uint64_t high = 1;
+  while (!fits(high)) high *= 2;
+  while (high - low > 1) {
+    const std::uint64_t middle = (low + high) / 2;
+    (fits(middle) ? high : low) = middle;
+  }
+  ExpectSameOutcome(document, text, {.Steps = high});
+  ExpectSameOutcome(document, text, {.Steps = high - 1});
+}
+
 // Existence, match() and search(), and the logical operators over them, with their cost in
 // steps and a limit of nodes.
 TEST(JsonPathDirectTest, TestsAndTheirCombinationsGiveWhatTheGeneralMachineGives) {
@@ -227,33 +255,65 @@ TEST(JsonPathDirectTest, TestsAndTheirCombinationsGiveWhatTheGeneralMachineGives
   for (const std::u16string& filter : filters) {
     ASSERT_TRUE(AllDirect(u"$[?" + filter + u"]")) << utf::Utf16ToUtf8(filter);
     for (const char16_t* form : {u"$[?", u"$..[?", u"$[*][?", u"$..[?@.a][?"}) {
-      const std::u16string text = form + filter + u"]";
-      ExpectSameOutcome(*document, text);
-      for (std::size_t nodes = 1; nodes <= 3; ++nodes) {
-        ExpectSameOutcome(*document, text, {.Nodes = nodes});
-      }
-      // The least budget the general machine needs is the direct form's least budget.
-      const TJsonPathQuery query = TJsonPathQuery::Parse(text);
-      const auto fits = [&](std::uint64_t steps) {
-        try {
-          detail::EvaluateGeneral(query, *document, {.Steps = steps});
-          return true;
-        } catch (const EJsonPathBudgetError&) {
-          return false;
-        } catch (const EJsonPathError&) {
-          return true;  // the pattern too large: within the budget up to there
-        }
-      };
-      std::uint64_t low = 0;  // too few
-      std::uint64_t high = 1;
-      while (!fits(high)) high *= 2;
-      while (high - low > 1) {
-        const std::uint64_t middle = (low + high) / 2;
-        (fits(middle) ? high : low) = middle;
-      }
-      ExpectSameOutcome(*document, text, {.Steps = high});
-      ExpectSameOutcome(*document, text, {.Steps = high - 1});
+      ExpectSameWithinLimits(*document, form + filter + u"]");
     }
+  }
+}
+
+// The descendant walk passes over leaves its selectors cannot select from (at most 1,024
+// children, in the direct forms of filters that only enter containers): the same nodes in
+// the same order, and the same steps, as the walk that looks into every container.
+TEST(JsonPathDirectTest, DescendantWalksGiveWhatTheGeneralMachineGives) {
+  const auto document = Fixture();
+  // Leaves of scalars side by side and nested, below and above 1,024 children, with a
+  // container at the end.
+  const auto add_leaf = [&document](int count, bool container_last) {
+    TJsonArray* leaf = document->AddArray();
+    for (int i = 0; i < count; ++i) leaf->Add(i);
+    if (container_last) leaf->AddObject()->AppendCell(u"a")->StoreInt(1);
+  };
+  for (const int count : {1, 2, 1023, 1024, 1025, 2000}) {
+    add_leaf(count, false);
+    add_leaf(count - 1, true);
+  }
+  TJsonObject* members = document->AddObject();
+  for (int i = 0; i < 1100; ++i)
+    members->AppendCell(u"k" + std::u16string(1, static_cast<char16_t>(u'a' + i % 26)));
+  TJsonArray* pairs = document->AddArray();
+  for (int i = 0; i < 50; ++i) {
+    TJsonArray* pair = pairs->AddArray();
+    pair->Add(i);
+    pair->Add(std::nan(""));
+    if (i % 7 == 0) pair->AddArray()->AddObject()->AppendCell(u"b")->StoreInt(i);
+  }
+  for (const char16_t* query : {
+           u"$..a",
+           u"$..b",
+           u"$..*",
+           u"$..[0]",
+           u"$..[-1]",
+           u"$..[1:]",
+           u"$..[::-2]",
+           u"$..['a','lang']",
+           u"$..[0, 'a']",
+           u"$..a.b",
+           u"$..a..b",
+           u"$[*]..[0]",
+           u"$..[?@.a]..b",
+           u"$..[?@.a == 1, ?@.b]",
+           u"$..[?@.b, 0]",
+           u"$..[?@[0] == 0]",
+           u"$..[?@[0] == 0, ?@.a]",
+           u"$..[?@.a]['b', 0]",
+           u"$..[?@.a][?@.b]",
+           u"$..[?@.a != 1]",
+           u"$..[?@ > 1000]",
+           u"$..[?@.b > 10 && @.b < 40]",
+           u"$..[?count(@..a) > 0]",  // a filter that needs frames
+           u"$..[?@.a == 1, ?count(@.*) == 2]",
+           u"$..[?@.b == $[0].a]",
+       }) {
+    ExpectSameWithinLimits(*document, query);
   }
 }
 
