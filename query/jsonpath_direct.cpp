@@ -137,33 +137,12 @@ void TDirectPlanner::PlanMiss(TDirectFilter& filter) const {
   }
   if (!names && !indexes) return;
   filter.Needs = names ? TDirectFilter::dnObject : TDirectFilter::dnArray;
-  bool value = false;
   std::uint32_t steps = 0;
-  // Jumps only go forward.
-  for (std::uint32_t pc = 0;;) {
-    const TDirectOp& op = filter.Code[pc++];
-    switch (op.Op) {
-      case TDirectOp::doTest: {
-        const TDirectTest& test = filter.Tests[op.Operand];
-        ++steps;
-        value = test.Kind == TDirectTest::dtCompare && test.Compare == coNotEqual;
-        break;
-      }
-      case TDirectOp::doNot:
-        value = !value;
-        break;
-      case TDirectOp::doJumpIfFalse:
-        if (!value) pc = op.Operand;
-        break;
-      case TDirectOp::doJumpIfTrue:
-        if (value) pc = op.Operand;
-        break;
-      case TDirectOp::doEnd:
-        filter.MissResult = value;
-        filter.MissSteps = steps;
-        return;
-    }
-  }
+  filter.MissResult = RunDirectCode(filter, [&steps](const TDirectTest& test) {
+    ++steps;
+    return test.Kind == TDirectTest::dtCompare && test.Compare == coNotEqual;
+  });
+  filter.MissSteps = steps;
 }
 
 // Whether the filter whose code starts at `code` reads singular queries only.

@@ -924,26 +924,8 @@ void TEvaluator::FilterDirect(TFrame& frame, const TDirectFilter& filter) {
 // of the last test run in one register.
 bool TEvaluator::RunDirect(const TDirectFilter& filter, const json::TJsonDataValue* child) {
   if (filter.Tests.size() == 1) return DirectTest(filter.Tests[0], child) != filter.Negated;
-  bool value = false;
-  for (std::uint32_t pc = 0;;) {
-    const TDirectOp& op = filter.Code[pc++];
-    switch (op.Op) {
-      case TDirectOp::doTest:
-        value = DirectTest(filter.Tests[op.Operand], child);
-        break;
-      case TDirectOp::doNot:
-        value = !value;
-        break;
-      case TDirectOp::doJumpIfFalse:
-        if (!value) pc = op.Operand;
-        break;
-      case TDirectOp::doJumpIfTrue:
-        if (value) pc = op.Operand;
-        break;
-      case TDirectOp::doEnd:
-        return value;
-    }
-  }
+  return RunDirectCode(filter,
+                       [this, child](const TDirectTest& test) { return DirectTest(test, child); });
 }
 
 bool TEvaluator::DirectTest(const TDirectTest& test, const json::TJsonDataValue* child) {

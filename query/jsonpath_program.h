@@ -168,6 +168,31 @@ struct TDirectFilter {
   std::uint32_t MissSteps = 0;
 };
 
+// Runs a direct form's program, `test` giving the result of each test it comes to.
+template <class TTest>
+bool RunDirectCode(const TDirectFilter& filter, const TTest& test) {
+  bool value = false;
+  for (std::uint32_t pc = 0;;) {
+    const TDirectOp& op = filter.Code[pc++];
+    switch (op.Op) {
+      case TDirectOp::doTest:
+        value = test(filter.Tests[op.Operand]);
+        break;
+      case TDirectOp::doNot:
+        value = !value;
+        break;
+      case TDirectOp::doJumpIfFalse:
+        if (!value) pc = op.Operand;
+        break;
+      case TDirectOp::doJumpIfTrue:
+        if (value) pc = op.Operand;
+        break;
+      case TDirectOp::doEnd:
+        return value;
+    }
+  }
+}
+
 struct TProgram {
   std::vector<TQueryPath> Queries;  // [0] the query itself; the others inside filters
   std::vector<TInstruction> Code;
