@@ -7,7 +7,9 @@
 //   expression too large) or EJsonPathBudgetError;
 // - each node's normalized path, compiled as a query, selects exactly that node (or, when
 //   an object holds a name twice, the first member of the name: a node of the same path);
-// - a limit of one node gives the first node.
+// - a limit of one node gives the first node;
+// - the general machine, without the direct forms of filters, gives the same nodes with the
+//   same paths, or the same error, within the same budget.
 #include <cstring>
 #include <memory>
 #include <string>
@@ -64,6 +66,18 @@ bool NamesALoneSurrogate(std::u16string_view path) {
   return false;
 }
 
+// The nodes as one text: each node's cell and the paths of the first 32.
+std::u16string Describe(const TJsonPathNodeList& nodes) {
+  std::u16string text;
+  for (std::size_t i = 0; i < nodes.Count(); ++i) {
+    for (const char c : std::to_string(reinterpret_cast<std::uintptr_t>(&nodes.Value(i)))) {
+      text += static_cast<char16_t>(c);
+    }
+    text += i < 32 ? u" " + nodes.Path(i) + u"\n" : u"\n";
+  }
+  return text;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -96,13 +110,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
 
   TJsonPathNodeList nodes;
+  std::u16string error;
   try {
     nodes = query->Evaluate(*root, {.Steps = kBudget});
-  } catch (const EJsonPathError&) {
-    return 0;
-  } catch (const EJsonPathBudgetError&) {
-    return 0;
+  } catch (const EJsonPathError& e) {
+    error = u"!" + e.Message();
+  } catch (const EJsonPathBudgetError& e) {
+    error = u"!" + e.Message();
   }
+  fuzz::FuzzExpectEqual(
+      "the general machine gives what the direct forms give",
+      error.empty() ? Describe(nodes) : error, fuzz::Outcome([&] {
+        return Describe(query::detail::EvaluateGeneral(*query, *root, {.Steps = kBudget}));
+      }));
+  if (!error.empty()) return 0;
 
   const bool duplicates = HasDuplicateNames(*root);
   for (std::size_t i = 0; i < nodes.Count() && i < 32; ++i) {

@@ -65,6 +65,8 @@ class TJsonBaseObject;
 
 namespace quillmere::query {
 
+class TJsonPathQuery;
+
 namespace detail {
 struct TProgram;
 class TEvaluator;
@@ -179,6 +181,16 @@ class TJsonPathNodeList {
   std::unique_ptr<json::TJsonDataValue> FRootCell;
 };
 
+namespace detail {
+// Evaluate with every filter on the evaluator's general stack machine, none in the direct
+// form of the common shapes: the same nodes, paths and errors, for the tests and the fuzz
+// target that compare the two.
+TJsonPathNodeList EvaluateGeneral(const TJsonPathQuery& Query, const json::TJsonDataValue& Root,
+                                  const TJsonPathLimits& Limits = {});
+TJsonPathNodeList EvaluateGeneral(const TJsonPathQuery& Query, const json::TJsonBaseObject& Root,
+                                  const TJsonPathLimits& Limits = {});
+}  // namespace detail
+
 class TJsonPathQuery {
  public:
   // Compiles a query. Raises EJsonPathError.
@@ -197,7 +209,18 @@ class TJsonPathQuery {
                              const TJsonPathLimits& Limits = {}) const;
 
  private:
+  friend TJsonPathNodeList detail::EvaluateGeneral(const TJsonPathQuery&,
+                                                   const json::TJsonDataValue&,
+                                                   const TJsonPathLimits&);
+  friend TJsonPathNodeList detail::EvaluateGeneral(const TJsonPathQuery&,
+                                                   const json::TJsonBaseObject&,
+                                                   const TJsonPathLimits&);
+
   explicit TJsonPathQuery(std::unique_ptr<detail::TProgram> Program) noexcept;
+  // Evaluate from the cell `Root`, or from `Container` when it is given, with the direct
+  // forms of filters or without them.
+  TJsonPathNodeList Run(const json::TJsonDataValue* Root, const json::TJsonBaseObject* Container,
+                        const TJsonPathLimits& Limits, bool Direct) const;
 
   std::unique_ptr<detail::TProgram> FProgram;
 };

@@ -13,7 +13,11 @@
 //
 // A descendant segment walks below each input node with a stack of open containers,
 // visiting every node once, in document order, parents before children. Only non-empty
-// containers become targets of the selectors, since nothing selects from anything else.
+// containers become targets of the selectors, since nothing selects from anything else. A
+// segment whose selectors push no frame (TSegment::Frameless) runs over all its targets in
+// one loop, and looks only at containers of a kind its selectors take from; a small leaf
+// (no container with children in it) that nothing can be selected from opens no level of
+// the walk at all: one pass over its children, and the steps its look would have cost.
 //
 // Locations: the top-level query records, for each node it selects or passes through, a
 // link (container, position, parent link); Path writes a normalized path from the links
@@ -154,13 +158,19 @@ bool NonEmptyContainer(const json::TJsonDataValue& cell, TContainerRef& ref) noe
   return false;
 }
 
+bool NonEmptyContainer(const json::TJsonDataValue& cell) noexcept {
+  TContainerRef ref;
+  return cell.FTyp >= json::jdtArray && NonEmptyContainer(cell, ref);
+}
+
 // The position of the first member named `name`, or -1.
 std::int32_t FindMember(const TContainerRef& object, std::u16string_view name) noexcept {
   const auto* container = static_cast<const json::TJsonObject*>(object.Container);
   for (std::int32_t i = 0; i < object.Count; ++i) {
     const std::u16string_view member = container->NameView(i);
     if (member.size() == name.size() &&
-        (name.empty() || std::memcmp(member.data(), name.data(), name.size() * 2) == 0)) {
+        (name.empty() ||
+         (member[0] == name[0] && std::memcmp(member.data(), name.data(), name.size() * 2) == 0))) {
       return i;
     }
   }
@@ -304,12 +314,129 @@ TOperand Length(const TOperand& operand) {
   }
 }
 
+// Whether `cell` holds a container of kind `kind` (jdtArray or jdtObject) with children.
+bool NonEmpty(const json::TJsonDataValue& cell, json::TJsonDataType kind) noexcept {
+  if (cell.FTyp != kind) return false;
+  const json::TJsonBaseObject* container;
+  if (kind == json::jdtObject) {
+    container = cell.ObjectValue();
+  } else {
+    container = cell.ArrayValue();
+  }
+  return container != nullptr && container->Count() != 0;
+}
+
+// Whether two values in the order `order` stand in the relation `op`.
+bool Holds(TOrder order, TCompareOp op) noexcept {
+  switch (op) {
+    case coEqual:
+      return order == orEqual;
+    case coNotEqual:
+      return order != orEqual;
+    case coLess:
+      return order == orLess;
+    case coLessEqual:
+      return order == orLess || order == orEqual;
+    case coGreater:
+      return order == orGreater;
+    case coGreaterEqual:
+      return order == orGreater || order == orEqual;
+  }
+  return false;
+}
+
+TNumber NumberOf(const json::TJsonDataValue& cell) noexcept {
+  TNumber number;
+  switch (cell.FTyp) {
+    case json::jdtInt:
+      number.Int = cell.IntValue();
+      break;
+    case json::jdtLong:
+      number.Int = cell.LongValue();
+      break;
+    case json::jdtULong:
+      number.Kind = TNumber::nkUInt;
+      number.UInt = cell.ULongValue();
+      break;
+    default:  // jdtFloat
+      number.Kind = TNumber::nkDouble;
+      number.Double = cell.FloatValue();
+      break;
+  }
+  return number;
+}
+
+TNumber NumberOf(const TLiteral& literal) noexcept {
+  TNumber number;
+  switch (literal.Kind) {
+    case TLiteral::lkInt:
+      number.Int = literal.Int;
+      break;
+    case TLiteral::lkUInt:
+      number.Kind = TNumber::nkUInt;
+      number.UInt = literal.UInt;
+      break;
+    default:  // lkDouble
+      number.Kind = TNumber::nkDouble;
+      number.Double = literal.Double;
+      break;
+  }
+  return number;
+}
+
+// `cell` op `literal`, as Compare has it. Numbers against numbers and strings against
+// strings are compared here; every other pair the general way.
+bool CompareWithLiteral(const json::TJsonDataValue& cell, const TLiteral& literal, TCompareOp op) {
+  const bool number_literal = literal.Kind == TLiteral::lkInt || literal.Kind == TLiteral::lkUInt ||
+                              literal.Kind == TLiteral::lkDouble;
+  switch (cell.FTyp) {
+    case json::jdtInt:
+    case json::jdtLong:
+      if (literal.Kind == TLiteral::lkInt) {
+        const std::int64_t value = cell.FTyp == json::jdtInt ? cell.IntValue() : cell.LongValue();
+        return Holds(value < literal.Int ? orLess : value > literal.Int ? orGreater : orEqual, op);
+      }
+      [[fallthrough]];
+    case json::jdtULong:
+    case json::jdtFloat:
+      if (number_literal) return Holds(CompareNumbers(NumberOf(cell), NumberOf(literal)), op);
+      break;
+    case json::jdtString:
+      if (literal.Kind == TLiteral::lkString) {
+        const std::u16string_view text = cell.StringView();
+        switch (op) {
+          case coEqual:
+            return text == literal.String;
+          case coNotEqual:
+            return text != literal.String;
+          case coLess:
+            return StringLess(text, literal.String);
+          case coLessEqual:
+            return StringLess(text, literal.String) || text == literal.String;
+          case coGreater:
+            return StringLess(literal.String, text);
+          case coGreaterEqual:
+            return StringLess(literal.String, text) || text == literal.String;
+        }
+      }
+      break;
+    default:
+      break;
+  }
+  TOperand right;
+  right.Kind = TOperand::okLiteral;
+  right.Literal = &literal;
+  return Compare(TOperand::OfCell(&cell), right, op);
+}
+
 }  // namespace
 
 class TEvaluator {
  public:
-  TEvaluator(const TProgram& program, const json::TJsonDataValue& root, TJsonPathNodeList& out)
-      : FProgram(program), FRoot(&root), FOut(out) {}
+  // `direct`: filters that have a direct form run in it.
+  TEvaluator(const TProgram& program, const json::TJsonDataValue& root, TJsonPathNodeList& out,
+             bool direct)
+      : FProgram(program), FRoot(&root), FOut(out), FDirect(direct) {}
 
   void Run(const TJsonPathLimits& limits);
 
@@ -370,34 +497,10 @@ class TEvaluator {
   void StepFilter();
   std::optional<bool> RunFilter(std::uint32_t& pc, const json::TJsonDataValue* current,
                                 std::size_t base);
-  // Whether the filter whose code starts at `code` needs no query frame: it reads singular
-  // queries only, which resolve in place. Such a filter runs over all the children of a
-  // target in one loop. Found once per filter and evaluation.
-  bool IsFrameless(std::uint32_t code) {
-    std::int8_t& known = FFrameless[code];
-    if (known < 0) known = Frameless(code) ? 1 : 0;
-    return known == 1;
-  }
-  bool Frameless(std::uint32_t code) const {
-    for (std::uint32_t pc = code;; ++pc) {
-      const TInstruction& instruction = FProgram.Code[pc];
-      switch (instruction.Op) {
-        case opSingular:
-        case opQueryExists:
-        case opQueryCount:
-        case opQueryValue:
-          if (!FProgram.Queries[instruction.Operand].Singular) return false;
-          break;
-        case opEnd:
-          return true;
-        default:
-          break;
-      }
-    }
-  }
   void CompleteQuery();
 
-  bool NextTarget(TFrame& frame);
+  bool NextTarget(TFrame& frame, const TSegment& segment);
+  bool ApplySelectors(TFrame& frame, const std::vector<TSelector>& selectors);
   void ApplySelector(TFrame& frame, const TSelector& selector);
   void Select(TFrame& frame, std::int32_t position);
   void Deliver(TFrame& frame, TNodeRef node);
@@ -412,6 +515,12 @@ class TEvaluator {
 
   bool RegexFunction(const TOperand& text, const TOperand& pattern,
                      const TInstruction& instruction);
+  bool RunPattern(const TIRegexp& regexp, std::u16string_view text,
+                  const TInstruction& instruction);
+
+  void FilterDirect(TFrame& frame, const TDirectFilter& filter);
+  bool RunDirect(const TDirectFilter& filter, const json::TJsonDataValue* child);
+  bool DirectTest(const TDirectTest& test, const json::TJsonDataValue* child);
   // A query from $ gives the same in every filter test: it runs once per evaluation.
   void Remember(std::uint32_t index, const TOperand& result) {
     FAbsolute[index] = result;
@@ -419,17 +528,27 @@ class TEvaluator {
   }
   void Spend(std::uint64_t steps) {
     FSteps += steps;
-    if (FSteps > FBudget) throw EJsonPathBudgetError(FBudget);
-    if (FSteps >= FNextProgress) ReportProgress();
+    if (FSteps >= FCheckAt) [[unlikely]]
+      CheckSteps();
   }
-  void ReportProgress() {
-    FNextProgress = FSteps + TJsonPathLimits::kProgressSteps;
-    if (FProgress) FProgress(FSteps);
+  // Past the budget, or a progress report due.
+  void CheckSteps() {
+    if (FSteps > FBudget) throw EJsonPathBudgetError(FBudget);
+    if (FSteps >= FNextProgress) {
+      FNextProgress = FSteps + TJsonPathLimits::kProgressSteps;
+      if (FProgress) FProgress(FSteps);
+    }
+    SetCheckAt();
+  }
+  void SetCheckAt() noexcept {
+    constexpr std::uint64_t kNever = std::numeric_limits<std::uint64_t>::max();
+    FCheckAt = std::min(FBudget == kNever ? kNever : FBudget + 1, FNextProgress);
   }
 
   const TProgram& FProgram;
   const json::TJsonDataValue* FRoot;
   TJsonPathNodeList& FOut;
+  const bool FDirect;
   std::vector<TFrame> FFrames;
   std::size_t FDepth = 0;
   std::vector<TOperand> FOperands;
@@ -442,10 +561,11 @@ class TEvaluator {
   std::uint64_t FBudget = 0;
   // No report is due without a progress callback.
   std::uint64_t FNextProgress = std::numeric_limits<std::uint64_t>::max();
+  // The least step count at which CheckSteps has something to do.
+  std::uint64_t FCheckAt = 0;
   std::function<void(std::uint64_t)> FProgress;
   std::vector<TOperand> FAbsolute;
   std::vector<bool> FAbsoluteKnown;
-  std::vector<std::int8_t> FFrameless;  // per instruction: -1 not yet known, else IsFrameless
 };
 
 void TEvaluator::Run(const TJsonPathLimits& limits) {
@@ -455,10 +575,10 @@ void TEvaluator::Run(const TJsonPathLimits& limits) {
     FProgress = limits.Progress;
     FNextProgress = TJsonPathLimits::kProgressSteps;
   }
+  SetCheckAt();
   if (limits.Nodes == 0) return;
   FAbsolute.assign(FProgram.Queries.size(), TOperand());
   FAbsoluteKnown.assign(FProgram.Queries.size(), false);
-  FFrameless.assign(FProgram.Code.size(), -1);
   PushQuery(0, FRoot, opEnd, limits.Nodes);
   while (FDepth > 0) {
     if (FFrames[FDepth - 1].Kind == fkQuery) {
@@ -481,6 +601,8 @@ void TEvaluator::PushQuery(std::uint32_t index, const json::TJsonDataValue* star
   frame.InputPos = 0;
   frame.Walk.clear();
   frame.HasTarget = false;
+  frame.Selector = 0;
+  frame.Child = 0;
   frame.FilterDone = false;
   frame.Reduce = reduce;
   frame.Limit = limit;
@@ -513,88 +635,114 @@ void TEvaluator::StepQuery() {
   }
   for (;;) {
     if (frame.Stop) return CompleteQuery();
-    if (frame.HasTarget) {
-      const std::vector<TSelector>& selectors = segments[frame.Segment].Selectors;
-      while (frame.Selector < selectors.size()) {
-        const TSelector& selector = selectors[frame.Selector];
-        if (selector.Kind == skFilter && IsFrameless(selector.Filter)) {
-          // Every child in this loop: no frame is pushed, so `frame` stays where it is.
-          for (; frame.Child < frame.Target.Count && !frame.Stop; ++frame.Child) {
-            Spend(1);
-            std::uint32_t pc = selector.Filter;
-            if (RunFilter(pc, frame.Target.Items + frame.Child, FOperands.size()).value()) {
-              Select(frame, frame.Child);
-            }
-          }
-          if (frame.Stop) return CompleteQuery();
-          frame.Child = 0;
-        } else if (selector.Kind == skFilter) {
-          if (frame.Child < frame.Target.Count) {
-            // `frame` may move with the frames: nothing touches it after this.
-            return PushFilter(selector.Filter, frame.Target.Items + frame.Child);
-          }
-          frame.Child = 0;
-        } else {
+    const TSegment& segment = segments[frame.Segment];
+    if (segment.Frameless) {
+      // Every target in this loop: no frame is pushed, so `frame` stays where it is.
+      while (NextTarget(frame, segment)) {
+        if (!(frame.Target.IsObject ? segment.FromObjects : segment.FromArrays)) continue;
+        for (const TSelector& selector : segment.Selectors) {
           ApplySelector(frame, selector);
           if (frame.Stop) return CompleteQuery();
         }
-        ++frame.Selector;
       }
-      frame.HasTarget = false;
+    } else {
+      if (frame.HasTarget) {
+        if (!ApplySelectors(frame, segment.Selectors)) return;
+        if (frame.Stop) return CompleteQuery();
+        frame.HasTarget = false;
+      }
+      if (NextTarget(frame, segment)) {
+        frame.HasTarget = true;
+        frame.Selector = 0;
+        frame.Child = 0;
+        continue;
+      }
     }
-    if (!NextTarget(frame)) {
-      if (frame.Segment + 1 == segments.size()) return CompleteQuery();
-      std::swap(frame.Input, frame.Output);
-      frame.Output.clear();
-      frame.InputPos = 0;
-      frame.Walk.clear();
-      ++frame.Segment;
-      continue;
-    }
-    frame.HasTarget = true;
-    frame.Selector = 0;
-    frame.Child = 0;
+    if (frame.Segment + 1 == segments.size()) return CompleteQuery();
+    std::swap(frame.Input, frame.Output);
+    frame.Output.clear();
+    frame.InputPos = 0;
+    frame.Walk.clear();
+    ++frame.Segment;
   }
 }
 
-// The next container the current segment's selectors apply to.
-bool TEvaluator::NextTarget(TFrame& frame) {
-  if (!frame.Query->Segments[frame.Segment].Descendant) {
-    while (frame.InputPos < frame.Input.size()) {
-      const TNodeRef node = frame.Input[frame.InputPos++];
-      if (NonEmptyContainer(*node.Cell, frame.Target)) {
-        frame.TargetLink = node.Link;
-        Spend(1);
-        return true;
+// Applies the selectors to the current target from frame.Selector (and, in a filter,
+// frame.Child) on: true when done, false once a filter has pushed a frame for a child
+// (`frame` may move with the frames then, and nothing here touches it after the push).
+bool TEvaluator::ApplySelectors(TFrame& frame, const std::vector<TSelector>& selectors) {
+  for (; frame.Selector < selectors.size(); ++frame.Selector) {
+    const TSelector& selector = selectors[frame.Selector];
+    if (selector.Kind == skFilter && !selector.Frameless) {
+      if (frame.Child < frame.Target.Count) {
+        PushFilter(selector.Filter, frame.Target.Items + frame.Child);
+        return false;
       }
+      frame.Child = 0;
+    } else {
+      ApplySelector(frame, selector);
+      if (frame.Stop) return true;
     }
-    return false;
   }
-  // The descendant segment: the input node, then its descendants, parents first.
-  for (;;) {
-    if (frame.Walk.empty()) {
-      if (frame.InputPos == frame.Input.size()) return false;
-      const TNodeRef node = frame.Input[frame.InputPos++];
-      TContainerRef ref;
-      if (!NonEmptyContainer(*node.Cell, ref)) continue;
-      frame.Walk.push_back({ref, 0, node.Link});
-      frame.Target = ref;
-      Spend(1);
-      return true;
-    }
-    TWalkLevel& level = frame.Walk.back();
-    while (level.Next < level.Ref.Count) {
-      const std::int32_t position = level.Next++;
-      TContainerRef ref;
-      if (NonEmptyContainer(level.Ref.Items[position], ref)) {
-        frame.Walk.push_back({ref, 0, kNone});
+  return true;
+}
+
+// The next container the current segment's selectors apply to: the next input node that is
+// one; for a descendant segment, each such input node and then the containers below it,
+// parents first, in document order. A leaf the selectors cannot select from (a container
+// without containers with children in it: LeafArrays, LeafObjects) of at most kLeafScan
+// children is passed over at the cost its look would have had.
+[[gnu::always_inline]] inline bool TEvaluator::NextTarget(TFrame& frame, const TSegment& segment) {
+  static_assert(json::jdtArray > json::jdtBool && json::jdtObject > json::jdtArray,
+                "containers are the last kinds");
+  constexpr std::int32_t kLeafScan = 1024;
+  std::vector<TWalkLevel>& walk = frame.Walk;
+  if (segment.Descendant) {
+    // Without the direct forms, only a segment without filters passes leaves over.
+    const bool leaf_arrays = FDirect ? segment.LeafArrays : segment.FromArrays;
+    const bool leaf_objects = FDirect ? segment.LeafObjects : segment.FromObjects;
+    const std::uint64_t leaf_steps = FDirect ? segment.LeafSteps : 0;
+    while (!walk.empty()) {
+      TWalkLevel& level = walk.back();
+      const json::TJsonDataValue* items = level.Ref.Items;
+      const std::int32_t count = level.Ref.Count;
+      for (std::int32_t position = level.Next; position < count; ++position) {
+        // One comparison passes over every scalar.
+        if (items[position].FTyp < json::jdtArray) continue;
+        TContainerRef ref;
+        if (!NonEmptyContainer(items[position], ref)) continue;
+        // Where the walk goes on below the new level: its first child with children.
+        std::int32_t next = 0;
+        if (!(ref.IsObject ? leaf_objects : leaf_arrays) && ref.Count <= kLeafScan) {
+          while (next < ref.Count && !NonEmptyContainer(ref.Items[next])) ++next;
+          if (next == ref.Count) {
+            Spend(1 + leaf_steps * static_cast<std::uint64_t>(ref.Count));
+            continue;
+          }
+        }
+        level.Next = position + 1;
+        walk.push_back({ref, next, kNone});  // `level` goes with the vector's growth
         frame.Target = ref;
         Spend(1);
         return true;
       }
+      walk.pop_back();
     }
-    frame.Walk.pop_back();
   }
+  while (frame.InputPos < frame.Input.size()) {
+    const TNodeRef node = frame.Input[frame.InputPos++];
+    TContainerRef ref;
+    if (!NonEmptyContainer(*node.Cell, ref)) continue;
+    if (segment.Descendant) {
+      walk.push_back({ref, 0, node.Link});
+    } else {
+      frame.TargetLink = node.Link;
+    }
+    frame.Target = ref;
+    Spend(1);
+    return true;
+  }
+  return false;
 }
 
 // The link of the current target: a descendant walk makes the links of its open levels now.
@@ -679,7 +827,20 @@ void TEvaluator::ApplySelector(TFrame& frame, const TSelector& selector) {
       return;
     }
     case skFilter:
-      return;  // run by StepQuery, a child at a time
+      if (FDirect && selector.Direct != kNone) {
+        FilterDirect(frame, FProgram.DirectFilters[selector.Direct]);
+      } else {
+        // Frameless: every child in this loop.
+        for (; frame.Child < target.Count && !frame.Stop; ++frame.Child) {
+          Spend(1);
+          std::uint32_t pc = selector.Filter;
+          if (RunFilter(pc, target.Items + frame.Child, FOperands.size()).value()) {
+            Select(frame, frame.Child);
+          }
+        }
+      }
+      frame.Child = 0;
+      return;
   }
 }
 
@@ -710,13 +871,91 @@ bool TEvaluator::RegexFunction(const TOperand& text, const TOperand& pattern,
     }
     regexp = &FPattern;
   }
-  if (regexp->Status() == TIRegexp::TStatus::TooLarge) {
+  return RunPattern(*regexp, subject.String, instruction);
+}
+
+// match() or search() (`instruction`) of `text` with a pattern that is known.
+bool TEvaluator::RunPattern(const TIRegexp& regexp, std::u16string_view text,
+                            const TInstruction& instruction) {
+  if (regexp.Status() == TIRegexp::TStatus::TooLarge) {
     throw EJsonPathError(u"Regular expression too large", instruction.Offset);
   }
   // Every state of the automaton at most once per character.
-  Spend((subject.String.size() + 1) * regexp->StateCount() / 64);
-  return instruction.Op == opMatch ? regexp->Matches(subject.String, FScratch)
-                                   : regexp->Finds(subject.String, FScratch);
+  Spend((text.size() + 1) * regexp.StateCount() / 64);
+  return instruction.Op == opMatch ? regexp.Matches(text, FScratch) : regexp.Finds(text, FScratch);
+}
+
+// Tests the target's children from frame.Child on with the filter's direct form, selecting
+// those it holds for. A child the filter's first steps cannot enter costs a test of its
+// kind; such children go by in runs of at most kRun, whose steps are spent together.
+void TEvaluator::FilterDirect(TFrame& frame, const TDirectFilter& filter) {
+  constexpr std::int32_t kRun = 1024;
+  const json::TJsonDataValue* items = frame.Target.Items;
+  const std::int32_t count = frame.Target.Count;
+  const bool shortcut = filter.Needs != TDirectFilter::dnAnything;
+  const json::TJsonDataType entered =
+      filter.Needs == TDirectFilter::dnObject ? json::jdtObject : json::jdtArray;
+  const std::uint64_t miss_steps = 1 + std::uint64_t{filter.MissSteps};
+  std::int32_t child = frame.Child;
+  while (child < count && !frame.Stop) {
+    if (shortcut) {
+      const std::int32_t first = child;
+      const std::int32_t end = count - child > kRun ? child + kRun : count;
+      while (child < end && !NonEmpty(items[child], entered)) ++child;
+      if (child != first) {
+        if (!filter.MissResult) {
+          Spend(static_cast<std::uint64_t>(child - first) * miss_steps);
+          continue;
+        }
+        for (std::int32_t missed = first; missed < child && !frame.Stop; ++missed) {
+          Spend(miss_steps);
+          Select(frame, missed);
+        }
+        continue;
+      }
+    }
+    Spend(1);
+    if (RunDirect(filter, items + child)) Select(frame, child);
+    ++child;
+  }
+}
+
+// The filter's direct form for one child: the tests and jumps of its code, with the result
+// of the last test run in one register.
+bool TEvaluator::RunDirect(const TDirectFilter& filter, const json::TJsonDataValue* child) {
+  if (filter.Tests.size() == 1) return DirectTest(filter.Tests[0], child) != filter.Negated;
+  return RunDirectCode(filter,
+                       [this, child](const TDirectTest& test) { return DirectTest(test, child); });
+}
+
+bool TEvaluator::DirectTest(const TDirectTest& test, const json::TJsonDataValue* child) {
+  // The steps of the query's segments, spent at once.
+  std::uint64_t steps = 0;
+  const json::TJsonDataValue* cell = ResolveSingular(
+      FProgram.Queries[test.Query], child, [&steps](std::uint64_t more) { steps += more; });
+  Spend(steps);
+  switch (test.Kind) {
+    case TDirectTest::dtExists:
+      return cell != nullptr;
+    case TDirectTest::dtCompare:
+      // Nothing equals no literal and is in no order with one.
+      if (cell == nullptr) return test.Compare == coNotEqual;
+      return CompareWithLiteral(*cell, FProgram.Literals[test.Literal], test.Compare);
+    case TDirectTest::dtMatch:
+    case TDirectTest::dtSearch: {
+      if (cell == nullptr) return false;
+      const TInstruction& instruction = FProgram.Code[test.Instruction];
+      if (cell->FTyp == json::jdtString) {
+        return RunPattern(FProgram.Patterns[instruction.Operand], cell->StringView(), instruction);
+      }
+      // Any other kind: a date-time is text too, the general way.
+      TOperand pattern;
+      pattern.Kind = TOperand::okLiteral;
+      pattern.Literal = &FProgram.Literals[FProgram.Code[test.Instruction - 1].Operand];
+      return RegexFunction(TOperand::OfCell(cell), pattern, instruction);
+    }
+  }
+  return false;
 }
 
 // Runs the filter frame on top until it needs a query's nodelist (having pushed the query
@@ -888,26 +1127,45 @@ TJsonPathQuery TJsonPathQuery::ParseUtf8(std::string_view Query) {
 
 TJsonPathNodeList TJsonPathQuery::Evaluate(const json::TJsonDataValue& Root,
                                            const TJsonPathLimits& Limits) const {
-  TJsonPathNodeList list;
-  detail::TEvaluator(*FProgram, Root, list).Run(Limits);
-  return list;
+  return Run(&Root, nullptr, Limits, true);
 }
 
 TJsonPathNodeList TJsonPathQuery::Evaluate(const json::TJsonBaseObject& Root,
                                            const TJsonPathLimits& Limits) const {
+  return Run(nullptr, &Root, Limits, true);
+}
+
+TJsonPathNodeList TJsonPathQuery::Run(const json::TJsonDataValue* Root,
+                                      const json::TJsonBaseObject* Container,
+                                      const TJsonPathLimits& Limits, bool Direct) const {
   TJsonPathNodeList list;
-  // A cell that names the container without owning it: cells release nothing by themselves.
-  list.FRootCell = std::make_unique<json::TJsonDataValue>();
-  list.FRootCell->Reset();
-  if (Root.ContainerKind() == json::jdtArray) {
-    list.FRootCell->InitArray(
-        const_cast<json::TJsonArray*>(static_cast<const json::TJsonArray*>(&Root)));
-  } else {
-    list.FRootCell->InitObject(
-        const_cast<json::TJsonObject*>(static_cast<const json::TJsonObject*>(&Root)));
+  if (Container != nullptr) {
+    // A cell that names the container without owning it: cells release nothing by themselves.
+    list.FRootCell = std::make_unique<json::TJsonDataValue>();
+    list.FRootCell->Reset();
+    if (Container->ContainerKind() == json::jdtArray) {
+      list.FRootCell->InitArray(
+          const_cast<json::TJsonArray*>(static_cast<const json::TJsonArray*>(Container)));
+    } else {
+      list.FRootCell->InitObject(
+          const_cast<json::TJsonObject*>(static_cast<const json::TJsonObject*>(Container)));
+    }
+    Root = list.FRootCell.get();
   }
-  detail::TEvaluator(*FProgram, *list.FRootCell, list).Run(Limits);
+  detail::TEvaluator(*FProgram, *Root, list, Direct).Run(Limits);
   return list;
+}
+
+TJsonPathNodeList detail::EvaluateGeneral(const TJsonPathQuery& Query,
+                                          const json::TJsonDataValue& Root,
+                                          const TJsonPathLimits& Limits) {
+  return Query.Run(&Root, nullptr, Limits, false);
+}
+
+TJsonPathNodeList detail::EvaluateGeneral(const TJsonPathQuery& Query,
+                                          const json::TJsonBaseObject& Root,
+                                          const TJsonPathLimits& Limits) {
+  return Query.Run(nullptr, &Root, Limits, false);
 }
 
 }  // namespace quillmere::query

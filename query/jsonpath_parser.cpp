@@ -968,7 +968,9 @@ std::uint32_t TParser::Emit(std::uint32_t root) {
 }  // namespace
 
 TProgram CompileQuery(const std::u32string& query) {
-  return TParser(query).Run();
+  TProgram program = TParser(query).Run();
+  PlanSegments(program);
+  return program;
 }
 
 }  // namespace quillmere::query::detail

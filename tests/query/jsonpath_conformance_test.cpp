@@ -1,7 +1,7 @@
 // The JSONPath Compliance Test Suite (tests/data/jsonpath/cts.json), every case: an invalid
 // selector is rejected; a valid one gives the expected nodelist (or one of the acceptable
-// ones) with the expected normalized paths. The suite's own JSON, documents and results
-// alike, is read by the document model.
+// ones) with the expected normalized paths, and the same nodes without the direct forms of
+// filters. The suite's own JSON, documents and results alike, is read by the document model.
 #include <gtest/gtest.h>
 
 #include <cctype>
@@ -105,6 +105,13 @@ TEST_P(JsonPathConformance, Case) {
     paths.push_back(nodes.Path(i));
   }
   const std::string got = Describe(values, paths);
+  // Without the direct forms of filters, the general machine selects the same nodes.
+  const TJsonPathNodeList general = detail::EvaluateGeneral(query, *Member(test, u"document"));
+  ASSERT_EQ(general.Count(), nodes.Count());
+  for (std::size_t i = 0; i < nodes.Count(); ++i) {
+    EXPECT_EQ(&general.Value(i), &nodes.Value(i));
+    EXPECT_EQ(general.Path(i), paths[i]);
+  }
   if (const TJsonDataValue* result = Member(test, u"result")) {
     const std::string expected =
         Describe(Texts(*result->ArrayValue(), true),

@@ -235,6 +235,32 @@ TEST(JsonPathEvaluatorTest, ProgressReportsAndStops) {
   EXPECT_EQ(TJsonPathQuery::Parse(u"$[0]").Evaluate(document, limits).Count(), 1u);
 }
 
+// A walk that passes over leaves (here 100,000 pairs of numbers), which nothing in them can
+// be selected from, still counts their steps: progress is reported and a cancellation stops
+// it.
+TEST(JsonPathEvaluatorTest, ProgressReachesWalksPastLeaves) {
+  TJsonArray document;
+  for (int i = 0; i < 100000; ++i) {
+    TJsonArray* pair = document.AddArray();
+    pair->Add(i);
+    pair->Add(i);
+  }
+  for (const char16_t* text : {u"$..a", u"$..[?@.a]", u"$..[?@.a == 1 || @.b]"}) {
+    const TJsonPathQuery query = TJsonPathQuery::Parse(text);
+    std::vector<std::uint64_t> reports;
+    TJsonPathLimits limits;
+    limits.Progress = [&reports](std::uint64_t steps) { reports.push_back(steps); };
+    EXPECT_EQ(query.Evaluate(document, limits).Count(), 0u);
+    ASSERT_FALSE(reports.empty()) << utf::Utf16ToUtf8(text);
+    for (std::size_t i = 0; i < reports.size(); ++i) {
+      EXPECT_GE(reports[i], (i + 1) * TJsonPathLimits::kProgressSteps);
+    }
+    struct TStop {};
+    limits.Progress = [](std::uint64_t) { throw TStop(); };
+    EXPECT_THROW(query.Evaluate(document, limits), TStop);
+  }
+}
+
 // The descendant segment visits nodes in document order, each before its descendants.
 TEST(JsonPathEvaluatorTest, DescendantsComeInDocumentOrder) {
   const auto document = Document(u"[[[1]], [2], {\"k\": [3]}]");
