@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QString>
+#include <thread>
 
 #include "app/core/path_query.h"
 #include "app/core/qt_text.h"
@@ -42,6 +43,24 @@ TEST(WorkControl, StepRecordsProgressAndRaisesOnceCancelled) {
   EXPECT_THROW(control.Step(41), ECancelled);
   EXPECT_EQ(control.Percentage(), 41);
   EXPECT_THROW(control.CheckCancelled(), ECancelled);
+}
+
+// The watcher reads the progress and cancels from its own thread while the worker steps.
+TEST(WorkControl, CancelFromTheWatchingThreadStopsTheWorker) {
+  TWorkControl control;
+  bool stopped = false;
+  std::thread worker([&] {
+    try {
+      for (int step = 0;; ++step) control.Step(step % 100 + 1);
+    } catch (const ECancelled&) {
+      stopped = true;
+    }
+  });
+  while (control.Percentage() == 0) std::this_thread::yield();
+  control.Cancel();
+  worker.join();
+  EXPECT_TRUE(stopped);
+  EXPECT_TRUE(control.IsCancelled());
 }
 
 TEST(WorkControl, FeedsTheParserProgressAndStopsIt) {
