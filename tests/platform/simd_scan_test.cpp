@@ -11,6 +11,7 @@
 namespace quillmere::simd {
 namespace {
 
+#if QUILLMERE_SSE2
 // A routine run over one buffer, its result as numbers (positions found, units written).
 template <class Unit>
 using TRun = std::function<std::vector<std::size_t>(const Unit* p, const Unit* end)>;
@@ -98,9 +99,6 @@ std::vector<std::size_t> Written(std::size_t n, Write write) {
 }
 
 TEST(SimdScan, Utf16TwinsGiveTheSameResults) {
-#if !QUILLMERE_SSE2
-  GTEST_SKIP() << "built without SIMD: only the scalar versions exist";
-#else
   using U = char16_t;
   const std::vector<TTwins<U>> routines = {
       {"FindFirstOf string stops",
@@ -172,13 +170,9 @@ TEST(SimdScan, Utf16TwinsGiveTheSameResults) {
               Written(n, [&](U* out) { sse2::CopyPadded(out, source.data(), n); }))
         << n;
   }
-#endif
 }
 
 TEST(SimdScan, Utf8TwinsGiveTheSameResults) {
-#if !QUILLMERE_SSE2
-  GTEST_SKIP() << "built without SIMD: only the scalar versions exist";
-#else
   using U = unsigned char;
   const std::vector<TTwins<U>> routines = {
       {"FindFirstOf string stops",
@@ -213,8 +207,12 @@ TEST(SimdScan, Utf8TwinsGiveTheSameResults) {
   };
   ExpectTwinsAgree(routines, Buffers(kUtf8Probes, U{'a'}));
   ExpectTwinsAgree(routines, Buffers(kUtf8Probes, U{' '}));
-#endif
 }
+#else
+TEST(SimdScan, TwinsGiveTheSameResults) {
+  GTEST_SKIP() << "built without SIMD: only the scalar versions exist";
+}
+#endif
 
 // The build's own versions against results known by hand, so that twins that agree are
 // also right.
