@@ -173,8 +173,11 @@ void TJsonTextWriter::WriteEscapedRun(std::u16string_view text) {
   const char16_t* const end = p + text.size();
   while (p != end) {
     const char16_t* run = p;
-    // Below 32, the backslash, the quote and the three special ones may need an escape.
-    p = simd::FindBelowOrAnyOf(p, end, 32, FQuoteChar, u'\\', 0x0085, 0x2028, 0x2029);
+    // Below 32, the backslash, the quote and the three special ones may need an escape: a
+    // run of a vector or more is searched a vector at a time, a shorter one by the table.
+    if (end - p >= 8) {
+      p = simd::FindBelowOrAnyOf(p, end, 32, FQuoteChar, u'\\', 0x0085, 0x2028, 0x2029);
+    }
     while (p != end && (*p < 128 ? !FCharEscapeFlags[*p] : !IsSpecialEscape(*p))) ++p;
     if (p != run) PutText(std::u16string_view(run, static_cast<std::size_t>(p - run)));
     if (p == end) break;

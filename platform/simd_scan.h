@@ -58,8 +58,13 @@ inline const Unit* FindFirstOf(const Unit* p, const Unit* end, Units... units) n
   while (static_cast<std::size_t>(end - p) >= kLanes) {
     std::uint64_t word;
     std::memcpy(&word, p, 8);
-    if ((detail::ZeroLanes<Unit>(word ^ detail::Broadcast<Unit>(static_cast<Unit>(units))) | ...) !=
-        0) {
+    const std::uint64_t marks =
+        (detail::ZeroLanes<Unit>(word ^ detail::Broadcast<Unit>(static_cast<Unit>(units))) | ...);
+    if (marks != 0) {
+      // The lowest mark is exact; on a big-endian host it is the last unit of the word.
+      if constexpr (std::endian::native == std::endian::little) {
+        return p + std::countr_zero(marks) / (8 * sizeof(Unit));
+      }
       break;
     }
     p += kLanes;
@@ -170,55 +175,59 @@ inline __m128i Load(const void* p) noexcept {
   return _mm_loadu_si128(static_cast<const __m128i*>(p));
 }
 
-template <class Unit, class... Units>
-inline const Unit* FindFirstOf(const Unit* p, const Unit* end, Units... units) noexcept {
+// The first unit of [p, end), at least one vector long, whose lanes `hits` marks in its
+// byte mask, or `end`. The units short of a whole vector at the end are tested by the
+// vector that ends at `end`, less the lanes already tested.
+template <class Unit, class Hits>
+inline const Unit* FindInVectors(const Unit* p, const Unit* end, Hits hits) noexcept {
   constexpr std::size_t kLanes = 16 / sizeof(Unit);
   while (static_cast<std::size_t>(end - p) >= kLanes) {
-    const unsigned mask = Mask(EqualAny<Unit>(Load(p), units...));
+    const unsigned mask = hits(Load(p));
     if (mask != 0) return p + std::countr_zero(mask) / sizeof(Unit);
     p += kLanes;
   }
-  return scalar::FindFirstOf(p, end, units...);
+  if (p == end) return end;
+  const Unit* const last = end - kLanes;
+  const unsigned mask = hits(Load(last)) & (0xFFFFu << ((p - last) * sizeof(Unit)));
+  return mask != 0 ? last + std::countr_zero(mask) / sizeof(Unit) : end;
+}
+
+template <class Unit, class... Units>
+inline const Unit* FindFirstOf(const Unit* p, const Unit* end, Units... units) noexcept {
+  if (static_cast<std::size_t>(end - p) < 16 / sizeof(Unit)) {
+    return scalar::FindFirstOf(p, end, units...);
+  }
+  return FindInVectors(p, end, [=](__m128i w) { return Mask(EqualAny<Unit>(w, units...)); });
 }
 
 template <class Unit>
 inline const Unit* SkipWhileEqual(const Unit* p, const Unit* end, Unit unit) noexcept {
-  constexpr std::size_t kLanes = 16 / sizeof(Unit);
-  const __m128i all = Splat(unit);
-  while (static_cast<std::size_t>(end - p) >= kLanes) {
-    const unsigned other = Mask(Equal(Load(p), all, Unit{})) ^ 0xFFFFu;
-    if (other != 0) return p + std::countr_zero(other) / sizeof(Unit);
-    p += kLanes;
+  if (static_cast<std::size_t>(end - p) < 16 / sizeof(Unit)) {
+    return scalar::SkipWhileEqual(p, end, unit);
   }
-  return scalar::SkipWhileEqual(p, end, unit);
+  const __m128i all = Splat(unit);
+  return FindInVectors(p, end, [=](__m128i w) { return Mask(Equal(w, all, Unit{})) ^ 0xFFFFu; });
 }
 
 template <class... Units>
 inline const char16_t* FindBelowOrAnyOf(const char16_t* p, const char16_t* end, char16_t bound,
                                         Units... units) noexcept {
+  if (end - p < 8) return scalar::FindBelowOrAnyOf(p, end, bound, units...);
   // A lane below `bound` saturates to zero when `bound` - 1 is taken from it.
   const __m128i below = Splat(static_cast<char16_t>(bound - 1));
-  while (end - p >= 8) {
-    const __m128i w = Load(p);
-    const __m128i hits =
-        _mm_or_si128(_mm_cmpeq_epi16(_mm_subs_epu16(w, below), _mm_setzero_si128()),
-                     EqualAny<char16_t>(w, units...));
-    const unsigned mask = Mask(hits);
-    if (mask != 0) return p + std::countr_zero(mask) / 2;
-    p += 8;
-  }
-  return scalar::FindBelowOrAnyOf(p, end, bound, units...);
+  return FindInVectors(p, end, [=](__m128i w) {
+    return Mask(_mm_or_si128(_mm_cmpeq_epi16(_mm_subs_epu16(w, below), _mm_setzero_si128()),
+                             EqualAny<char16_t>(w, units...)));
+  });
 }
 
 inline const char16_t* FindSurrogate(const char16_t* p, const char16_t* end) noexcept {
+  if (end - p < 8) return scalar::FindSurrogate(p, end);
   const __m128i high_five_bits = Splat(char16_t{0xF800});
   const __m128i surrogates = Splat(char16_t{0xD800});
-  while (end - p >= 8) {
-    const unsigned mask = Mask(_mm_cmpeq_epi16(_mm_and_si128(Load(p), high_five_bits), surrogates));
-    if (mask != 0) return p + std::countr_zero(mask) / 2;
-    p += 8;
-  }
-  return scalar::FindSurrogate(p, end);
+  return FindInVectors(p, end, [=](__m128i w) {
+    return Mask(_mm_cmpeq_epi16(_mm_and_si128(w, high_five_bits), surrogates));
+  });
 }
 
 template <class Found>
