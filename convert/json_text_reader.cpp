@@ -103,9 +103,48 @@ inline bool IsLowSurrogate(int c) {
 }
 
 // Offset of the first character from `i` on that ends a run of plain string content (the
-// quote, a backslash, a line end), or `n`.
+// quote, a backslash, a line end), or `n`. Kept here rather than as simd::FindFirstOf: the
+// reader calls it once per string, mostly short ones, and the shared scan measured 13 %
+// slower on twitter.json's reformat. Searched four UTF-16 units at a time: a lane of
+// w ^ pattern is zero where w holds the character, and (v - 1) & ~v & 0x8000 marks zero
+// lanes, the lowest mark being exact.
 std::size_t ScanStringRun(const char16_t* p, std::size_t i, std::size_t n, char16_t quote) {
-  return static_cast<std::size_t>(simd::FindFirstOf(p + i, p + n, quote, u'\\', u'\n', u'\r') - p);
+#if QUILLMERE_SSE2
+  // Eight units at a time: one compare per character sought, one mask.
+  const __m128i quote_lanes = _mm_set1_epi16(static_cast<short>(quote));
+  const __m128i backslash_lanes = _mm_set1_epi16(u'\\');
+  const __m128i line_feed_lanes = _mm_set1_epi16(u'\n');
+  const __m128i return_lanes = _mm_set1_epi16(u'\r');
+  while (n - i >= 8) {
+    const __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+    const __m128i hits = _mm_or_si128(
+        _mm_or_si128(_mm_cmpeq_epi16(w, quote_lanes), _mm_cmpeq_epi16(w, backslash_lanes)),
+        _mm_or_si128(_mm_cmpeq_epi16(w, line_feed_lanes), _mm_cmpeq_epi16(w, return_lanes)));
+    const auto mask = static_cast<unsigned>(_mm_movemask_epi8(hits));
+    if (mask != 0) return i + static_cast<std::size_t>(std::countr_zero(mask)) / 2;
+    i += 8;
+  }
+#endif
+  if constexpr (std::endian::native == std::endian::little) {
+    constexpr std::uint64_t kOnes = 0x0001000100010001ULL;
+    constexpr std::uint64_t kHighs = 0x8000800080008000ULL;
+    const auto zero_lanes = [](std::uint64_t v) { return (v - kOnes) & ~v & kHighs; };
+    const std::uint64_t quotes = kOnes * quote;
+    while (n - i >= 4) {
+      std::uint64_t w;
+      std::memcpy(&w, p + i, sizeof w);
+      const std::uint64_t marks = zero_lanes(w ^ quotes) | zero_lanes(w ^ (kOnes * u'\\')) |
+                                  zero_lanes(w ^ (kOnes * u'\n')) | zero_lanes(w ^ (kOnes * u'\r'));
+      if (marks != 0) return i + static_cast<std::size_t>(std::countr_zero(marks)) / 16;
+      i += 4;
+    }
+  }
+  while (i < n) {
+    const char16_t c = p[i];
+    if (c == quote || c == u'\\' || c == u'\n' || c == u'\r') break;
+    ++i;
+  }
+  return i;
 }
 
 // The double nearest to mantissa / 10^fraction_digits (ties to even), or false when it is
