@@ -134,8 +134,9 @@ void TJsonTextWriter::WriteEscapedString(std::u16string_view text, bool quote) {
     std::size_t run = 0;
     std::size_t i = 0;
     while (i < text.size()) {
-      i = static_cast<std::size_t>(simd::FindSurrogate(text.data() + i, text.data() + text.size()) -
-                                   text.data());
+      i = static_cast<std::size_t>(
+          simd::SkipVectorsWithoutSurrogates(text.data() + i, text.data() + text.size()) -
+          text.data());
       if (i == text.size()) break;
       const char16_t c = text[i];
       if (c < 0xD800 || c > 0xDFFF) {
@@ -174,10 +175,8 @@ void TJsonTextWriter::WriteEscapedRun(std::u16string_view text) {
   while (p != end) {
     const char16_t* run = p;
     // Below 32, the backslash, the quote and the three special ones may need an escape: a
-    // run of a vector or more is searched a vector at a time, a shorter one by the table.
-    if (end - p >= 8) {
-      p = simd::FindBelowOrAnyOf(p, end, 32, FQuoteChar, u'\\', 0x0085, 0x2028, 0x2029);
-    }
+    // run is passed over a whole vector at a time, and the table finds the exact unit.
+    p = simd::SkipVectorsWithoutEscapes(p, end, FQuoteChar);
     while (p != end && (*p < 128 ? !FCharEscapeFlags[*p] : !IsSpecialEscape(*p))) ++p;
     if (p != run) PutText(std::u16string_view(run, static_cast<std::size_t>(p - run)));
     if (p == end) break;

@@ -139,6 +139,23 @@ inline void CopyPadded(char16_t* out, const char16_t* in, std::size_t count) noe
   std::memcpy(out, in, PaddedLength(count) * sizeof(char16_t));
 }
 
+// The vector-granular skips below pass over whole vectors only: they return the first
+// vector that holds a unit of interest, or a point less than a vector before `end`, and
+// leave the exact search to the caller's own loop, which has to test each unit anyway.
+// Without vectors there is nothing to pass over.
+
+// Passes over vectors that hold no surrogate (D800 to DFFF).
+inline const char16_t* SkipVectorsWithoutSurrogates(const char16_t* p, const char16_t*) noexcept {
+  return p;
+}
+
+// Passes over vectors that hold no unit a JSON string may need escaped: one below 32, the
+// backslash, `quote`, U+0085, U+2028 or U+2029.
+inline const char16_t* SkipVectorsWithoutEscapes(const char16_t* p, const char16_t*,
+                                                 char16_t) noexcept {
+  return p;
+}
+
 }  // namespace scalar
 
 #if QUILLMERE_SSE2
@@ -279,6 +296,39 @@ inline void CopyPadded(char16_t* out, const char16_t* in, std::size_t count) noe
   }
 }
 
+inline const char16_t* SkipVectorsWithoutSurrogates(const char16_t* p,
+                                                    const char16_t* end) noexcept {
+  const __m128i high_five_bits = Splat(char16_t{0xF800});
+  const __m128i surrogates = Splat(char16_t{0xD800});
+  while (end - p >= 8) {
+    if (Mask(_mm_cmpeq_epi16(_mm_and_si128(Load(p), high_five_bits), surrogates)) != 0) break;
+    p += 8;
+  }
+  return p;
+}
+
+inline const char16_t* SkipVectorsWithoutEscapes(const char16_t* p, const char16_t* end,
+                                                 char16_t quote) noexcept {
+  const __m128i quotes = Splat(quote);
+  const __m128i backslashes = Splat(u'\\');
+  const __m128i controls = Splat(char16_t{31});
+  const __m128i next_line = Splat(char16_t{0x0085});
+  const __m128i separators = Splat(char16_t{0x2028});  // and 0x2029, the low bit cleared
+  const __m128i not_low_bit = Splat(char16_t{0xFFFE});
+  while (end - p >= 8) {
+    const __m128i w = Load(p);
+    const __m128i control = _mm_cmpeq_epi16(_mm_subs_epu16(w, controls), _mm_setzero_si128());
+    const __m128i hits = _mm_or_si128(
+        _mm_or_si128(control, _mm_cmpeq_epi16(w, quotes)),
+        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(w, backslashes), _mm_cmpeq_epi16(w, next_line)),
+                     _mm_cmpeq_epi16(_mm_and_si128(w, not_low_bit), separators)));
+    const unsigned mask = Mask(hits);
+    if (mask != 0) return p + std::countr_zero(mask) / 2;
+    p += 8;
+  }
+  return p;
+}
+
 }  // namespace sse2
 
 using sse2::AsciiPrefix;
@@ -288,6 +338,8 @@ using sse2::FindBelowOrAnyOf;
 using sse2::FindFirstOf;
 using sse2::FindSurrogate;
 using sse2::ForEachEqual;
+using sse2::SkipVectorsWithoutEscapes;
+using sse2::SkipVectorsWithoutSurrogates;
 using sse2::SkipWhileEqual;
 using sse2::WidenAscii;
 #else
@@ -298,6 +350,8 @@ using scalar::FindBelowOrAnyOf;
 using scalar::FindFirstOf;
 using scalar::FindSurrogate;
 using scalar::ForEachEqual;
+using scalar::SkipVectorsWithoutEscapes;
+using scalar::SkipVectorsWithoutSurrogates;
 using scalar::SkipWhileEqual;
 using scalar::WidenAscii;
 #endif

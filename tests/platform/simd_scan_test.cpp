@@ -172,6 +172,42 @@ TEST(SimdScan, Utf16TwinsGiveTheSameResults) {
   }
 }
 
+// The vector-granular skips are not twins of anything: they may stop short of a hit, but
+// never past one, and never more than a vector before it or before the end.
+TEST(SimdScan, VectorSkipsStopWithinAVectorOfTheFirstHit) {
+  using U = char16_t;
+  struct TSkip {
+    const char* Name;
+    std::function<const U*(const U*, const U*)> Skip;
+    std::function<const U*(const U*, const U*)> Exact;
+  };
+  const std::vector<TSkip> skips = {
+      {"SkipVectorsWithoutEscapes",
+       [](const U* p, const U* end) { return sse2::SkipVectorsWithoutEscapes(p, end, u'\''); },
+       [](const U* p, const U* end) {
+         return scalar::FindBelowOrAnyOf(p, end, 32, u'\'', u'\\', 0x85, 0x2028, 0x2029);
+       }},
+      {"SkipVectorsWithoutSurrogates",
+       [](const U* p, const U* end) { return sse2::SkipVectorsWithoutSurrogates(p, end); },
+       [](const U* p, const U* end) { return scalar::FindSurrogate(p, end); }},
+  };
+  for (const TSkip& skip : skips) {
+    SCOPED_TRACE(skip.Name);
+    for (const U fill : {u'a', u' '}) {
+      for (const std::u16string& text : Buffers(kUtf16Probes, fill)) {
+        const std::vector<U> owned(text.begin(), text.end());
+        const U* p = owned.data();
+        const U* end = p + owned.size();
+        const U* stop = skip.Skip(p, end);
+        const U* hit = skip.Exact(p, end);
+        EXPECT_TRUE(stop <= hit && (hit - stop < 8 || end - stop < 8))
+            << "stopped at " << (stop - p) << ", first hit at " << (hit - p) << " of "
+            << owned.size();
+      }
+    }
+  }
+}
+
 TEST(SimdScan, Utf8TwinsGiveTheSameResults) {
   using U = unsigned char;
   const std::vector<TTwins<U>> routines = {
