@@ -12,10 +12,7 @@
 #include "platform/decimal_quotient.h"
 #include "platform/hex_digit.h"
 #include "platform/powers_of_ten.h"
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
+#include "platform/simd_scan.h"
 
 namespace quillmere::convert {
 
@@ -106,11 +103,13 @@ inline bool IsLowSurrogate(int c) {
 }
 
 // Offset of the first character from `i` on that ends a run of plain string content (the
-// quote, a backslash, a line end), or `n`. Searched four UTF-16 units at a time: a lane of
+// quote, a backslash, a line end), or `n`. Kept here rather than as simd::FindFirstOf: the
+// reader calls it once per string, mostly short ones, and the shared scan measured 13 %
+// slower on twitter.json's reformat. Searched four UTF-16 units at a time: a lane of
 // w ^ pattern is zero where w holds the character, and (v - 1) & ~v & 0x8000 marks zero
 // lanes, the lowest mark being exact.
 std::size_t ScanStringRun(const char16_t* p, std::size_t i, std::size_t n, char16_t quote) {
-#if defined(__SSE2__)
+#if QUILLMERE_SSE2
   // Eight units at a time: one compare per character sought, one mask.
   const __m128i quote_lanes = _mm_set1_epi16(static_cast<short>(quote));
   const __m128i backslash_lanes = _mm_set1_epi16(u'\\');
@@ -214,7 +213,7 @@ inline bool IsDigitChar(char16_t c) {
   return static_cast<unsigned>(c - u'0') <= 9;
 }
 
-#if defined(__SSE2__)
+#if QUILLMERE_SSE2
 // Up to eight digits at p (at least eight characters readable) in one step: the lanes
 // less '0' that are at most 9 are digits; the leading ones are narrowed to bytes, moved to
 // the top of a 64-bit word (zeros before them do not change the value), and combined in
@@ -242,7 +241,7 @@ inline const char16_t* ScanDigitBlock(const char16_t* p, std::uint64_t& mantissa
 
 // The digits from p on, added to `mantissa`.
 inline const char16_t* ScanDigits(const char16_t* p, const char16_t* end, std::uint64_t& mantissa) {
-#if defined(__SSE2__)
+#if QUILLMERE_SSE2
   while (end - p >= 8) {
     const char16_t* const next = ScanDigitBlock(p, mantissa);
     if (next != p + 8) return next;
@@ -495,7 +494,7 @@ void TJsonTextReader::SkipBlanks() {
   const char16_t* const chars = FChars;
   std::size_t pos = FCharPos;
   const std::size_t used = FCharsUsed;
-#if defined(__SSE2__)
+#if QUILLMERE_SSE2
   // Sixteen units a step: a line break and the indentation after it mostly end within one
   // step. Masks have two bits per unit.
   const __m128i space = _mm_set1_epi16(u' ');

@@ -15,10 +15,7 @@
 #include "convert/json_text_reader.h"
 #include "platform/float_text.h"
 #include "platform/powers_of_ten.h"
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
+#include "platform/simd_scan.h"
 
 namespace quillmere::convert {
 
@@ -29,47 +26,6 @@ constexpr char kUpperHex[] = "0123456789ABCDEF";
 bool IsSpecialEscape(char16_t c) {
   return c == 0x0085 || c == 0x2028 || c == 0x2029;
 }
-
-#if defined(__SSE2__)
-// The first character from p on (before end) that may need an escape - one below 32, the
-// backslash, `quote`, or one of the three special ones - or a point at most seven
-// characters before `end` from which the caller goes on one at a time.
-const char16_t* SkipPlainBlocks(const char16_t* p, const char16_t* end, char16_t quote) {
-  const __m128i quotes = _mm_set1_epi16(static_cast<short>(quote));
-  const __m128i backslashes = _mm_set1_epi16(u'\\');
-  const __m128i controls = _mm_set1_epi16(31);
-  const __m128i next_line = _mm_set1_epi16(0x0085);
-  const __m128i separators = _mm_set1_epi16(0x2028);  // and 0x2029, with the low bit cleared
-  const __m128i not_low_bit = _mm_set1_epi16(static_cast<short>(0xFFFE));
-  while (end - p >= 8) {
-    const __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    const __m128i control = _mm_cmpeq_epi16(_mm_subs_epu16(w, controls), _mm_setzero_si128());
-    const __m128i hits = _mm_or_si128(
-        _mm_or_si128(control, _mm_cmpeq_epi16(w, quotes)),
-        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(w, backslashes), _mm_cmpeq_epi16(w, next_line)),
-                     _mm_cmpeq_epi16(_mm_and_si128(w, not_low_bit), separators)));
-    const auto mask = static_cast<unsigned>(_mm_movemask_epi8(hits));
-    if (mask != 0) return p + std::countr_zero(mask) / 2;
-    p += 8;
-  }
-  return p;
-}
-
-// The first block of eight characters from p on that holds a surrogate (D800-DFFF), or a
-// point at most seven characters before `end`.
-const char16_t* SkipBlocksWithoutSurrogates(const char16_t* p, const char16_t* end) {
-  const __m128i high_five_bits = _mm_set1_epi16(static_cast<short>(0xF800));
-  const __m128i surrogates = _mm_set1_epi16(static_cast<short>(0xD800));
-  while (end - p >= 8) {
-    const __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    if (_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(w, high_five_bits), surrogates)) != 0) {
-      break;
-    }
-    p += 8;
-  }
-  return p;
-}
-#endif
 
 }  // namespace
 
@@ -147,20 +103,15 @@ void TJsonTextWriter::PutAscii(const char* text, std::size_t length) {
 
 void TJsonTextWriter::WriteIndent() {
   std::size_t count = static_cast<std::size_t>(Depth()) * static_cast<std::size_t>(FIndentation);
-#if defined(__SSE2__)
   // Where the buffer has room for the line break and the indentation rounded up to
-  // blocks of eight, it is filled eight characters per store.
-  if (count + 9 <= kBufferSize - FBufferPos) {
+  // blocks of eight, it is filled a block per store.
+  if (1 + simd::PaddedLength(count) <= kBufferSize - FBufferPos) {
     char16_t* const out = FBuffer.get() + FBufferPos;
     out[0] = u'\n';
-    const __m128i fill = _mm_set1_epi16(static_cast<short>(FIndentChar));
-    for (std::size_t i = 0; i < count; i += 8) {
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 1 + i), fill);
-    }
+    simd::FillPadded(out + 1, count, FIndentChar);
     FBufferPos += 1 + count;
     return;
   }
-#endif
   Put(u'\n');
   while (count != 0) {
     if (FBufferPos == kBufferSize) FlushBuffer();
@@ -183,11 +134,10 @@ void TJsonTextWriter::WriteEscapedString(std::u16string_view text, bool quote) {
     std::size_t run = 0;
     std::size_t i = 0;
     while (i < text.size()) {
-#if defined(__SSE2__)
       i = static_cast<std::size_t>(
-          SkipBlocksWithoutSurrogates(text.data() + i, text.data() + text.size()) - text.data());
+          simd::SkipVectorsWithoutSurrogates(text.data() + i, text.data() + text.size()) -
+          text.data());
       if (i == text.size()) break;
-#endif
       const char16_t c = text[i];
       if (c < 0xD800 || c > 0xDFFF) {
         ++i;
@@ -224,9 +174,9 @@ void TJsonTextWriter::WriteEscapedRun(std::u16string_view text) {
   const char16_t* const end = p + text.size();
   while (p != end) {
     const char16_t* run = p;
-#if defined(__SSE2__)
-    p = SkipPlainBlocks(p, end, FQuoteChar);
-#endif
+    // Below 32, the backslash, the quote and the three special ones may need an escape: a
+    // run is passed over a whole vector at a time, and the table finds the exact unit.
+    p = simd::SkipVectorsWithoutEscapes(p, end, FQuoteChar);
     while (p != end && (*p < 128 ? !FCharEscapeFlags[*p] : !IsSpecialEscape(*p))) ++p;
     if (p != run) PutText(std::u16string_view(run, static_cast<std::size_t>(p - run)));
     if (p == end) break;

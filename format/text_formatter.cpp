@@ -8,10 +8,7 @@
 #include <memory>
 
 #include "platform/out_of_memory.h"
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
+#include "platform/simd_scan.h"
 
 namespace quillmere::format {
 
@@ -80,9 +77,9 @@ inline bool EndsStringRun(char16_t c) {
 // follows. Without SSE2 the runs are found one character at a time.
 // ---------------------------------------------------------------------------------------
 
-#if defined(__SSE2__)
+#if QUILLMERE_SSE2
 inline __m128i Lanes(char16_t c) {
-  return _mm_set1_epi16(static_cast<short>(c));
+  return simd::sse2::Splat(c);
 }
 
 // Lanes that end a run outside strings: the removed characters, the quote, the colon, the
@@ -112,10 +109,7 @@ inline unsigned PlainStops(__m128i w) {
 
 // Lanes that end a run inside a string.
 inline unsigned StringStops(__m128i w) {
-  const __m128i hits = _mm_or_si128(
-      _mm_or_si128(_mm_cmpeq_epi16(w, Lanes(u'"')), _mm_cmpeq_epi16(w, Lanes(u'\\'))),
-      _mm_or_si128(_mm_cmpeq_epi16(w, Lanes(u'\n')), _mm_cmpeq_epi16(w, Lanes(u'\t'))));
-  return static_cast<unsigned>(_mm_movemask_epi8(hits));
+  return simd::sse2::Mask(simd::sse2::EqualAny<char16_t>(w, u'"', u'\\', u'\n', u'\t'));
 }
 
 // Copies the run from p to `out` while whole blocks of eight lie before `end` and `room`
@@ -135,17 +129,6 @@ inline std::size_t CopyRunBlocks(const char16_t* p, const char16_t* end, char16_
   return done;
 }
 
-// The end of a run of spaces from p on, eight at a time.
-inline const char16_t* SkipSpaceBlocks(const char16_t* p, const char16_t* end) {
-  while (end - p >= 8) {
-    const __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    const auto others =
-        static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi16(w, Lanes(u' '))) ^ 0xFFFF);
-    if (others != 0) return p + std::countr_zero(others) / 2;
-    p += 8;
-  }
-  return p;
-}
 #endif
 
 // ---------------------------------------------------------------------------------------
@@ -183,17 +166,11 @@ class Output {
   // Append for short text that is followed by at least seven more readable characters:
   // copied in blocks of eight where the result has the room.
   void AppendPadded(const char16_t* text, std::size_t count) {
-#if defined(__SSE2__)
     if (count <= 64 && size_ - length_ >= count + 8) {
-      char16_t* const out = data_ + length_;
-      for (std::size_t i = 0; i < count; i += 8) {
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i),
-                         _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i)));
-      }
+      simd::CopyPadded(data_ + length_, text, count);
       length_ += count;
       return;
     }
-#endif
     Append(text, count);
   }
   // Appends `text` less its line feeds and tabs.
@@ -213,9 +190,7 @@ class Output {
     room = size_ - length_;
     return data_ + length_;
   }
-  void Commit(std::size_t count) noexcept {
-    length_ += count;
-  }
+  void Commit(std::size_t count) noexcept { length_ += count; }
 
   std::u16string Take() && {
     result_.resize(length_);
@@ -254,7 +229,7 @@ class Output {
 template <typename Stops, typename IsStop>
 const char16_t* CopyRun(const char16_t* p, const char16_t* end, Output& out,
                         [[maybe_unused]] Stops stops, IsStop is_stop) {
-#if defined(__SSE2__)
+#if QUILLMERE_SSE2
   while (end - p >= 8) {
     std::size_t room = 0;
     char16_t* const free = out.Free(8, room);
@@ -330,10 +305,7 @@ std::u16string Layout(std::u16string_view indent, std::u16string_view text) {
       continue;
     }
     if (c == u' ' && !in_string && !escape) {
-      ++p;
-#if defined(__SSE2__)
-      p = SkipSpaceBlocks(p, end);
-#endif
+      p = simd::SkipWhileEqual(p + 1, end, u' ');
       continue;
     }
     if (escape) {
@@ -344,7 +316,7 @@ std::u16string Layout(std::u16string_view indent, std::u16string_view text) {
       continue;
     }
     if (in_string && c != u'"' && c != u'\\') {
-#if defined(__SSE2__)
+#if QUILLMERE_SSE2
       p = CopyRun(
           p, end, out, [](__m128i w) { return StringStops(w); }, is_string_stop);
 #else
@@ -355,7 +327,7 @@ std::u16string Layout(std::u16string_view indent, std::u16string_view text) {
     switch (ClassOf(classes, c)) {
       case kPlain:
         for (;;) {
-#if defined(__SSE2__)
+#if QUILLMERE_SSE2
           p = CopyRun(
               p, end, out, [](__m128i w) { return PlainStops<kFormat>(w); }, is_plain_stop);
 #else

@@ -11,16 +11,13 @@
 #include <string>
 #include <utility>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include "model/json_array.h"
 #include "model/json_base.h"
 #include "model/json_object.h"
 #include "platform/decimal_quotient.h"
 #include "platform/hex_digit.h"
 #include "platform/powers_of_ten.h"
+#include "platform/simd_scan.h"
 #include "platform/utf.h"
 
 namespace quillmere::json {
@@ -123,108 +120,6 @@ struct UnitTraits<char16_t> {
   static bool IsSpace(char16_t c) noexcept { return c <= 32 && c != '\n' && c != '\r'; }
 };
 
-// Whether any byte of `word` is a quotation mark, a backslash, LF or CR (bit tricks over
-// eight bytes at once: a byte is zero after the XOR exactly where it matched).
-inline bool HasStringStop(std::uint64_t word) noexcept {
-  constexpr std::uint64_t kOnes = 0x0101010101010101ull;
-  constexpr std::uint64_t kHigh = 0x8080808080808080ull;
-  auto has_zero = [](std::uint64_t v) { return (v - kOnes) & ~v & kHigh; };
-  return (has_zero(word ^ (kOnes * '"')) | has_zero(word ^ (kOnes * '\\')) |
-          has_zero(word ^ (kOnes * '\n')) | has_zero(word ^ (kOnes * '\r'))) != 0;
-}
-
-// Skips the leading units of [p, end) that cannot end a string or start an escape.
-inline const unsigned char* SkipPlainString(const unsigned char* p,
-                                            const unsigned char* end) noexcept {
-#if defined(__SSE2__)
-  const __m128i quote = _mm_set1_epi8('"');
-  const __m128i backslash = _mm_set1_epi8('\\');
-  const __m128i lf = _mm_set1_epi8('\n');
-  const __m128i cr = _mm_set1_epi8('\r');
-  while (end - p >= 16) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    const __m128i stops =
-        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, quote), _mm_cmpeq_epi8(v, backslash)),
-                     _mm_or_si128(_mm_cmpeq_epi8(v, lf), _mm_cmpeq_epi8(v, cr)));
-    const auto mask = static_cast<unsigned>(_mm_movemask_epi8(stops));
-    if (mask != 0) return p + std::countr_zero(mask);
-    p += 16;
-  }
-#endif
-  while (end - p >= 8) {
-    std::uint64_t word;
-    std::memcpy(&word, p, 8);
-    if (HasStringStop(word)) break;
-    p += 8;
-  }
-  return p;
-}
-
-inline const char16_t* SkipPlainString(const char16_t* p, const char16_t* end) noexcept {
-#if defined(__SSE2__)
-  const __m128i quote = _mm_set1_epi16('"');
-  const __m128i backslash = _mm_set1_epi16('\\');
-  const __m128i lf = _mm_set1_epi16('\n');
-  const __m128i cr = _mm_set1_epi16('\r');
-  while (end - p >= 8) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    const __m128i stops =
-        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(v, quote), _mm_cmpeq_epi16(v, backslash)),
-                     _mm_or_si128(_mm_cmpeq_epi16(v, lf), _mm_cmpeq_epi16(v, cr)));
-    // Two mask bits per unit.
-    const auto mask = static_cast<unsigned>(_mm_movemask_epi8(stops));
-    if (mask != 0) return p + std::countr_zero(mask) / 2;
-    p += 8;
-  }
-#else
-  (void)end;
-#endif
-  return p;
-}
-
-// Skips runs of spaces sixteen bytes (eight UTF-16 units) a step with SSE2, else eight
-// bytes: indented text is mostly runs of spaces between short tokens.
-inline const unsigned char* SkipSpaceRun(const unsigned char* p,
-                                         const unsigned char* end) noexcept {
-#if defined(__SSE2__)
-  const __m128i space = _mm_set1_epi8(' ');
-  while (end - p >= 16) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    const auto other =
-        ~static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, space))) & 0xFFFFu;
-    if (other != 0) return p + std::countr_zero(other);
-    p += 16;
-  }
-#endif
-  while (end - p >= 8) {
-    std::uint64_t word;
-    std::memcpy(&word, p, 8);
-    if (word != 0x2020202020202020ull) break;
-    p += 8;
-  }
-  return p;
-}
-
-inline const char16_t* SkipSpaceRun(const char16_t* p, const char16_t* end) noexcept {
-#if defined(__SSE2__)
-  const __m128i space = _mm_set1_epi16(' ');
-  while (end - p >= 8) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    const auto other =
-        ~static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi16(v, space))) & 0xFFFFu;
-    if (other != 0) return p + std::countr_zero(other) / 2;
-    p += 8;
-  }
-#endif
-  while (end - p >= 4) {
-    std::uint64_t word;
-    std::memcpy(&word, p, 8);
-    if (word != 0x0020002000200020ull) break;
-    p += 4;
-  }
-  return p;
-}
-
 // Decimal digits eight at a time (little-endian hosts).
 constexpr bool kLittleEndian = std::endian::native == std::endian::little;
 
@@ -258,7 +153,7 @@ inline int LeadingDigits(const unsigned char* p, int limit, std::uint32_t& value
   return count;
 }
 
-#if defined(__SSE2__)
+#if QUILLMERE_SSE2
 // Sixteen zero bytes, then sixteen bytes of all ones.
 alignas(32) constexpr unsigned char kTailMask[32] = {
     0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,
@@ -312,8 +207,8 @@ inline int LeadingDigits16(const unsigned char* p, std::uint64_t& value) noexcep
 inline char16_t* ConvertUnits(const unsigned char* first, const unsigned char* last,
                               char16_t* out) noexcept {
   const auto n = static_cast<std::size_t>(last - first);
-  const std::size_t ascii = utf::AsciiPrefix(first, last);
-  utf::WidenAscii(first, ascii, out);
+  const std::size_t ascii = simd::AsciiPrefix(first, last);
+  simd::WidenAscii(first, ascii, out);
   if (ascii == n) return out + n;
   const std::string_view rest(reinterpret_cast<const char*>(first + ascii), n - ascii);
   return out + ascii + utf::DecodeUtf8(rest, out + ascii);
@@ -418,11 +313,11 @@ bool TJsonUnitReader<Unit>::NextToken() {
     // (after a colon or a comma) costs no step.
     if (UnitTraits<Unit>::IsSpace(*p)) {
       ++p;
-      if (p < end && *p == ' ') p = SkipSpaceRun(p, end);
+      if (p < end && *p == ' ') p = simd::SkipWhileEqual(p, end, Unit{' '});
     } else if (*p == '\n') {
       ++FLineNum;
       FLineStart = ++p;
-      if (p < end && *p == ' ') p = SkipSpaceRun(p, end);
+      if (p < end && *p == ' ') p = simd::SkipWhileEqual(p, end, Unit{' '});
     } else if (*p == '\r') {
       ++FLineNum;
       ++p;
@@ -457,7 +352,8 @@ void TJsonUnitReader<Unit>::ScanString(const Unit* P, bool name) {
   const Unit* const quote = P;
   const Unit* const end = FTextEnd;
   const Unit* first_escape = nullptr;
-  const Unit* p = SkipPlainString(P + 1, end);
+  // Units that can neither end the string nor start an escape are passed over in blocks.
+  const Unit* p = simd::FindFirstOf(P + 1, end, '"', '\\', '\n', '\r');
   // One scan finds the end and the first escape.
   for (;;) {
     if (p >= end) {
@@ -499,7 +395,7 @@ template <class Unit>
 TJsonString TJsonUnitReader<Unit>::MakeStringValue(const Unit* First, const Unit* Last) {
   if constexpr (sizeof(Unit) == 1) {
     const auto n = static_cast<std::size_t>(Last - First);
-    const std::size_t ascii = utf::AsciiPrefix(First, Last);
+    const std::size_t ascii = simd::AsciiPrefix(First, Last);
     if (ascii != n) {
       if (FScratch.size() < n) FScratch.resize(std::max(n, 2 * FScratch.size()));
       const char16_t* end = ConvertUnits(First, Last, FScratch.data());
@@ -507,7 +403,7 @@ TJsonString TJsonUnitReader<Unit>::MakeStringValue(const Unit* First, const Unit
     }
     if (n == 0) return TJsonString();
     TJsonStringBuffer buffer(n, kPool);
-    utf::WidenAscii(First, n, buffer.Data());
+    simd::WidenAscii(First, n, buffer.Data());
     return buffer.Finish(n);
   } else {
     return MakeString(First, Last);
@@ -697,7 +593,7 @@ TJsonString TJsonUnitReader<Unit>::DecodeEscapes(const Unit* First, const Unit* 
 // `First` is the sign or the first digit.
 template <class Unit>
 bool TJsonUnitReader<Unit>::MeasureShortNumber(const Unit* First, TNumberSpan& Span) const {
-#if defined(__SSE2__)
+#if QUILLMERE_SSE2
   if constexpr (sizeof(Unit) == 1) {
     const bool negative = *First == '-';
     const Unit* const P = First + (negative ? 1 : 0);
@@ -737,7 +633,7 @@ template <class Unit>
 typename TJsonUnitReader<Unit>::TShortValue TJsonUnitReader<Unit>::ShortNumberValue(
     const TNumberSpan& Span) noexcept {
   TShortValue value{false, 0, 0.0};
-#if defined(__SSE2__)
+#if QUILLMERE_SSE2
   if constexpr (sizeof(Unit) == 1) {
     const Unit* const P = Span.Digits;
     const int integer_digits = Span.IntegerDigits;
@@ -907,7 +803,7 @@ void TJsonUnitReader<Unit>::ScanNumber(const Unit* P) {
     std::uint64_t d = 0;
     int k = 0;
     if constexpr (kLittleEndian && sizeof(Unit) == 1) {
-#if defined(__SSE2__)
+#if QUILLMERE_SSE2
       // Sixteen digits in one step inside the text (the bytes before the fraction are
       // read again by the step).
       bool ended = false;  // the digits ended within the step

@@ -6,11 +6,8 @@
 #include <cstdint>
 #include <cstring>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include "platform/powers_of_ten.h"
+#include "platform/simd_scan.h"
 
 namespace quillmere {
 
@@ -204,7 +201,7 @@ char* Store(const TFixedText& text, char* out) noexcept {
 }
 
 char16_t* Store(const TFixedText& text, char16_t* out) noexcept {
-#if defined(__SSE2__)
+#if QUILLMERE_SSE2
   const __m128i zero = _mm_setzero_si128();
   const __m128i head =
       _mm_set_epi64x(static_cast<long long>(text.Head >> 64),

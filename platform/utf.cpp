@@ -1,5 +1,7 @@
 #include "platform/utf.h"
 
+#include "platform/simd_scan.h"
+
 namespace quillmere::utf {
 
 namespace {
@@ -27,8 +29,8 @@ std::size_t Decode(std::string_view utf8, char16_t* out, std::size_t* invalid) n
   while (p < end) {
     const unsigned char c = *p;
     if (c < 0x80) {
-      const std::size_t ascii = AsciiPrefix(p, end);
-      WidenAscii(p, ascii, out);
+      const std::size_t ascii = simd::AsciiPrefix(p, end);
+      simd::WidenAscii(p, ascii, out);
       p += ascii;
       out += ascii;
       continue;

@@ -13,10 +13,6 @@
 #include <string>
 #include <string_view>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 namespace quillmere::utf {
 
 inline constexpr char16_t kReplacementCharacter = u'\uFFFD';
@@ -46,43 +42,6 @@ constexpr std::string_view WithoutUtf8ByteOrderMark(std::string_view utf8) noexc
 std::size_t CompleteUtf8Prefix(std::string_view utf8) noexcept;
 // The number of units DecodeUtf8 writes for `utf8`, found without room for them.
 std::size_t Utf16LengthOfUtf8(std::string_view utf8);
-
-// Length of the leading ASCII run of [p, end), 16 bytes a step where SSE2 is there.
-inline std::size_t AsciiPrefix(const unsigned char* p, const unsigned char* end) noexcept {
-  const unsigned char* q = p;
-#if defined(__SSE2__)
-  while (end - q >= 16) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q));
-    const auto high = static_cast<unsigned>(_mm_movemask_epi8(v));
-    if (high != 0) return static_cast<std::size_t>(q - p) + std::countr_zero(high);
-    q += 16;
-  }
-#endif
-  while (end - q >= 8) {
-    std::uint64_t word;
-    std::memcpy(&word, q, 8);
-    if ((word & 0x8080808080808080ull) != 0) break;
-    q += 8;
-  }
-  while (q < end && *q < 0x80) ++q;
-  return static_cast<std::size_t>(q - p);
-}
-
-// Widening copy of `n` ASCII bytes, 16 at a time where the compiler offers vector types.
-inline void WidenAscii(const unsigned char* in, std::size_t n, char16_t* out) noexcept {
-  std::size_t i = 0;
-#if defined(__GNUC__)
-  using Bytes16 = unsigned char __attribute__((vector_size(16)));
-  using Units16 = char16_t __attribute__((vector_size(32)));
-  for (; i + 16 <= n; i += 16) {
-    Bytes16 bytes;
-    std::memcpy(&bytes, in + i, 16);
-    const Units16 units = __builtin_convertvector(bytes, Units16);
-    std::memcpy(out + i, &units, 32);
-  }
-#endif
-  for (; i < n; ++i) out[i] = in[i];
-}
 
 // Encodes UTF-16 code units as UTF-8.
 std::string Utf16ToUtf8(std::u16string_view utf16);

@@ -4,9 +4,7 @@
 #include <bit>
 #include <limits>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
+#include "platform/simd_scan.h"
 
 namespace quillmere::app {
 
@@ -64,20 +62,9 @@ void TLineIndex::Extend(QStringView text) {
     FLastStart = lf + 1;
     ++FCount;
   };
-#if defined(__SSE2__)
-  // Sixteen units a step: most steps find no line feed.
-  const __m128i lf = _mm_set1_epi16(u'\n');
-  for (; i + 16 <= n; i += 16) {
-    const auto* at = reinterpret_cast<const __m128i*>(data + i);
-    const __m128i low = _mm_cmpeq_epi16(_mm_loadu_si128(at), lf);
-    const __m128i high = _mm_cmpeq_epi16(_mm_loadu_si128(at + 1), lf);
-    auto mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_packs_epi16(low, high)));
-    for (; mask != 0; mask &= mask - 1) line_feed_at(i + std::countr_zero(mask));
-  }
-#endif
-  for (; i < n; ++i) {
-    if (data[i] == u'\n') line_feed_at(i);
-  }
+  // Most blocks hold no line feed: they are passed over whole.
+  simd::ForEachEqual(data + i, static_cast<std::size_t>(n - i), u'\n',
+                     [&](std::size_t at) { line_feed_at(i + static_cast<qsizetype>(at)); });
   FTextSize = n;
 }
 
