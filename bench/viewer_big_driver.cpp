@@ -135,14 +135,14 @@ void MeasureExpand(quillmere::app::TForm1& form, const QString& name, const char
   for (int row = 0; row < model->rowCount(root); ++row) {
     const QModelIndex item = model->index(row, 0, root);
     if (!model->Label(item).startsWith(name)) continue;
-    form.TreeViewJson->scrollTo(item, QAbstractItemView::PositionAtTop);
+    form.Tree()->scrollTo(item, QAbstractItemView::PositionAtTop);
     QCoreApplication::processEvents();
-    form.TreeViewJson->viewport()->repaint();
+    form.Tree()->viewport()->repaint();
     QElapsedTimer timer;
     timer.start();
-    form.TreeViewJson->expand(item);
+    form.Tree()->expand(item);
     QCoreApplication::processEvents();
-    form.TreeViewJson->viewport()->repaint();
+    form.Tree()->viewport()->repaint();
     std::printf("%s_items %d\n%s_ms %.2f\n", key, model->rowCount(item), key, Ms(timer));
     return;
   }
@@ -220,14 +220,14 @@ int Measure(int argc, char** argv) {
   form.show();
   QCoreApplication::processEvents();
   timer.start();
-  form.Memo1->SetText(text);
+  form.InputPane()->SetText(text);
   QCoreApplication::processEvents();
   std::printf("set_text_ms %.1f\n", Ms(timer));
 
   timer.start();
   form.Button2Click();
   WaitForWork(form);
-  form.TreeViewJson->viewport()->repaint();
+  form.Tree()->viewport()->repaint();
   std::printf("parse_to_root_ms %.1f\n", Ms(timer));
   if (form.TreeModel()->rowCount() != 1 || form.Document().JsonRoot() == nullptr) {
     std::fprintf(stderr, "viewer_big_driver: the document was not shown\n");
@@ -236,7 +236,7 @@ int Measure(int argc, char** argv) {
   std::printf("peak_bytes %lld\n", StatusBytes("VmHWM:"));
   std::printf("rss_bytes %lld\n", StatusBytes("VmRSS:"));
 
-  form.TreeViewJson->expand(form.TreeModel()->index(0, 0));
+  form.Tree()->expand(form.TreeModel()->index(0, 0));
   MeasureExpand(form, QStringLiteral("related_users"), "expand");
   MeasureExpand(form, QStringLiteral("statuses"), "expand_statuses");
   return 0;
@@ -261,7 +261,7 @@ int Window(int argc, char** argv) {
   parse.start();
   form.Button2Click();
   WaitForWork(form);
-  form.TreeViewJson->viewport()->repaint();
+  form.Tree()->viewport()->repaint();
   const double parse_ms = Ms(parse);
   const double import_to_tree_ms = Ms(total);
   const double longest_stall = stall.Stop();
@@ -278,7 +278,8 @@ int Window(int argc, char** argv) {
 
   // Scrolling the input pane: each position repainted once, the slowest counted.
   double scroll_ms = 0;
-  if (quillmere::app::TLargeTextView* view = form.Memo1->LargeView(); form.Memo1->IsLarge()) {
+  if (quillmere::app::TLargeTextView* view = form.InputPane()->LargeView();
+      form.InputPane()->IsLarge()) {
     QScrollBar* vertical = view->verticalScrollBar();
     QScrollBar* horizontal = view->horizontalScrollBar();
     const std::pair<int, int> positions[] = {{vertical->maximum() / 2, 0},
@@ -355,7 +356,7 @@ int Actions(int argc, char** argv) {
       [finder] { return !finder->IsRunning(); });
   actions->FindBar()->Close();
 
-  form.TreeViewJson->setCurrentIndex(form.TreeModel()->index(0, 0));
+  form.Tree()->setCurrentIndex(form.TreeModel()->index(0, 0));
   MeasureAction(
       "copy_root", form, [&] { actions->CopyNode(TViewerActions::TCopy::Value); }, idle);
   MeasureAction(

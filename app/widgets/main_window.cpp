@@ -126,7 +126,8 @@ TForm1::TForm1(QWidget* parent)
   FExpandConfirm = [this] { return AskExpandAll(); };
 
   FForm2 = new TForm2(this);
-  FActions = new TViewerActions(this);
+  FActions = new TViewerActions(*this);
+  connect(this, &TForm1::FileImported, FActions, &TViewerActions::RememberFile);
   PlaceOnScreen();
 }
 
@@ -264,7 +265,7 @@ void TForm1::BuildLayout() {
     }
   }
   right_bottom_layout->addWidget(path_row);
-  FPathBoxResults = new TPathBoxResults(this, path_row);
+  FPathBoxResults = new TPathBoxResults(*this, path_row);
   Memo2 = new TMemo(panel_right_bottom);
   Memo2->setObjectName(QStringLiteral("Memo2"));
   right_bottom_layout->addWidget(Memo2, 1);
@@ -346,6 +347,10 @@ void TForm1::BuildStatusBar() {
   bar->addPermanentWidget(ChangedNotice);
   ChangedNotice->hide();
   connect(Memo1, &TMemo::TextMayHaveChanged, this, &TForm1::UpdateChangedNotice);
+}
+
+QAction* TForm1::LastMenu() {
+  return Menu->menuAction();
 }
 
 void TForm1::NoteParsedText(const QString& text) {
@@ -616,16 +621,26 @@ void TForm1::Button2Click() {
   ClearParseNotice();
   const QString text = Memo1->Text();
   if (RunsInBackground(text.size())) return ParseInBackground(text);
+  ApplyParse(text, [&text] { return TViewerDocument::ParseText(text); });
+}
+
+void TForm1::ApplyParse(const QString& text, const std::function<TParsedText()>& parse) {
   FTreeModel->SetDocument(nullptr);
+  // Memo1 may have been edited since `text` was taken from it (a Parse in the background).
   NoteParsedText(text);
+  FDocument->StartParse();
+  TParsedText parsed;
   try {
-    FDocument->Parse(text);
+    parsed = parse();
   } catch (const json::EJsonParserException& error) {
     MarkParseError(text, error);
     throw;
   }
+  std::unique_ptr<json::TJsonObject> previous = FDocument->Adopt(std::move(parsed));
   if (FDocument->TreeRoot() != nullptr) FTreeModel->SetDocument(FDocument->TreeRoot());
   ShowParseOutcome(text);
+  // Nothing refers to the replaced document any more: release it elsewhere.
+  FRelease->Release(std::move(previous));
 }
 
 void TForm1::ItemClick(const QModelIndex& item) {
@@ -790,25 +805,7 @@ void TForm1::ParseInBackground(const QString& text) {
   BusyPanel->Describe(tr("Parsing"), true);
   FTask->Start<TParsedText>(
       [text](TWorkControl& control) { return TViewerDocument::ParseText(text, &control); },
-      [this, text](const std::function<TParsedText()>& take) {
-        // From here on exactly what an immediate Parse does.
-        FTreeModel->SetDocument(nullptr);
-        // Memo1 may have been edited meanwhile.
-        NoteParsedText(text);
-        FDocument->StartParse();
-        TParsedText parsed;
-        try {
-          parsed = take();
-        } catch (const json::EJsonParserException& error) {
-          MarkParseError(text, error);
-          throw;
-        }
-        std::unique_ptr<json::TJsonObject> previous = FDocument->Adopt(std::move(parsed));
-        if (FDocument->TreeRoot() != nullptr) FTreeModel->SetDocument(FDocument->TreeRoot());
-        ShowParseOutcome(text);
-        // Nothing refers to the replaced document any more: release it elsewhere.
-        FRelease->Release(std::move(previous));
-      });
+      [this, text](const std::function<TParsedText()>& take) { ApplyParse(text, take); });
 }
 
 void TForm1::ReformatInBackground(const QString& text, bool indented) {

@@ -17,6 +17,7 @@
 
 #include "app/core/prepared_text.h"
 #include "app/core/text_file_form.h"
+#include "app/widgets/viewer_window.h"
 
 class QAction;
 class QFileDialog;
@@ -40,19 +41,17 @@ class TBackgroundRelease;
 class TBackgroundTask;
 class TBusyPanel;
 class TForm2;
+struct TParsedText;
 class TJsonTreeModel;
 class TMemo;
 class TPathBoxResults;
 class TViewerDocument;
 class TViewerActions;
 
-class TForm1 : public QMainWindow {
+class TForm1 : public QMainWindow, public TViewerWindow {
   Q_OBJECT
 
  public:
-  // Expanding stops this many levels below the item expanded: the tree view lays out
-  // expanded items recursively, one stack frame per level, so deeper levels stay collapsed.
-  static constexpr int kMaxExpandDepth = 1000;
   // Expand All of more items than this asks first: not all of them may be shown.
   static constexpr std::size_t kExpandAllAsk = 100000;
   // What Expand All does with more than kExpandAllAsk items; FirstLevels expands the
@@ -70,7 +69,7 @@ class TForm1 : public QMainWindow {
   // whose rows would not fit stays collapsed, and so does all below it. `top` itself is
   // expanded whatever its size, as a click on it would. Returns false, with a note in the
   // status bar, when the limit left items collapsed.
-  bool ExpandWithin(const QModelIndex& top, int depth);
+  bool ExpandWithin(const QModelIndex& top, int depth) override;
 
   explicit TForm1(QWidget* parent = nullptr);
   ~TForm1() override;
@@ -79,27 +78,27 @@ class TForm1 : public QMainWindow {
   // The default runs OpenDialog1.
   using TFileChooser = std::function<QString()>;
   void SetFileChooser(TFileChooser chooser) { FFileChooser = std::move(chooser); }
-  QString ChooseImportFile() const { return FFileChooser ? FFileChooser() : QString(); }
+  QString ChooseImportFile() const override { return FFileChooser ? FFileChooser() : QString(); }
 
   // Imports `file_name` into Memo1 as Import does after the dialog.
   void ImportFile(const QString& file_name);
   // Opens `file_name` as a new document (File > Open, a recent or dropped file, the command
   // line): imports it, empties the path box and the output pane and parses it.
-  void OpenFile(const QString& file_name);
+  void OpenFile(const QString& file_name) override;
 
   // The file that Memo1's text was imported from or saved to last (Save writes there);
   // empty for none. The window's title shows its name, and "*" while Memo1 is modified.
-  const QString& CurrentFile() const { return FCurrentFile; }
-  void SetCurrentFile(const QString& file_name);
+  const QString& CurrentFile() const override { return FCurrentFile; }
+  void SetCurrentFile(const QString& file_name) override;
 
   // After Memo1 got new text: from the file `file_name`, read in `form` (Import), or from
   // elsewhere (an empty name and the default form). Save writes the text in that form, and
   // asks first before it overwrites that file with bytes that differ from the file's;
   // NoticeLabel tells what the pane could not hold of the file, instead of the notices of
   // the previous text.
-  void SetImportedText(const QString& file_name, const TTextFileForm& form);
-  const QString& ImportedFile() const { return FImportedFile; }
-  const TTextFileForm& ImportedForm() const { return FImportedForm; }
+  void SetImportedText(const QString& file_name, const TTextFileForm& form) override;
+  const QString& ImportedFile() const override { return FImportedFile; }
+  const TTextFileForm& ImportedForm() const override { return FImportedForm; }
 
   // The About window, created hidden with this window as its owner.
   TForm2* Form2() const { return FForm2; }
@@ -108,57 +107,33 @@ class TForm1 : public QMainWindow {
   TViewerActions* Actions() const { return FActions; }
 
   // The current document (JsonRoot, WrappedArray) and the tree's model.
-  const TViewerDocument& Document() const { return *FDocument; }
-  TJsonTreeModel* TreeModel() const { return FTreeModel; }
+  const TViewerDocument& Document() const override { return *FDocument; }
+  TJsonTreeModel* TreeModel() const override { return FTreeModel; }
 
-  // Controls, for the handlers of the other windows and for tests.
-  TMemo* Memo1;
-  // Above Memo1, shown while there is something to tell about its text: what Import
-  // changed, what Parse did not read. Never modal.
-  QLabel* NoticeLabel;
-  TMemo* Memo2;
-  QTreeView* TreeViewJson;
-  QLineEdit* EditPath;
-  QAction* SearchEditButton1;
-  QLabel* Label1;
-  QPushButton* Button2;  // Parse
-  QPushButton* Button3;  // Expand
-  QPushButton* Button4;  // Collapse
-  QPushButton* Button5;  // Import
-  QPushButton* Button6;  // Clear
-  QPushButton* Button_format;
-  QPushButton* Button_minify;
-  QWidget* Panel_main;
-  QWidget* Panel_left;
-  QWidget* Panel_right;
-  QWidget* Panel_right_top;
-  QSplitter* Splitter1;
-  QSplitter* Splitter2;
-  QMenu* Menu;
-  QAction* About;
-  QAction* Preferences;
-  QMenu* MenuItem5;
-  // Undo and Redo of Memo1 (Format, Minify and Clear included) from anywhere in the window.
-  QAction* UndoAction;
-  QAction* RedoAction;
-  // In the status bar while a pane's JSON text is too long to colour.
-  QLabel* ColouringNotice;
-  // In the status bar while the tree shows an earlier text than Memo1 holds.
-  QLabel* ChangedNotice;
-  // Progress and Cancel of work that runs off the user-interface thread (large input).
-  TBusyPanel* BusyPanel = nullptr;
-  TBackgroundTask* BackgroundTask() const { return FTask; }
+  // The rest of what the helpers reach (TViewerWindow).
+  QMainWindow* Window() override { return this; }
+  TMemo* InputPane() override { return Memo1; }
+  TMemo* OutputPane() override { return Memo2; }
+  QLineEdit* PathBox() override { return EditPath; }
+  QTreeView* Tree() override { return TreeViewJson; }
+  QWidget* TreeTop() override { return Panel_right_top; }
+  QAction* LastMenu() override;
+  TBusyPanel* Busy() override { return BusyPanel; }
+  void ExpandAll() override { Button3Click(); }
+  void CollapseAll() override { Button4Click(); }
+
+  TBackgroundTask* BackgroundTask() const override { return FTask; }
   // A JSONPath query's count beside the path box, its marks in the tree and its steps.
-  TPathBoxResults* PathBoxResults() const { return FPathBoxResults; }
+  TPathBoxResults* PathBoxResults() const override { return FPathBoxResults; }
   // Cancels the running work and waits for its thread (before anything it reads changes).
-  void StopBackgroundWork();
+  void StopBackgroundWork() override;
   // Puts `text` on the clipboard. A copied value can be as large as the document, and the
   // clipboard frees the text it held when it takes the next: the window keeps a reference
   // to what it put there and lets go of it on the release thread instead, once the
   // clipboard holds it no more (the next copy, or another program's).
-  void SetClipboardText(QString text);
+  void SetClipboardText(QString text) override;
   // Lets go of a (large) text on the release thread.
-  void ReleaseText(QString text);
+  void ReleaseText(QString text) override;
 
   // Handlers.
   void Button5Click();  // Import
@@ -184,6 +159,43 @@ class TForm1 : public QMainWindow {
   void closeEvent(QCloseEvent* event) override;
 
  private:
+  // The controls. Each has its name here as its object name, by which tests find it.
+  TMemo* Memo1 = nullptr;
+  // Above Memo1, shown while there is something to tell about its text: what Import
+  // changed, what Parse did not read. Never modal.
+  QLabel* NoticeLabel = nullptr;
+  TMemo* Memo2 = nullptr;
+  QTreeView* TreeViewJson = nullptr;
+  QLineEdit* EditPath = nullptr;
+  QAction* SearchEditButton1 = nullptr;
+  QLabel* Label1 = nullptr;
+  QPushButton* Button2 = nullptr;  // Parse
+  QPushButton* Button3 = nullptr;  // Expand
+  QPushButton* Button4 = nullptr;  // Collapse
+  QPushButton* Button5 = nullptr;  // Import
+  QPushButton* Button6 = nullptr;  // Clear
+  QPushButton* Button_format = nullptr;
+  QPushButton* Button_minify = nullptr;
+  QWidget* Panel_main = nullptr;
+  QWidget* Panel_left = nullptr;
+  QWidget* Panel_right = nullptr;
+  QWidget* Panel_right_top = nullptr;
+  QSplitter* Splitter1 = nullptr;
+  QSplitter* Splitter2 = nullptr;
+  QMenu* Menu = nullptr;
+  QAction* About = nullptr;
+  QAction* Preferences = nullptr;
+  QMenu* MenuItem5 = nullptr;
+  // Undo and Redo of Memo1 (Format, Minify and Clear included) from anywhere in the window.
+  QAction* UndoAction = nullptr;
+  QAction* RedoAction = nullptr;
+  // In the status bar while a pane's JSON text is too long to colour.
+  QLabel* ColouringNotice = nullptr;
+  // In the status bar while the tree shows an earlier text than Memo1 holds.
+  QLabel* ChangedNotice = nullptr;
+  // Progress and Cancel of work that runs off the user-interface thread (large input).
+  TBusyPanel* BusyPanel = nullptr;
+
   // Sizes the window as designed or as it was left last time, fully on its screen.
   void PlaceOnScreen();
   void BuildLayout();
@@ -206,6 +218,10 @@ class TForm1 : public QMainWindow {
   // imported text once it is in Memo1; Cancel drops both.
   void ImportInBackground(const QString& file_name);
   void ParseInBackground(const QString& text);
+  // The steps of every Parse once its text is read, on the user-interface thread: `parse`
+  // gives the result (or raises the parser's error, which is marked in Memo1), the tree
+  // shows it and the replaced document goes to the release thread.
+  void ApplyParse(const QString& text, const std::function<TParsedText()>& parse);
   // Format or Minify of a large text: the new text is made and prepared off this thread
   // and replaces Memo1's in one step; Cancel leaves Memo1 as it was.
   void ReformatInBackground(const QString& text, bool indented);

@@ -10,6 +10,7 @@
 #include <optional>
 #include <utility>
 
+#include <QMainWindow>
 #include "app/core/json_tree_model.h"
 #include "app/core/path_box_query.h"
 #include "app/core/viewer_document.h"
@@ -18,13 +19,14 @@
 #include "app/widgets/background_task.h"
 #include "app/widgets/busy_panel.h"
 #include "app/widgets/find_bar.h"
-#include "app/widgets/main_window.h"
 #include "app/widgets/memo.h"
+#include "app/widgets/viewer_window.h"
 #include "model/json_value.h"
 
 namespace quillmere::app {
 
-TPathBoxResults::TPathBoxResults(TForm1* form, QWidget* row) : QObject(form), FForm(form) {
+TPathBoxResults::TPathBoxResults(TViewerWindow& window, QWidget* row)
+    : QObject(window.Window()), FWindow(window) {
   setObjectName(QStringLiteral("PathBoxResults"));
   CountLabel = new QLabel(row);
   CountLabel->setObjectName(QStringLiteral("QueryCount"));
@@ -32,16 +34,16 @@ TPathBoxResults::TPathBoxResults(TForm1* form, QWidget* row) : QObject(form), FF
   if (auto* panel = qobject_cast<TAnchoredPanel*>(row)) {
     panel->Place(CountLabel, {375, 12, 120, 17}, akTop | akRight);
   }
-  OnlyMatchesAction = new QAction(QStringLiteral("Show Only &Matches"), FForm);
+  OnlyMatchesAction = new QAction(QStringLiteral("Show Only &Matches"), FWindow.Window());
   OnlyMatchesAction->setObjectName(QStringLiteral("OnlyMatchesAction"));
   OnlyMatchesAction->setShortcut(QKeySequence(QStringLiteral("Ctrl+Shift+M")));
   OnlyMatchesAction->setCheckable(true);
   OnlyMatchesAction->setEnabled(false);
-  FForm->addAction(OnlyMatchesAction);
+  FWindow.Window()->addAction(OnlyMatchesAction);
   connect(OnlyMatchesAction, &QAction::toggled, this,
           [this](bool only) { RunHandler([this, only] { ShowOnlyMatches(only); }); });
   // The nodes point into the shown document, which may go once it is replaced.
-  connect(FForm->TreeModel(), &TJsonTreeModel::DocumentAboutToChange, this,
+  connect(FWindow.TreeModel(), &TJsonTreeModel::DocumentAboutToChange, this,
           &TPathBoxResults::Clear);
 }
 
@@ -49,9 +51,9 @@ TPathBoxResults::~TPathBoxResults() = default;
 
 void TPathBoxResults::Run(query::TJsonPathQuery query, const QString& typed) {
   auto shared = std::make_shared<const query::TJsonPathQuery>(std::move(query));
-  const json::TJsonBaseObject* root = FForm->Document().TreeRoot();
-  FForm->BusyPanel->Describe(tr("Running the query"), false);
-  FForm->BackgroundTask()->Start<TPathBoxResult>(
+  const json::TJsonBaseObject* root = FWindow.Document().TreeRoot();
+  FWindow.Busy()->Describe(tr("Running the query"), false);
+  FWindow.BackgroundTask()->Start<TPathBoxResult>(
       [shared, root](TWorkControl& control) {
         return RunPathBoxQueryForPane(*shared, root, &control);
       },
@@ -60,23 +62,23 @@ void TPathBoxResults::Run(query::TJsonPathQuery query, const QString& typed) {
         try {
           taken.emplace(take());
         } catch (const query::EJsonPathError& error) {
-          QLineEdit* box = FForm->EditPath;
+          QLineEdit* box = FWindow.PathBox();
           if (box->text() == typed) {
             box->setCursorPosition(static_cast<int>(QueryErrorCursor(typed, error.Offset())));
           }
           throw;
         }
         TPathBoxResult& result = *taken;
-        FForm->Memo2->SetColouring(true);
-        FForm->Memo2->SetPreparedText(std::move(result.Text));
-        FForm->TreeModel()->SetMarks(std::move(result.Marks));
+        FWindow.OutputPane()->SetColouring(true);
+        FWindow.OutputPane()->SetPreparedText(std::move(result.Text));
+        FWindow.TreeModel()->SetMarks(std::move(result.Marks));
         FNodes = std::make_unique<query::TJsonPathNodeList>(std::move(result.Nodes));
         FFilter = std::move(result.Filter);
         FCurrent = -1;
         UpdateCount();
         OnlyMatchesAction->setEnabled(true);
         if (OnlyMatchesAction->isChecked()) ApplyFilter();
-        FForm->TreeViewJson->viewport()->update();
+        FWindow.Tree()->viewport()->update();
       });
 }
 
@@ -89,11 +91,11 @@ void TPathBoxResults::Clear() {
     OnlyMatchesAction->setChecked(false);
   }
   OnlyMatchesAction->setEnabled(false);
-  TJsonTreeModel* model = FForm->TreeModel();
+  TJsonTreeModel* model = FWindow.TreeModel();
   if (model->IsFiltered()) model->SetRowFilter(nullptr);
   if (!model->Marks().empty()) {
     model->SetMarks({});
-    FForm->TreeViewJson->viewport()->update();
+    FWindow.Tree()->viewport()->update();
   }
   UpdateCount();
 }
@@ -105,24 +107,24 @@ void TPathBoxResults::ShowOnlyMatches(bool only) {
     return;
   }
   if (only) return ApplyFilter();
-  FForm->TreeModel()->SetRowFilter(nullptr);
+  FWindow.TreeModel()->SetRowFilter(nullptr);
   // Back in the whole tree, at the node stepped to last.
   if (FCurrent >= 0) {
-    RevealTreeItem(FForm->TreeViewJson, FForm->TreeModel()->IndexAt(
-                                            NodeRows(*FNodes, static_cast<std::size_t>(FCurrent))));
+    RevealTreeItem(FWindow.Tree(), FWindow.TreeModel()->IndexAt(
+                                       NodeRows(*FNodes, static_cast<std::size_t>(FCurrent))));
   }
 }
 
 void TPathBoxResults::ApplyFilter() {
   if (!FFilter) return;
-  QTreeView* tree = FForm->TreeViewJson;
-  FForm->TreeModel()->SetRowFilter(FFilter);
+  QTreeView* tree = FWindow.Tree();
+  FWindow.TreeModel()->SetRowFilter(FFilter);
   // The items shown are the nodes and the way to them: open that way, as far as the
   // expansion's row limit allows.
-  FForm->ExpandWithin(FForm->TreeModel()->index(0, 0), TForm1::kMaxExpandDepth);
+  FWindow.ExpandWithin(FWindow.TreeModel()->index(0, 0), TViewerWindow::kMaxExpandDepth);
   if (FCurrent >= 0) {
     RevealTreeItem(
-        tree, FForm->TreeModel()->IndexAt(NodeRows(*FNodes, static_cast<std::size_t>(FCurrent))));
+        tree, FWindow.TreeModel()->IndexAt(NodeRows(*FNodes, static_cast<std::size_t>(FCurrent))));
   }
 }
 
@@ -139,8 +141,8 @@ void TPathBoxResults::Step(int direction) {
   if (size == 0) return;
   FCurrent = FCurrent < 0 ? (direction > 0 ? 0 : size - 1) : (FCurrent + direction + size) % size;
   // Showing the item (its path and value) leaves the nodes and the count as they are.
-  RevealTreeItem(FForm->TreeViewJson, FForm->TreeModel()->IndexAt(
-                                          NodeRows(*FNodes, static_cast<std::size_t>(FCurrent))));
+  RevealTreeItem(FWindow.Tree(), FWindow.TreeModel()->IndexAt(
+                                     NodeRows(*FNodes, static_cast<std::size_t>(FCurrent))));
   UpdateCount();
 }
 

@@ -26,14 +26,14 @@ class TJsonPathQuery;
 
 namespace quillmere::app {
 
-class TForm1;
+class TViewerWindow;
 
 class TPathBoxResults : public QObject {
   Q_OBJECT
 
  public:
   // Places CountLabel in the path row `row`, right of the path box.
-  TPathBoxResults(TForm1* form, QWidget* row);
+  TPathBoxResults(TViewerWindow& window, QWidget* row);
   ~TPathBoxResults() override;
 
   // Runs `query` (typed as `typed` in the path box) on the shown document; when it has
@@ -63,7 +63,7 @@ class TPathBoxResults : public QObject {
   void UpdateCount();
   void ApplyFilter();
 
-  TForm1* FForm;
+  TViewerWindow& FWindow;
   std::unique_ptr<query::TJsonPathNodeList> FNodes;
   std::shared_ptr<const TJsonTreeModel::TRowFilter> FFilter;
   std::ptrdiff_t FCurrent = -1;

@@ -8,6 +8,7 @@
 #include <QHeaderView>
 #include <QKeySequence>
 #include <QLocale>
+#include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -29,9 +30,9 @@
 #include "app/widgets/busy_panel.h"
 #include "app/widgets/file_drop.h"
 #include "app/widgets/find_bar.h"
-#include "app/widgets/main_window.h"
 #include "app/widgets/memo.h"
 #include "app/widgets/path_box_results.h"
+#include "app/widgets/viewer_window.h"
 #include "model/json_base.h"
 #include "model/json_value.h"
 #include "platform/utf.h"
@@ -66,11 +67,11 @@ struct TClipboardText {
 
 }  // namespace
 
-TViewerActions::TViewerActions(TForm1* form) : QObject(form), FForm(form) {
+TViewerActions::TViewerActions(TViewerWindow& window) : QObject(window.Window()), FWindow(window) {
   setObjectName(QStringLiteral("ViewerActions"));
   FFileChooser = [this](TFileRequest request) { return RunFileDialog(request); };
   FConfirmer = [this](const QString& question) {
-    return QMessageBox::question(FForm, QStringLiteral("Quillmere"), question,
+    return QMessageBox::question(FWindow.Window(), QStringLiteral("Quillmere"), question,
                                  QMessageBox::Yes | QMessageBox::No,
                                  QMessageBox::No) == QMessageBox::Yes;
   };
@@ -81,13 +82,13 @@ TViewerActions::TViewerActions(TForm1* form) : QObject(form), FForm(form) {
   connect(FSaveRecent, &QTimer::timeout, this, &TViewerActions::SaveRecentFiles);
 
   // The tree's second column holds the values in short.
-  QTreeView* tree = FForm->TreeViewJson;
+  QTreeView* tree = FWindow.Tree();
   tree->header()->setStretchLastSection(true);
   tree->header()->setSectionResizeMode(TJsonTreeModel::LabelColumn, QHeaderView::ResizeToContents);
 
-  FFindBar = new TFindBar(tree, FForm->TreeModel(), FForm->Panel_right_top);
+  FFindBar = new TFindBar(tree, FWindow.TreeModel(), FWindow.TreeTop());
   // Above the tree, below the (empty) top strip of its panel; hidden until Find.
-  if (auto* layout = qobject_cast<QVBoxLayout*>(FForm->Panel_right_top->layout())) {
+  if (auto* layout = qobject_cast<QVBoxLayout*>(FWindow.TreeTop()->layout())) {
     layout->insertWidget(layout->indexOf(tree), FFindBar);
   }
 
@@ -95,8 +96,8 @@ TViewerActions::TViewerActions(TForm1* form) : QObject(form), FForm(form) {
   BuildViewMenu();
   BuildNodeActions();
 
-  connect(FForm, &TForm1::FileImported, this, &TViewerActions::RememberFile);
-  FFileDrop = new TFileDrop(FForm, [this](const QString& file_name) { DropFile(file_name); });
+  FFileDrop =
+      new TFileDrop(FWindow.Window(), [this](const QString& file_name) { DropFile(file_name); });
 }
 
 TViewerActions::~TViewerActions() {
@@ -108,29 +109,32 @@ void TViewerActions::StopSearch() noexcept {
 }
 
 void TViewerActions::BuildFileMenu() {
-  QMenuBar* bar = FForm->menuBar();
-  FileMenu = new QMenu(QStringLiteral("&File"), FForm);
+  QMenuBar* bar = FWindow.Window()->menuBar();
+  FileMenu = new QMenu(QStringLiteral("&File"), FWindow.Window());
   FileMenu->setObjectName(QStringLiteral("FileMenu"));
-  bar->insertMenu(FForm->Menu->menuAction(), FileMenu);
+  bar->insertMenu(FWindow.LastMenu(), FileMenu);
 
-  OpenAction = AddAction(FForm, QStringLiteral("&Open..."), "OpenAction", QKeySequence::Open,
-                         [this] { OpenClick(); });
-  SaveAction = AddAction(FForm, QStringLiteral("Save"), "SaveAction", QKeySequence::Save,
+  OpenAction = AddAction(FWindow.Window(), QStringLiteral("&Open..."), "OpenAction",
+                         QKeySequence::Open, [this] { OpenClick(); });
+  SaveAction = AddAction(FWindow.Window(), QStringLiteral("Save"), "SaveAction", QKeySequence::Save,
                          [this] { SaveClick(); });
-  SaveAsAction = AddAction(FForm, QStringLiteral("Save As\u2026"), "SaveAsAction",
+  SaveAsAction = AddAction(FWindow.Window(), QStringLiteral("Save As\u2026"), "SaveAsAction",
                            Keys("Ctrl+Shift+S"), [this] { SaveAsClick(); });
-  QuitAction = AddAction(FForm, QStringLiteral("Quit"), "QuitAction", Keys("Ctrl+Q"),
-                         [this] { FForm->close(); });
-  ImportBsonAction = AddAction(FForm, QStringLiteral("&Import BSON..."), "ImportBsonAction", {},
-                               [this] { ImportBsonClick(); });
-  ExportBsonAction = AddAction(FForm, QStringLiteral("&Export BSON..."), "ExportBsonAction", {},
-                               [this] { ExportBsonClick(); });
-  CodeWriterAction = AddAction(FForm, QStringLiteral("&Writer Calls"), "CodeWriterAction", {},
-                               [this] { CopyCodeClick(TCodeForm::WriterCalls); });
-  CodeBuilderAction = AddAction(FForm, QStringLiteral("&Builder Chain"), "CodeBuilderAction", {},
-                                [this] { CopyCodeClick(TCodeForm::BuilderChain); });
-  CodeStringAction = AddAction(FForm, QStringLiteral("&String Constant"), "CodeStringAction", {},
-                               [this] { CopyCodeClick(TCodeForm::StringConstant); });
+  QuitAction = AddAction(FWindow.Window(), QStringLiteral("Quit"), "QuitAction", Keys("Ctrl+Q"),
+                         [this] { FWindow.Window()->close(); });
+  ImportBsonAction = AddAction(FWindow.Window(), QStringLiteral("&Import BSON..."),
+                               "ImportBsonAction", {}, [this] { ImportBsonClick(); });
+  ExportBsonAction = AddAction(FWindow.Window(), QStringLiteral("&Export BSON..."),
+                               "ExportBsonAction", {}, [this] { ExportBsonClick(); });
+  CodeWriterAction =
+      AddAction(FWindow.Window(), QStringLiteral("&Writer Calls"), "CodeWriterAction", {},
+                [this] { CopyCodeClick(TCodeForm::WriterCalls); });
+  CodeBuilderAction =
+      AddAction(FWindow.Window(), QStringLiteral("&Builder Chain"), "CodeBuilderAction", {},
+                [this] { CopyCodeClick(TCodeForm::BuilderChain); });
+  CodeStringAction =
+      AddAction(FWindow.Window(), QStringLiteral("&String Constant"), "CodeStringAction", {},
+                [this] { CopyCodeClick(TCodeForm::StringConstant); });
 
   FileMenu->addAction(OpenAction);
   RecentMenu = FileMenu->addMenu(QStringLiteral("Open &Recent"));
@@ -152,47 +156,49 @@ void TViewerActions::BuildFileMenu() {
 }
 
 void TViewerActions::BuildViewMenu() {
-  QMenuBar* bar = FForm->menuBar();
-  ViewMenu = new QMenu(QStringLiteral("&View"), FForm);
+  QMenuBar* bar = FWindow.Window()->menuBar();
+  ViewMenu = new QMenu(QStringLiteral("&View"), FWindow.Window());
   ViewMenu->setObjectName(QStringLiteral("ViewMenu"));
-  bar->insertMenu(FForm->Menu->menuAction(), ViewMenu);
+  bar->insertMenu(FWindow.LastMenu(), ViewMenu);
 
-  FindAction = AddAction(FForm, QStringLiteral("&Find..."), "FindAction", QKeySequence::Find,
-                         [this] { FFindBar->Open(); });
-  FindNextAction = AddAction(FForm, QStringLiteral("Find &Next"), "FindNextAction",
+  FindAction = AddAction(FWindow.Window(), QStringLiteral("&Find..."), "FindAction",
+                         QKeySequence::Find, [this] { FFindBar->Open(); });
+  FindNextAction = AddAction(FWindow.Window(), QStringLiteral("Find &Next"), "FindNextAction",
                              QKeySequence::FindNext, [this] { FindNext(); });
-  FindPreviousAction = AddAction(FForm, QStringLiteral("Find &Previous"), "FindPreviousAction",
-                                 QKeySequence::FindPrevious, [this] { FindPrevious(); });
+  FindPreviousAction =
+      AddAction(FWindow.Window(), QStringLiteral("Find &Previous"), "FindPreviousAction",
+                QKeySequence::FindPrevious, [this] { FindPrevious(); });
   ViewMenu->addAction(FindAction);
   ViewMenu->addAction(FindNextAction);
   ViewMenu->addAction(FindPreviousAction);
-  ViewMenu->addAction(FForm->PathBoxResults()->OnlyMatchesAction);
+  ViewMenu->addAction(FWindow.PathBoxResults()->OnlyMatchesAction);
   ViewMenu->addSeparator();
-  auto* expand_all = AddAction(FForm, QStringLiteral("&Expand All"), "ExpandAllAction", {},
-                               [this] { FForm->Button3Click(); });
-  auto* collapse_all = AddAction(FForm, QStringLiteral("&Collapse All"), "CollapseAllAction", {},
-                                 [this] { FForm->Button4Click(); });
+  auto* expand_all = AddAction(FWindow.Window(), QStringLiteral("&Expand All"), "ExpandAllAction",
+                               {}, [this] { FWindow.ExpandAll(); });
+  auto* collapse_all = AddAction(FWindow.Window(), QStringLiteral("&Collapse All"),
+                                 "CollapseAllAction", {}, [this] { FWindow.CollapseAll(); });
   ViewMenu->addAction(expand_all);
   ViewMenu->addAction(collapse_all);
   LevelMenu = ViewMenu->addMenu(QStringLiteral("Expand to &Level"));
   LevelMenu->setObjectName(QStringLiteral("LevelMenu"));
   for (int level = 1; level <= 9; ++level) {
     const QByteArray name = QStringLiteral("Level%1Action").arg(level).toLatin1();
-    QAction* action = AddAction(FForm, QStringLiteral("Level &%1").arg(level), name.constData(),
-                                QKeySequence(QStringLiteral("Ctrl+%1").arg(level)),
-                                [this, level] { ExpandToLevel(level); });
+    QAction* action =
+        AddAction(FWindow.Window(), QStringLiteral("Level &%1").arg(level), name.constData(),
+                  QKeySequence(QStringLiteral("Ctrl+%1").arg(level)),
+                  [this, level] { ExpandToLevel(level); });
     LevelMenu->addAction(action);
     LevelActions[static_cast<std::size_t>(level - 1)] = action;
   }
   // The menu bar's actions take their shortcuts with them; the window holds them too, so
   // they work while the menus are closed.
-  FForm->addActions({FindAction, FindNextAction, FindPreviousAction, OpenAction, SaveAction,
-                     SaveAsAction, QuitAction});
-  for (QAction* action : LevelActions) FForm->addAction(action);
+  FWindow.Window()->addActions({FindAction, FindNextAction, FindPreviousAction, OpenAction,
+                                SaveAction, SaveAsAction, QuitAction});
+  for (QAction* action : LevelActions) FWindow.Window()->addAction(action);
 }
 
 void TViewerActions::BuildNodeActions() {
-  QTreeView* tree = FForm->TreeViewJson;
+  QTreeView* tree = FWindow.Tree();
   const auto copy = [this](TCopy what) { return [this, what] { CopyNode(what); }; };
   CopyValueAction = AddAction(tree, QStringLiteral("Copy &Value"), "CopyValueAction",
                               QKeySequence::Copy, copy(TCopy::Value));
@@ -235,7 +241,7 @@ void TViewerActions::BuildNodeActions() {
   });
   connect(tree->selectionModel(), &QItemSelectionModel::currentChanged, this,
           &TViewerActions::UpdateNodeActions);
-  connect(FForm->TreeModel(), &QAbstractItemModel::modelReset, this,
+  connect(FWindow.TreeModel(), &QAbstractItemModel::modelReset, this,
           &TViewerActions::UpdateNodeActions);
   UpdateNodeActions();
 }
@@ -253,8 +259,8 @@ std::unique_ptr<QMenu> TViewerActions::NodeMenu() const {
 }
 
 void TViewerActions::UpdateNodeActions() {
-  const QModelIndex item = FForm->TreeViewJson->currentIndex();
-  const TJsonTreeModel* model = FForm->TreeModel();
+  const QModelIndex item = FWindow.Tree()->currentIndex();
+  const TJsonTreeModel* model = FWindow.TreeModel();
   const json::TJsonDataValue* cell = model->Cell(item);
   const bool has_value = item.isValid() && (cell != nullptr || model->DocumentRoot() != nullptr);
   for (QAction* action : {CopyValueAction, CopyCompactAction}) action->setEnabled(has_value);
@@ -266,9 +272,9 @@ void TViewerActions::UpdateNodeActions() {
 }
 
 void TViewerActions::CopyNode(TCopy what) {
-  const QModelIndex item = FForm->TreeViewJson->currentIndex();
+  const QModelIndex item = FWindow.Tree()->currentIndex();
   if (!item.isValid()) return;
-  const TJsonTreeModel* model = FForm->TreeModel();
+  const TJsonTreeModel* model = FWindow.TreeModel();
   const json::TJsonDataValue* cell = model->Cell(item);
   if (what == TCopy::Value || what == TCopy::CompactValue) {
     const json::TJsonBaseObject* container =
@@ -311,17 +317,17 @@ void TViewerActions::CopyNode(TCopy what) {
       text = BracketPath(model->PathSteps(item));
       break;
   }
-  if (text) FForm->SetClipboardText(*text);
+  if (text) FWindow.SetClipboardText(*text);
 }
 
 void TViewerActions::FindNext() {
-  TPathBoxResults* results = FForm->PathBoxResults();
+  TPathBoxResults* results = FWindow.PathBoxResults();
   if (FFindBar->isHidden() && results->HasMatches()) return results->Step(1);
   FFindBar->FindNext();
 }
 
 void TViewerActions::FindPrevious() {
-  TPathBoxResults* results = FForm->PathBoxResults();
+  TPathBoxResults* results = FWindow.PathBoxResults();
   if (FFindBar->isHidden() && results->HasMatches()) return results->Step(-1);
   FFindBar->FindPrevious();
 }
@@ -331,14 +337,14 @@ void TViewerActions::CopyContainerText(const json::TJsonBaseObject& container, b
   // so that takes a few milliseconds; and far fewer bytes than those that ask.
   constexpr qsizetype kImmediateChars = qsizetype{1} << 18;
   static_assert(kImmediateChars * 3 < kCopyAskBytes);
-  FForm->StopBackgroundWork();
+  FWindow.StopBackgroundWork();
   if (std::optional<QString> text = ContainerTextWithin(container, compact, kImmediateChars)) {
-    FForm->SetClipboardText(*text);
+    FWindow.SetClipboardText(*text);
     return;
   }
-  FForm->BusyPanel->Describe(tr("Copying the value"), false);
+  FWindow.Busy()->Describe(tr("Copying the value"), false);
   // Parse and Clear stop the work before the document may go.
-  FForm->BackgroundTask()->Start<TClipboardText>(
+  FWindow.BackgroundTask()->Start<TClipboardText>(
       [source = &container, compact](TWorkControl& control) {
         TClipboardText copied{ContainerTextCancellable(*source, compact, control)};
         control.CheckCancelled();
@@ -353,24 +359,24 @@ void TViewerActions::CopyContainerText(const json::TJsonBaseObject& container, b
                   .arg(QLocale(QLocale::English)
                            .toString(static_cast<double>(copied.Bytes) / 1e6, 'f', 0));
           if (!FConfirmer || !FConfirmer(question))
-            return FForm->ReleaseText(std::move(copied.Text));
+            return FWindow.ReleaseText(std::move(copied.Text));
         }
-        FForm->SetClipboardText(std::move(copied.Text));
+        FWindow.SetClipboardText(std::move(copied.Text));
       });
 }
 
 void TViewerActions::ExpandToLevel(int level) {
-  FForm->Button4Click();
-  if (level > 0) FForm->ExpandWithin(QModelIndex(), level - 1);
+  FWindow.CollapseAll();
+  if (level > 0) FWindow.ExpandWithin(QModelIndex(), level - 1);
 }
 
 void TViewerActions::ExpandSubtree() {
-  const QModelIndex item = FForm->TreeViewJson->currentIndex().siblingAtColumn(0);
-  if (item.isValid()) FForm->ExpandWithin(item, TForm1::kMaxExpandDepth);
+  const QModelIndex item = FWindow.Tree()->currentIndex().siblingAtColumn(0);
+  if (item.isValid()) FWindow.ExpandWithin(item, TViewerWindow::kMaxExpandDepth);
 }
 
 void TViewerActions::CollapseSubtree() {
-  QTreeView* tree = FForm->TreeViewJson;
+  QTreeView* tree = FWindow.Tree();
   const QModelIndex item = tree->currentIndex().siblingAtColumn(0);
   if (!item.isValid()) return;
   // Only items that were made can be expanded, so the walk never makes new ones.
@@ -379,21 +385,21 @@ void TViewerActions::CollapseSubtree() {
     const QModelIndex next = pending.back();
     pending.pop_back();
     if (!tree->isExpanded(next)) continue;
-    for (const QModelIndex& child : FForm->TreeModel()->MadeChildren(next))
+    for (const QModelIndex& child : FWindow.TreeModel()->MadeChildren(next))
       pending.push_back(child);
     tree->collapse(next);
   }
 }
 
 void TViewerActions::OpenClick() {
-  const QString file_name = FForm->ChooseImportFile();
+  const QString file_name = FWindow.ChooseImportFile();
   if (file_name.isEmpty()) return;
-  FForm->OpenFile(file_name);
+  FWindow.OpenFile(file_name);
 }
 
 void TViewerActions::SaveClick() {
-  if (FForm->CurrentFile().isEmpty()) return SaveAsClick();
-  SaveTo(FForm->CurrentFile());
+  if (FWindow.CurrentFile().isEmpty()) return SaveAsClick();
+  SaveTo(FWindow.CurrentFile());
 }
 
 void TViewerActions::SaveAsClick() {
@@ -404,17 +410,17 @@ void TViewerActions::SaveAsClick() {
 
 void TViewerActions::SaveTo(const QString& file_name) {
   if (!MaySaveTo(file_name)) return;
-  const QString text = FForm->Memo1->Text();
+  const QString text = FWindow.InputPane()->Text();
   if (!RunsInBackground(text.size())) {
-    WriteFileBytes(file_name, SavedTextBytes(text, FForm->ImportedForm()));
+    WriteFileBytes(file_name, SavedTextBytes(text, FWindow.ImportedForm()));
     return Saved(file_name);
   }
   // A large text is encoded and written off the user-interface thread. Cancel stops it
   // before the file is written; the file is replaced whole (WriteFileBytes) or not at all.
-  FForm->StopBackgroundWork();
-  FForm->BusyPanel->Describe(tr("Saving"), false);
-  FForm->BackgroundTask()->Start<bool>(
-      [text, form = FForm->ImportedForm(), file_name](TWorkControl& control) {
+  FWindow.StopBackgroundWork();
+  FWindow.Busy()->Describe(tr("Saving"), false);
+  FWindow.BackgroundTask()->Start<bool>(
+      [text, form = FWindow.ImportedForm(), file_name](TWorkControl& control) {
         const QByteArray bytes = SavedTextBytes(text, form);
         control.CheckCancelled();
         WriteFileBytes(file_name, bytes);
@@ -427,14 +433,14 @@ void TViewerActions::SaveTo(const QString& file_name) {
 }
 
 void TViewerActions::Saved(const QString& file_name) {
-  FForm->SetCurrentFile(file_name);
-  FForm->Memo1->SetModified(false);
+  FWindow.SetCurrentFile(file_name);
+  FWindow.InputPane()->SetModified(false);
   RememberFile(file_name);
 }
 
 bool TViewerActions::MaySaveTo(const QString& file_name) {
-  const TTextFileForm& form = FForm->ImportedForm();
-  const QString& imported = FForm->ImportedFile();
+  const TTextFileForm& form = FWindow.ImportedForm();
+  const QString& imported = FWindow.ImportedFile();
   if (form.SavesAlike() || imported.isEmpty()) return true;
   const QFileInfo target(file_name);
   const QFileInfo source(imported);
@@ -446,7 +452,7 @@ bool TViewerActions::MaySaveTo(const QString& file_name) {
 
 void TViewerActions::ExportBsonClick() {
   // Converted before the dialog: without a document there is nothing to ask for.
-  const QByteArray bson = DocumentBson(FForm->Document());
+  const QByteArray bson = DocumentBson(FWindow.Document());
   const QString file_name = ChooseFile(TFileRequest::ExportBson);
   if (file_name.isEmpty()) return;
   WriteFileBytes(file_name, bson);
@@ -457,15 +463,15 @@ void TViewerActions::ImportBsonClick() {
   if (file_name.isEmpty()) return;
   // Read and converted first: a file that fails leaves the pane as it was.
   const QString text = ReadBsonFileAsJson(file_name);
-  FForm->Memo1->SetText(text);
+  FWindow.InputPane()->SetText(text);
   // The text is the BSON file's, as JSON: Save asks where to write it.
-  FForm->SetImportedText({}, {});
-  FForm->SetCurrentFile(QString());
-  FForm->Memo1->SetModified(true);
+  FWindow.SetImportedText({}, {});
+  FWindow.SetCurrentFile(QString());
+  FWindow.InputPane()->SetModified(true);
 }
 
 void TViewerActions::CopyCodeClick(TCodeForm form) {
-  FForm->SetClipboardText(GenerateCode(FForm->Memo1->Text(), form));
+  FWindow.SetClipboardText(GenerateCode(FWindow.InputPane()->Text(), form));
 }
 
 void TViewerActions::OpenRecentFile(const QString& file_name) {
@@ -474,7 +480,7 @@ void TViewerActions::OpenRecentFile(const QString& file_name) {
     SaveRecentFilesLater();
     RebuildRecentMenu();
   }
-  FForm->OpenFile(file_name);
+  FWindow.OpenFile(file_name);
 }
 
 void TViewerActions::ClearRecentFiles() {
@@ -484,7 +490,7 @@ void TViewerActions::ClearRecentFiles() {
 }
 
 void TViewerActions::DropFile(const QString& file_name) {
-  RunHandler([this, &file_name] { FForm->OpenFile(file_name); });
+  RunHandler([this, &file_name] { FWindow.OpenFile(file_name); });
 }
 
 void TViewerActions::RememberFile(const QString& file_name) {
@@ -523,7 +529,7 @@ QString TViewerActions::ChooseFile(TFileRequest request) {
 }
 
 QString TViewerActions::RunFileDialog(TFileRequest request) {
-  QFileDialog dialog(FForm);
+  QFileDialog dialog(FWindow.Window());
   const bool bson = request != TFileRequest::SaveText;
   dialog.setNameFilters({bson ? QStringLiteral("BSON(*.bson)") : QStringLiteral("Json(*.json)"),
                          QStringLiteral("All Files(*.*)")});

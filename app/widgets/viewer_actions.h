@@ -1,8 +1,8 @@
 // What the main window offers besides its buttons: the File and View menus, the actions on
 // a tree item (context menu and shortcuts), the find bar, and opening a dropped file.
 //
-// Created by TForm1 as its child; every handler runs on the user-interface thread through
-// RunHandler, so an error is shown by the application's error report. The tree item
+// Created by the main window (TViewerWindow) as its child; every handler runs on the user-interface
+// thread through RunHandler, so an error is shown by the application's error report. The tree item
 // actions work on the tree's current item and copy to the clipboard. File dialogs go
 // through a replaceable chooser, so tests pick the files.
 #pragma once
@@ -30,7 +30,7 @@ namespace quillmere::app {
 
 class TFileDrop;
 class TFindBar;
-class TForm1;
+class TViewerWindow;
 enum class TValueText;
 
 class TViewerActions : public QObject {
@@ -58,7 +58,7 @@ class TViewerActions : public QObject {
     BracketPath
   };
 
-  explicit TViewerActions(TForm1* form);
+  explicit TViewerActions(TViewerWindow& window);
   ~TViewerActions() override;
 
   void SetFileChooser(TFileChooser chooser) { FFileChooser = std::move(chooser); }
@@ -101,6 +101,9 @@ class TViewerActions : public QObject {
   static constexpr qint64 kCopyAskBytes = 50'000'000;
   // Tests ask at a smaller size.
   void SetCopyAskBytes(qint64 bytes) { FCopyAskBytes = bytes; }
+
+  // Puts `file_name` first in the recent files (after it was read into the input pane).
+  void RememberFile(const QString& file_name);
 
   // The context menu of the current tree item (the node actions); the caller owns it.
   std::unique_ptr<QMenu> NodeMenu() const;
@@ -151,7 +154,6 @@ class TViewerActions : public QObject {
   void BuildNodeActions();
   void UpdateNodeActions();
   void RebuildRecentMenu();
-  void RememberFile(const QString& file_name);
   void SaveTo(const QString& file_name);
   // After the text was written to `file_name`: it is the current file, Memo1 unmodified.
   void Saved(const QString& file_name);
@@ -168,7 +170,7 @@ class TViewerActions : public QObject {
   // file and the text does not give back its bytes.
   bool MaySaveTo(const QString& file_name);
 
-  TForm1* FForm;
+  TViewerWindow& FWindow;
   TFileChooser FFileChooser;
   TConfirmer FConfirmer;
   TFindBar* FFindBar;

@@ -17,12 +17,14 @@
 #include "app/widgets/memo.h"
 #include "app/widgets/viewer_actions.h"
 #include "support/widget_test_environment.h"
+#include "support/window_controls.h"
 
 using quillmere::app::TApplication;
 using quillmere::app::TFindBar;
 using quillmere::app::TForm1;
 using quillmere::app::TJsonTreeModel;
 using quillmere::app::TTreeFinder;
+using quillmere::testing::Ui;
 
 namespace {
 
@@ -59,7 +61,7 @@ class TstFindBar : public QObject {
     form = std::make_unique<TForm1>();
     bar = form->Actions()->FindBar();
     model = form->TreeModel();
-    tree = form->TreeViewJson;
+    tree = Ui(*form).TreeViewJson;
     form->show();
     QVERIFY(QTest::qWaitForWindowExposed(form.get()));
   }
@@ -70,7 +72,7 @@ class TstFindBar : public QObject {
 
   void ctrlFOpensTheBarAndEscapeClosesIt() {
     QVERIFY(bar->isHidden());
-    form->Memo1->Editor()->setFocus();
+    Ui(*form).Memo1->Editor()->setFocus();
     QTest::keySequence(form.get(), QKeySequence::Find);
     QVERIFY(bar->isVisible());
     QCOMPARE(QApplication::focusWidget(), bar->FindEdit);
@@ -82,7 +84,7 @@ class TstFindBar : public QObject {
   }
 
   void nextAndPreviousWalkTheMatches() {
-    QTest::mouseClick(form->Button2, Qt::LeftButton);
+    QTest::mouseClick(Ui(*form).Button2, Qt::LeftButton);
     bar->Open();
     QTest::keyClicks(bar->FindEdit, QStringLiteral("key"));
     QTRY_VERIFY_WITH_TIMEOUT(!bar->Finder()->IsRunning(), kSearchTimeout);
@@ -110,8 +112,8 @@ class TstFindBar : public QObject {
     QCOMPARE(current(), QStringLiteral("$.array[2].key1"));
     QCOMPARE(bar->CountLabel->text(), QStringLiteral("2 of 3 matches"));
     // The match found is shown as a click shows it.
-    QCOMPARE(form->EditPath->text(), QStringLiteral("$.array[2].key1"));
-    QCOMPARE(form->Memo2->Text(), QStringLiteral("value1"));
+    QCOMPARE(Ui(*form).EditPath->text(), QStringLiteral("$.array[2].key1"));
+    QCOMPARE(Ui(*form).Memo2->Text(), QStringLiteral("value1"));
   }
 
   void optionsChangeWhatIsFound_data() {
@@ -131,7 +133,7 @@ class TstFindBar : public QObject {
     QFETCH(QString, text);
     QFETCH(QStringList, options);
     QFETCH(QString, count);
-    QTest::mouseClick(form->Button2, Qt::LeftButton);
+    QTest::mouseClick(Ui(*form).Button2, Qt::LeftButton);
     bar->Open();
     for (const QString& name : options) bar->findChild<QCheckBox*>(name)->toggle();
     bar->FindEdit->setText(text);
@@ -140,7 +142,7 @@ class TstFindBar : public QObject {
   }
 
   void badExpressionIsShownInTheBar() {
-    QTest::mouseClick(form->Button2, Qt::LeftButton);
+    QTest::mouseClick(Ui(*form).Button2, Qt::LeftButton);
     bar->Open();
     bar->RegexBox->setChecked(true);
     bar->FindEdit->setText(QStringLiteral("a("));
@@ -157,8 +159,8 @@ class TstFindBar : public QObject {
   // arrive before it ends, and the last match lies deep in a long array.
   void findSpansALargeDocument() {
     const int count = kLargeRecords;
-    form->Memo1->SetText(Records(count, {7, 50000, count - 1}));
-    QTest::mouseClick(form->Button2, Qt::LeftButton);
+    Ui(*form).Memo1->SetText(Records(count, {7, 50000, count - 1}));
+    QTest::mouseClick(Ui(*form).Button2, Qt::LeftButton);
     QSignalSpy added(bar->Finder(), &TTreeFinder::MatchesAdded);
     QSignalSpy finished(bar->Finder(), &TTreeFinder::Finished);
     bar->Open();
@@ -184,27 +186,27 @@ class TstFindBar : public QObject {
   // Parse and Clear replace or drop the document while a search reads it: the search
   // stops first, and an open bar searches the new document.
   void newDocumentDuringASearch() {
-    form->Memo1->SetText(Records(kLargeRecords, {}));
-    QTest::mouseClick(form->Button2, Qt::LeftButton);
+    Ui(*form).Memo1->SetText(Records(kLargeRecords, {}));
+    QTest::mouseClick(Ui(*form).Button2, Qt::LeftButton);
     bar->Open();
     bar->FindEdit->setText(QStringLiteral("tags"));
     QVERIFY(bar->Finder()->IsRunning());
-    form->Memo1->SetText(Records(3, {}));
-    QTest::mouseClick(form->Button2, Qt::LeftButton);
+    Ui(*form).Memo1->SetText(Records(3, {}));
+    QTest::mouseClick(Ui(*form).Button2, Qt::LeftButton);
     QTRY_VERIFY_WITH_TIMEOUT(!bar->Finder()->IsRunning(), kSearchTimeout);
     QCOMPARE(bar->CountLabel->text(), QStringLiteral("3 matches"));
 
-    form->Memo1->SetText(Records(kLargeRecords, {}));
-    QTest::mouseClick(form->Button2, Qt::LeftButton);
+    Ui(*form).Memo1->SetText(Records(kLargeRecords, {}));
+    QTest::mouseClick(Ui(*form).Button2, Qt::LeftButton);
     QVERIFY(bar->Finder()->IsRunning());
-    QTest::mouseClick(form->Button6, Qt::LeftButton);  // Clear
+    QTest::mouseClick(Ui(*form).Button6, Qt::LeftButton);  // Clear
     QTRY_VERIFY_WITH_TIMEOUT(!bar->Finder()->IsRunning(), kSearchTimeout);
     QCOMPARE(bar->CountLabel->text(), QStringLiteral("No matches"));
 
     // Closing the window mid-search waits for the search.
-    QTest::mouseClick(form->Button2, Qt::LeftButton);
-    form->Memo1->SetText(Records(kLargeRecords, {}));
-    QTest::mouseClick(form->Button2, Qt::LeftButton);
+    QTest::mouseClick(Ui(*form).Button2, Qt::LeftButton);
+    Ui(*form).Memo1->SetText(Records(kLargeRecords, {}));
+    QTest::mouseClick(Ui(*form).Button2, Qt::LeftButton);
     QVERIFY(bar->Finder()->IsRunning());
     form.reset();
   }

@@ -36,11 +36,13 @@
 #include "app/widgets/viewer_actions.h"
 #include "support/initial_text.h"
 #include "support/widget_test_environment.h"
+#include "support/window_controls.h"
 
 using quillmere::app::TApplication;
 using quillmere::app::TForm1;
 using quillmere::testing::kInitialText;
 using quillmere::testing::kInitialTree;
+using quillmere::testing::Ui;
 
 class TstMainWindow : public QObject {
   Q_OBJECT
@@ -59,36 +61,36 @@ class TstMainWindow : public QObject {
   void startsWithTheDesignedWindow() {
     QCOMPARE(form->windowHandle()->title(), QStringLiteral("Quillmere"));
     QCOMPARE(form->centralWidget()->size(), QSize(841, 635));
-    QCOMPARE(form->Memo1->Text(), QString::fromUtf8(kInitialText));
-    QVERIFY(form->Memo2->Text().isEmpty());
-    QVERIFY(form->EditPath->text().isEmpty());
-    QCOMPARE(form->Label1->text(), QStringLiteral("JsonPath:"));
+    QCOMPARE(Ui(*form).Memo1->Text(), QString::fromUtf8(kInitialText));
+    QVERIFY(Ui(*form).Memo2->Text().isEmpty());
+    QVERIFY(Ui(*form).EditPath->text().isEmpty());
+    QCOMPARE(Ui(*form).Label1->text(), QStringLiteral("JsonPath:"));
     const QStringList buttons = {"Import", "Format", "Minify",  "Clear",
                                  "Parse",  "Expand", "Collapse"};
-    for (auto* b : {form->Button5, form->Button_format, form->Button_minify, form->Button6,
-                    form->Button2, form->Button3, form->Button4}) {
+    for (auto* b : {Ui(*form).Button5, Ui(*form).Button_format, Ui(*form).Button_minify,
+                    Ui(*form).Button6, Ui(*form).Button2, Ui(*form).Button3, Ui(*form).Button4}) {
       QVERIFY2(buttons.contains(b->text()), qPrintable(b->text()));
     }
-    QCOMPARE(form->Button5->geometry(), QRect(8, 8, 57, 22));
-    QCOMPARE(form->Button2->geometry(), QRect(289, 8, 64, 22));
+    QCOMPARE(Ui(*form).Button5->geometry(), QRect(8, 8, 57, 22));
+    QCOMPARE(Ui(*form).Button2->geometry(), QRect(289, 8, 64, 22));
     // Expand and Collapse keep their distance to the right edge.
-    QCOMPARE(form->Button4->geometry().right(), 841 - 9 - 1);
+    QCOMPARE(Ui(*form).Button4->geometry().right(), 841 - 9 - 1);
     // The menu: Menu > About Quillmere; the hidden items stay hidden.
-    QCOMPARE(form->Menu->title(), QStringLiteral("Menu"));
-    QCOMPARE(form->About->text(), QStringLiteral("About Quillmere"));
-    QVERIFY(!form->Preferences->isVisible());
-    QVERIFY(!form->MenuItem5->menuAction()->isVisible());
+    QCOMPARE(Ui(*form).Menu->title(), QStringLiteral("Menu"));
+    QCOMPARE(Ui(*form).About->text(), QStringLiteral("About Quillmere"));
+    QVERIFY(!Ui(*form).Preferences->isVisible());
+    QVERIFY(!Ui(*form).MenuItem5->menuAction()->isVisible());
     QVERIFY(form->Form2() != nullptr);
     QVERIFY(!form->Form2()->isVisible());
   }
 
   void resizeRuleKeepsTheProportions() {
     form->resize(1000, 700);
-    QTRY_COMPARE(form->Panel_main->width(), 1000);
-    QCOMPARE(form->Panel_left->width(), 500);
-    const int right_height = form->Panel_right->height();
-    QCOMPARE(form->Panel_right_top->height(), right_height / 3 * 2);
-    QCOMPARE(form->Splitter1->handleWidth(), 5);
+    QTRY_COMPARE(Ui(*form).Panel_main->width(), 1000);
+    QCOMPARE(Ui(*form).Panel_left->width(), 500);
+    const int right_height = Ui(*form).Panel_right->height();
+    QCOMPARE(Ui(*form).Panel_right_top->height(), right_height / 3 * 2);
+    QCOMPARE(Ui(*form).Splitter1->handleWidth(), 5);
   }
 
   void importReadsTheFileWithoutItsByteOrderMark() {
@@ -98,128 +100,128 @@ class TstMainWindow : public QObject {
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.write("\xEF\xBB\xBF{\"a\":\r\n1}\r\n");
     file.close();
-    form->Memo2->SetText(QStringLiteral("kept"));
-    form->EditPath->setText(QStringLiteral("$.a"));
+    Ui(*form).Memo2->SetText(QStringLiteral("kept"));
+    Ui(*form).EditPath->setText(QStringLiteral("$.a"));
     form->SetFileChooser([&] { return name; });
-    QTest::mouseClick(form->Button5, Qt::LeftButton);
-    QCOMPARE(form->Memo1->Text(), QStringLiteral("{\"a\":\n1}\n"));
-    QCOMPARE(form->Memo2->Text(), QStringLiteral("kept"));
-    QCOMPARE(form->EditPath->text(), QStringLiteral("$.a"));
+    QTest::mouseClick(Ui(*form).Button5, Qt::LeftButton);
+    QCOMPARE(Ui(*form).Memo1->Text(), QStringLiteral("{\"a\":\n1}\n"));
+    QCOMPARE(Ui(*form).Memo2->Text(), QStringLiteral("kept"));
+    QCOMPARE(Ui(*form).EditPath->text(), QStringLiteral("$.a"));
     QVERIFY(errors.isEmpty());
   }
 
   void importCancelledChangesNothing() {
     form->SetFileChooser([] { return QString(); });
-    QTest::mouseClick(form->Button5, Qt::LeftButton);
-    QCOMPARE(form->Memo1->Text(), QString::fromUtf8(kInitialText));
+    QTest::mouseClick(Ui(*form).Button5, Qt::LeftButton);
+    QCOMPARE(Ui(*form).Memo1->Text(), QString::fromUtf8(kInitialText));
     QVERIFY(errors.isEmpty());
   }
 
   void failedImportIsReportedAndTheWindowStaysUsable() {
     form->SetFileChooser([] { return QStringLiteral("/nonexistent/x.json"); });
-    QTest::mouseClick(form->Button5, Qt::LeftButton);
+    QTest::mouseClick(Ui(*form).Button5, Qt::LeftButton);
     QCOMPARE(errors.size(), 1);
     QVERIFY2(errors.first().startsWith(QStringLiteral("Cannot open file \"/nonexistent/x.json\"")),
              qPrintable(errors.first()));
-    QCOMPARE(form->Memo1->Text(), QString::fromUtf8(kInitialText));
-    QTest::mouseClick(form->Button6, Qt::LeftButton);
-    QVERIFY(form->Memo1->Text().isEmpty());
+    QCOMPARE(Ui(*form).Memo1->Text(), QString::fromUtf8(kInitialText));
+    QTest::mouseClick(Ui(*form).Button6, Qt::LeftButton);
+    QVERIFY(Ui(*form).Memo1->Text().isEmpty());
   }
 
   void clearEmptiesPanesAndPathBox() {
-    form->Memo2->SetText(QStringLiteral("out"));
-    form->EditPath->setText(QStringLiteral("$.foo"));
-    QTest::mouseClick(form->Button6, Qt::LeftButton);
-    QVERIFY(form->Memo1->Text().isEmpty());
-    QVERIFY(form->Memo2->Text().isEmpty());
-    QVERIFY(form->EditPath->text().isEmpty());
+    Ui(*form).Memo2->SetText(QStringLiteral("out"));
+    Ui(*form).EditPath->setText(QStringLiteral("$.foo"));
+    QTest::mouseClick(Ui(*form).Button6, Qt::LeftButton);
+    QVERIFY(Ui(*form).Memo1->Text().isEmpty());
+    QVERIFY(Ui(*form).Memo2->Text().isEmpty());
+    QVERIFY(Ui(*form).EditPath->text().isEmpty());
   }
 
   // The status bar says when the tree shows an earlier text than the input pane holds:
   // from the first change after a Parse until the next Parse, and not while the tree is empty.
   void changedNoticeFollowsTheTree() {
-    QLabel* notice = form->ChangedNotice;
+    QLabel* notice = Ui(*form).ChangedNotice;
     QVERIFY(notice->isHidden());
-    QTest::keyClick(form->Memo1->Editor(), Qt::Key_End, Qt::ControlModifier);
-    QTest::keyClicks(form->Memo1->Editor(), QStringLiteral(" "));
+    QTest::keyClick(Ui(*form).Memo1->Editor(), Qt::Key_End, Qt::ControlModifier);
+    QTest::keyClicks(Ui(*form).Memo1->Editor(), QStringLiteral(" "));
     QVERIFY(notice->isHidden());  // nothing parsed yet
 
-    QTest::mouseClick(form->Button2, Qt::LeftButton);
+    QTest::mouseClick(Ui(*form).Button2, Qt::LeftButton);
     QVERIFY(notice->isHidden());
-    QTest::keyClick(form->Memo1->Editor(), Qt::Key_End, Qt::ControlModifier);
-    QTest::keyClicks(form->Memo1->Editor(), QStringLiteral(" "));
+    QTest::keyClick(Ui(*form).Memo1->Editor(), Qt::Key_End, Qt::ControlModifier);
+    QTest::keyClicks(Ui(*form).Memo1->Editor(), QStringLiteral(" "));
     QVERIFY(notice->isVisible());
-    QTest::mouseClick(form->Button2, Qt::LeftButton);
+    QTest::mouseClick(Ui(*form).Button2, Qt::LeftButton);
     QVERIFY(notice->isHidden());
     // Colouring again (a highlighter pass) is no change of the text.
-    form->Memo1->SetColouring(false);
-    form->Memo1->SetColouring(true);
+    Ui(*form).Memo1->SetColouring(false);
+    Ui(*form).Memo1->SetColouring(true);
     QCoreApplication::processEvents();
     QVERIFY(notice->isHidden());
 
     // A failed Parse: the tree shows that outcome of the pane's text.
-    QTest::mouseClick(form->Button_minify, Qt::LeftButton);
+    QTest::mouseClick(Ui(*form).Button_minify, Qt::LeftButton);
     QVERIFY(notice->isVisible());
-    form->Memo1->SetText(QStringLiteral("{"));
-    QTest::mouseClick(form->Button2, Qt::LeftButton);
+    Ui(*form).Memo1->SetText(QStringLiteral("{"));
+    QTest::mouseClick(Ui(*form).Button2, Qt::LeftButton);
     QCOMPARE(errors.size(), 1);
     QVERIFY(notice->isHidden());
-    form->Memo1->SetText(QStringLiteral("[]"));
+    Ui(*form).Memo1->SetText(QStringLiteral("[]"));
     QVERIFY(notice->isVisible());
-    QTest::mouseClick(form->Button6, Qt::LeftButton);
+    QTest::mouseClick(Ui(*form).Button6, Qt::LeftButton);
     QVERIFY(notice->isHidden());
   }
 
   // Tab moves the focus through the window and never types into a pane: the input pane
   // selects its whole text when Tab brings the focus in, and a tab character would replace it.
   void tabMovesTheFocusAndLeavesThePanesAlone() {
-    QTest::mouseClick(form->Button2, Qt::LeftButton);
-    QPlainTextEdit* input = form->Memo1->Editor();
-    QPlainTextEdit* output = form->Memo2->Editor();
-    form->Memo2->SetText(QStringLiteral("out"));
-    form->Button4->setFocus(Qt::OtherFocusReason);
-    QTest::keyClick(form->Button4, Qt::Key_Tab);
+    QTest::mouseClick(Ui(*form).Button2, Qt::LeftButton);
+    QPlainTextEdit* input = Ui(*form).Memo1->Editor();
+    QPlainTextEdit* output = Ui(*form).Memo2->Editor();
+    Ui(*form).Memo2->SetText(QStringLiteral("out"));
+    Ui(*form).Button4->setFocus(Qt::OtherFocusReason);
+    QTest::keyClick(Ui(*form).Button4, Qt::Key_Tab);
     QCOMPARE(QApplication::focusWidget(), input);
     QCOMPARE(input->textCursor().selectedText().size(), input->document()->characterCount() - 1);
     QTest::keyClick(input, Qt::Key_Tab);
-    QCOMPARE(QApplication::focusWidget(), form->TreeViewJson);
-    QTest::keyClick(form->TreeViewJson, Qt::Key_Backtab);
+    QCOMPARE(QApplication::focusWidget(), Ui(*form).TreeViewJson);
+    QTest::keyClick(Ui(*form).TreeViewJson, Qt::Key_Backtab);
     QCOMPARE(QApplication::focusWidget(), input);
     QTest::keyClick(input, Qt::Key_Backtab);
-    QCOMPARE(QApplication::focusWidget(), form->Button4);
-    QCOMPARE(form->Memo1->Text(), QString::fromUtf8(kInitialText));
+    QCOMPARE(QApplication::focusWidget(), Ui(*form).Button4);
+    QCOMPARE(Ui(*form).Memo1->Text(), QString::fromUtf8(kInitialText));
 
     output->setFocus(Qt::TabFocusReason);
     QTest::keyClick(output, Qt::Key_Tab);
     QVERIFY(QApplication::focusWidget() != output);
-    QCOMPARE(form->Memo2->Text(), QStringLiteral("out"));
+    QCOMPARE(Ui(*form).Memo2->Text(), QStringLiteral("out"));
   }
 
   // Format, Minify and Clear are one step each of the input pane's undo, which Ctrl+Z
   // reaches from anywhere in the window; Redo goes forward again.
   void formatMinifyAndClearAreUndoneOneStepEach() {
-    const QString initial = form->Memo1->Text();
-    QTest::mouseClick(form->Button_minify, Qt::LeftButton);
-    const QString minified = form->Memo1->Text();
-    QTest::mouseClick(form->Button_format, Qt::LeftButton);
-    const QString formatted = form->Memo1->Text();
-    QTest::mouseClick(form->Button6, Qt::LeftButton);
-    QVERIFY(form->Memo1->Text().isEmpty());
+    const QString initial = Ui(*form).Memo1->Text();
+    QTest::mouseClick(Ui(*form).Button_minify, Qt::LeftButton);
+    const QString minified = Ui(*form).Memo1->Text();
+    QTest::mouseClick(Ui(*form).Button_format, Qt::LeftButton);
+    const QString formatted = Ui(*form).Memo1->Text();
+    QTest::mouseClick(Ui(*form).Button6, Qt::LeftButton);
+    QVERIFY(Ui(*form).Memo1->Text().isEmpty());
     QVERIFY(minified != initial && formatted != minified && formatted != initial);
 
-    form->Button6->setFocus();
+    Ui(*form).Button6->setFocus();
     QTest::keySequence(form.get(), QKeySequence::Undo);
-    QCOMPARE(form->Memo1->Text(), formatted);
+    QCOMPARE(Ui(*form).Memo1->Text(), formatted);
     QTest::keySequence(form.get(), QKeySequence::Undo);
-    QCOMPARE(form->Memo1->Text(), minified);
+    QCOMPARE(Ui(*form).Memo1->Text(), minified);
     QTest::keySequence(form.get(), QKeySequence::Redo);
-    QCOMPARE(form->Memo1->Text(), formatted);
+    QCOMPARE(Ui(*form).Memo1->Text(), formatted);
     // In the pane itself, its own undo.
-    QPlainTextEdit* editor = form->Memo1->Editor();
+    QPlainTextEdit* editor = Ui(*form).Memo1->Editor();
     editor->setFocus();
     QTest::keySequence(editor, QKeySequence::Undo);
     QTest::keySequence(editor, QKeySequence::Undo);
-    QCOMPARE(form->Memo1->Text(), initial);
+    QCOMPARE(Ui(*form).Memo1->Text(), initial);
     QVERIFY(!editor->document()->isUndoAvailable());
     QVERIFY(!form->isWindowModified());
     QVERIFY(errors.isEmpty());
@@ -231,28 +233,29 @@ class TstMainWindow : public QObject {
     QVERIFY(notice != nullptr);
     QVERIFY(notice->isHidden());
     // One line of 1 Mi characters; its indented form has 512 Ki lines.
-    form->Memo1->SetText(QStringLiteral("[1") +
-                         QStringLiteral(",1").repeated(quillmere::app::kHighlightChars / 2) + u']');
-    QVERIFY(!form->Memo1->IsHighlighting());
+    Ui(*form).Memo1->SetText(QStringLiteral("[1") +
+                             QStringLiteral(",1").repeated(quillmere::app::kHighlightChars / 2) +
+                             u']');
+    QVERIFY(!Ui(*form).Memo1->IsHighlighting());
     QVERIFY(notice->isVisible());
     QCOMPARE(notice->text(), QStringLiteral("Syntax colouring is off in the input pane: texts "
                                             "longer than 1,048,576 characters are not coloured."));
     // The output pane's text of the whole document is as long.
-    QTest::mouseClick(form->Button2, Qt::LeftButton);
-    form->EditPath->setText(QStringLiteral("$."));
-    form->SearchEditButton1->trigger();
+    QTest::mouseClick(Ui(*form).Button2, Qt::LeftButton);
+    Ui(*form).EditPath->setText(QStringLiteral("$."));
+    Ui(*form).SearchEditButton1->trigger();
     QVERIFY(notice->text().contains(QStringLiteral("input and output panes")));
-    form->Memo1->SetText(QStringLiteral("[1]"));
+    Ui(*form).Memo1->SetText(QStringLiteral("[1]"));
     QVERIFY(notice->text().contains(QStringLiteral("in the output pane:")));
-    QTest::mouseClick(form->Button6, Qt::LeftButton);
+    QTest::mouseClick(Ui(*form).Button6, Qt::LeftButton);
     QVERIFY(notice->isHidden());
     QVERIFY(errors.isEmpty());
   }
 
   void paneKeepsTextExactly() {
     const QString text = QString::fromUtf16(u"a\u00A0b\u2028c\n\n");
-    form->Memo1->SetText(text);
-    QCOMPARE(form->Memo1->Text(), text);
+    Ui(*form).Memo1->SetText(text);
+    QCOMPARE(Ui(*form).Memo1->Text(), text);
   }
 
   // A document above the large-text limits: the panes switch to their large view, Parse
@@ -265,96 +268,96 @@ class TstMainWindow : public QObject {
       text += i + 1 < count ? u",\n" : u"\n";
     }
     text += u']';
-    form->Memo1->SetText(text);
-    QVERIFY(form->Memo1->IsLarge());
-    QCOMPARE(form->Memo1->Text(), text);
+    Ui(*form).Memo1->SetText(text);
+    QVERIFY(Ui(*form).Memo1->IsLarge());
+    QCOMPARE(Ui(*form).Memo1->Text(), text);
 
     // A text of this size is parsed off the user-interface thread.
-    QTest::mouseClick(form->Button2, Qt::LeftButton);
+    QTest::mouseClick(Ui(*form).Button2, Qt::LeftButton);
     QTRY_VERIFY(!form->BackgroundTask()->IsRunning());
     QVERIFY(errors.isEmpty());
     QVERIFY(form->Document().WrappedArray());
     quillmere::app::TJsonTreeModel* model = form->TreeModel();
     const QModelIndex root = model->index(0, 0);
     QCOMPARE(model->rowCount(root), count);
-    form->TreeViewJson->expand(root);
+    Ui(*form).TreeViewJson->expand(root);
     const QModelIndex first = model->index(0, 0, root);
-    QTest::mouseClick(form->TreeViewJson->viewport(), Qt::LeftButton, {},
-                      form->TreeViewJson->visualRect(first).center());
-    QCOMPARE(form->EditPath->text(), QStringLiteral("$[0]"));
-    QCOMPARE(form->Memo2->Text(), QStringLiteral("{\n\t\"id\": 0,\n\t\"name\": \"n0\"\n}\n"));
+    QTest::mouseClick(Ui(*form).TreeViewJson->viewport(), Qt::LeftButton, {},
+                      Ui(*form).TreeViewJson->visualRect(first).center());
+    QCOMPARE(Ui(*form).EditPath->text(), QStringLiteral("$[0]"));
+    QCOMPARE(Ui(*form).Memo2->Text(), QStringLiteral("{\n\t\"id\": 0,\n\t\"name\": \"n0\"\n}\n"));
 
     // The whole document in the output pane is large too.
-    form->EditPath->setText(QStringLiteral("$."));
-    form->SearchEditButton1->trigger();
+    Ui(*form).EditPath->setText(QStringLiteral("$."));
+    Ui(*form).SearchEditButton1->trigger();
     QTRY_VERIFY(!form->BackgroundTask()->IsRunning());
-    QVERIFY(form->Memo2->IsLarge());
-    QVERIFY(form->Memo2->Text().startsWith(QStringLiteral("[\n\t{\n\t\t\"id\": 0,\n")));
+    QVERIFY(Ui(*form).Memo2->IsLarge());
+    QVERIFY(Ui(*form).Memo2->Text().startsWith(QStringLiteral("[\n\t{\n\t\t\"id\": 0,\n")));
 
     // Clear brings back editable panes; typing and parsing work again.
-    QTest::mouseClick(form->Button6, Qt::LeftButton);
-    QVERIFY(!form->Memo1->IsLarge());
-    QVERIFY(!form->Memo2->IsLarge());
-    form->Memo1->setFocus();
-    QTest::keyClicks(form->Memo1->Editor(), QStringLiteral("{\"a\": 1}"));
-    QCOMPARE(form->Memo1->Text(), QStringLiteral("{\"a\": 1}"));
-    QTest::mouseClick(form->Button2, Qt::LeftButton);
+    QTest::mouseClick(Ui(*form).Button6, Qt::LeftButton);
+    QVERIFY(!Ui(*form).Memo1->IsLarge());
+    QVERIFY(!Ui(*form).Memo2->IsLarge());
+    Ui(*form).Memo1->setFocus();
+    QTest::keyClicks(Ui(*form).Memo1->Editor(), QStringLiteral("{\"a\": 1}"));
+    QCOMPARE(Ui(*form).Memo1->Text(), QStringLiteral("{\"a\": 1}"));
+    QTest::mouseClick(Ui(*form).Button2, Qt::LeftButton);
     QVERIFY(errors.isEmpty());
     QCOMPARE(model->rowCount(model->index(0, 0)), 1);
   }
 
   void aboutShowsTheOneAboutWindow() {
     quillmere::app::TForm2* about = form->Form2();
-    form->About->trigger();
+    Ui(*form).About->trigger();
     QVERIFY(about->isVisible());
     about->close();
     QVERIFY(!about->isVisible());
-    form->About->trigger();
+    Ui(*form).About->trigger();
     QCOMPARE(form->Form2(), about);
     QVERIFY(about->isVisible());
     QCOMPARE(form->findChildren<quillmere::app::TForm2*>().size(), 1);
   }
 
   void parseShowsTheDocumentAsATree() {
-    QTest::mouseClick(form->Button2, Qt::LeftButton);
+    QTest::mouseClick(Ui(*form).Button2, Qt::LeftButton);
     QVERIFY(errors.isEmpty());
     QCOMPARE(quillmere::app::DumpTree(*form->TreeModel()), QString::fromUtf8(kInitialTree));
     QVERIFY(form->Document().JsonRoot() != nullptr);
     QVERIFY(!form->Document().WrappedArray());
     // Only the root is visible until the user expands.
     const QModelIndex root = form->TreeModel()->index(0, 0);
-    QVERIFY(!form->TreeViewJson->isExpanded(root));
-    QTest::mouseClick(form->Button3, Qt::LeftButton);
-    QVERIFY(form->TreeViewJson->isExpanded(root));
-    QTest::mouseClick(form->Button4, Qt::LeftButton);
-    QVERIFY(!form->TreeViewJson->isExpanded(root));
+    QVERIFY(!Ui(*form).TreeViewJson->isExpanded(root));
+    QTest::mouseClick(Ui(*form).Button3, Qt::LeftButton);
+    QVERIFY(Ui(*form).TreeViewJson->isExpanded(root));
+    QTest::mouseClick(Ui(*form).Button4, Qt::LeftButton);
+    QVERIFY(!Ui(*form).TreeViewJson->isExpanded(root));
   }
 
   // Collapse All forgets every expansion at once (a reset of the model) and keeps the
   // current item current, without showing it anew; Expand All works again afterwards.
   void collapseAllKeepsTheCurrentItem() {
-    QTest::mouseClick(form->Button2, Qt::LeftButton);
-    QTest::mouseClick(form->Button3, Qt::LeftButton);
+    QTest::mouseClick(Ui(*form).Button2, Qt::LeftButton);
+    QTest::mouseClick(Ui(*form).Button3, Qt::LeftButton);
     quillmere::app::TJsonTreeModel* model = form->TreeModel();
-    QTreeView* tree = form->TreeViewJson;
+    QTreeView* tree = Ui(*form).TreeViewJson;
     const QModelIndex subarray = model->IndexAt({2, 2, 1});
     tree->setCurrentIndex(subarray);
-    QCOMPARE(form->EditPath->text(), QStringLiteral("$.array[2].subarray"));
+    QCOMPARE(Ui(*form).EditPath->text(), QStringLiteral("$.array[2].subarray"));
     // Were it shown anew, the path box would say so.
-    form->EditPath->setText(QStringLiteral("typed"));
-    QTest::mouseClick(form->Button4, Qt::LeftButton);
+    Ui(*form).EditPath->setText(QStringLiteral("typed"));
+    QTest::mouseClick(Ui(*form).Button4, Qt::LeftButton);
     QVERIFY(!tree->isExpanded(model->index(0, 0)));
     QCOMPARE(model->Path(tree->currentIndex()), QStringLiteral("$.array[2].subarray"));
-    QCOMPARE(form->EditPath->text(), QStringLiteral("typed"));
-    QCOMPARE(form->Memo2->Text(), QStringLiteral("[\n\t100,\n\t200\n]\n"));
-    QTest::mouseClick(form->Button3, Qt::LeftButton);
+    QCOMPARE(Ui(*form).EditPath->text(), QStringLiteral("typed"));
+    QCOMPARE(Ui(*form).Memo2->Text(), QStringLiteral("[\n\t100,\n\t200\n]\n"));
+    QTest::mouseClick(Ui(*form).Button3, Qt::LeftButton);
     QVERIFY(tree->isExpanded(model->IndexAt({2, 2})));
     // Without a current item, and without a tree, nothing is made current.
     tree->setCurrentIndex({});
-    QTest::mouseClick(form->Button4, Qt::LeftButton);
+    QTest::mouseClick(Ui(*form).Button4, Qt::LeftButton);
     QVERIFY(!tree->currentIndex().isValid());
     form->Button6Click();
-    QTest::mouseClick(form->Button4, Qt::LeftButton);
+    QTest::mouseClick(Ui(*form).Button4, Qt::LeftButton);
     QCOMPARE(model->rowCount(), 0);
     QVERIFY(errors.isEmpty());
   }
@@ -364,13 +367,13 @@ class TstMainWindow : public QObject {
   // down, so a far deeper document cannot overflow the stack.
   void expandStopsAtADepthTheStackHolds() {
     const int depth = 200000;
-    form->Memo1->SetText(QString(depth, u'[') + QString(depth, u']'));
-    QTest::mouseClick(form->Button2, Qt::LeftButton);
+    Ui(*form).Memo1->SetText(QString(depth, u'[') + QString(depth, u']'));
+    QTest::mouseClick(Ui(*form).Button2, Qt::LeftButton);
     QVERIFY(errors.isEmpty());
     form->SetExpandConfirm([] { return TForm1::TExpandChoice::All; });
-    QTreeView* tree = form->TreeViewJson;
+    QTreeView* tree = Ui(*form).TreeViewJson;
     const std::function<void()> expansions[] = {
-        [&] { QTest::mouseClick(form->Button3, Qt::LeftButton); },
+        [&] { QTest::mouseClick(Ui(*form).Button3, Qt::LeftButton); },
         [&] {
           tree->setCurrentIndex(form->TreeModel()->index(0, 0));
           QTest::keyClick(tree, Qt::Key_Asterisk);
@@ -382,7 +385,7 @@ class TstMainWindow : public QObject {
       QVERIFY(tree->isExpanded(form->TreeModel()->IndexAt(rows)));
       rows.resize(1001, 0);
       QVERIFY(!tree->isExpanded(form->TreeModel()->IndexAt(rows)));
-      QTest::mouseClick(form->Button4, Qt::LeftButton);
+      QTest::mouseClick(Ui(*form).Button4, Qt::LeftButton);
       QVERIFY(!tree->isExpanded(form->TreeModel()->index(0, 0)));
     }
   }
@@ -404,10 +407,10 @@ class TstMainWindow : public QObject {
     QFETCH(bool, asks);
     QString row = QStringLiteral("0,").repeated(rows);
     row.chop(1);
-    form->Memo1->SetText(shape.arg(row));
-    QTest::mouseClick(form->Button2, Qt::LeftButton);
+    Ui(*form).Memo1->SetText(shape.arg(row));
+    QTest::mouseClick(Ui(*form).Button2, Qt::LeftButton);
     QVERIFY(errors.isEmpty());
-    QTreeView* tree = form->TreeViewJson;
+    QTreeView* tree = Ui(*form).TreeViewJson;
     quillmere::app::TJsonTreeModel* model = form->TreeModel();
     int asked = 0;
     TForm1::TExpandChoice answer = TForm1::TExpandChoice::Cancel;
@@ -415,12 +418,12 @@ class TstMainWindow : public QObject {
       ++asked;
       return answer;
     });
-    QTest::mouseClick(form->Button3, Qt::LeftButton);
+    QTest::mouseClick(Ui(*form).Button3, Qt::LeftButton);
     QCOMPARE(asked, asks ? 1 : 0);
     QCOMPARE(tree->isExpanded(model->index(0, 0)), !asks);  // Cancel expands nothing
     if (!asks) return;
     answer = TForm1::TExpandChoice::FirstLevels;
-    QTest::mouseClick(form->Button3, Qt::LeftButton);
+    QTest::mouseClick(Ui(*form).Button3, Qt::LeftButton);
     QCOMPARE(asked, 2);
     QVERIFY(tree->isExpanded(model->index(0, 0)));
     const QModelIndex first = model->IndexAt({0});
@@ -450,14 +453,14 @@ class TstMainWindow : public QObject {
     QFETCH(bool, secondExpands);
     QString row = QStringLiteral("0,").repeated(first);
     row.chop(1);
-    form->Memo1->SetText(QStringLiteral("[[%1],[1,2]]").arg(row));
-    QTest::mouseClick(form->Button2, Qt::LeftButton);
+    Ui(*form).Memo1->SetText(QStringLiteral("[[%1],[1,2]]").arg(row));
+    QTest::mouseClick(Ui(*form).Button2, Qt::LeftButton);
     QVERIFY(errors.isEmpty());
-    QTreeView* tree = form->TreeViewJson;
+    QTreeView* tree = Ui(*form).TreeViewJson;
     quillmere::app::TJsonTreeModel* model = form->TreeModel();
     form->SetExpandConfirm([] { return TForm1::TExpandChoice::All; });
     const std::function<void()> expansions[] = {
-        [&] { QTest::mouseClick(form->Button3, Qt::LeftButton); },
+        [&] { QTest::mouseClick(Ui(*form).Button3, Qt::LeftButton); },
         [&] { form->findChild<QAction*>(QStringLiteral("Level3Action"))->trigger(); },
         [&] {
           tree->setCurrentIndex(model->index(0, 0));
@@ -469,7 +472,7 @@ class TstMainWindow : public QObject {
         },
     };
     for (const auto& expand : expansions) {
-      QTest::mouseClick(form->Button4, Qt::LeftButton);
+      QTest::mouseClick(Ui(*form).Button4, Qt::LeftButton);
       form->statusBar()->clearMessage();
       expand();
       QVERIFY(tree->isExpanded(model->index(0, 0)));
@@ -482,8 +485,8 @@ class TstMainWindow : public QObject {
   }
 
   void clickingAnItemShowsItsPathAndValue() {
-    QTest::mouseClick(form->Button2, Qt::LeftButton);
-    form->TreeViewJson->expandAll();
+    QTest::mouseClick(Ui(*form).Button2, Qt::LeftButton);
+    Ui(*form).TreeViewJson->expandAll();
     quillmere::app::TJsonTreeModel* model = form->TreeModel();
     const QModelIndex root = model->index(0, 0);
     const QModelIndex array = model->index(2, 0, root);
@@ -497,8 +500,8 @@ class TstMainWindow : public QObject {
     };
     for (const TClick& click : clicks) {
       QVERIFY(ClickItem(click.item));
-      QCOMPARE(form->EditPath->text(), click.path);
-      QCOMPARE(form->Memo2->Text(), click.text);
+      QCOMPARE(Ui(*form).EditPath->text(), click.path);
+      QCOMPARE(Ui(*form).Memo2->Text(), click.text);
     }
     QVERIFY(errors.isEmpty());
   }
@@ -509,8 +512,8 @@ class TstMainWindow : public QObject {
   // then enters it, Left leaves an item for its parent and then closes that, * opens the
   // current item's whole subtree and nothing beside it.
   void keysOpenAndCloseTheTreeAsInAFileManager() {
-    QTest::mouseClick(form->Button2, Qt::LeftButton);
-    QTreeView* tree = form->TreeViewJson;
+    QTest::mouseClick(Ui(*form).Button2, Qt::LeftButton);
+    QTreeView* tree = Ui(*form).TreeViewJson;
     quillmere::app::TJsonTreeModel* model = form->TreeModel();
     tree->setFocus();
     const QModelIndex root = model->index(0, 0);
@@ -536,8 +539,8 @@ class TstMainWindow : public QObject {
   }
 
   void keyboardAndFindShowTheCurrentItem() {
-    QTest::mouseClick(form->Button2, Qt::LeftButton);
-    QTreeView* tree = form->TreeViewJson;
+    QTest::mouseClick(Ui(*form).Button2, Qt::LeftButton);
+    QTreeView* tree = Ui(*form).TreeViewJson;
     tree->expandAll();
     tree->setFocus();
     tree->setCurrentIndex(form->TreeModel()->index(0, 0));
@@ -556,58 +559,58 @@ class TstMainWindow : public QObject {
     };
     for (const Step& step : steps) {
       QTest::keyClick(tree, step.key);
-      QCOMPARE(form->EditPath->text(), step.path);
-      QCOMPARE(form->Memo2->Text(), step.text);
+      QCOMPARE(Ui(*form).EditPath->text(), step.path);
+      QCOMPARE(Ui(*form).Memo2->Text(), step.text);
     }
 
     // Enter shows the current item again after a typed path.
-    form->EditPath->setText(QStringLiteral("$.foo"));
-    form->SearchEditButton1->trigger();
-    QCOMPARE(form->Memo2->Text(), QStringLiteral("bar"));
+    Ui(*form).EditPath->setText(QStringLiteral("$.foo"));
+    Ui(*form).SearchEditButton1->trigger();
+    QCOMPARE(Ui(*form).Memo2->Text(), QStringLiteral("bar"));
     QTest::keyClick(tree, Qt::Key_Return);
-    QCOMPARE(form->EditPath->text(), QStringLiteral("$.array[2].key2"));
-    QCOMPARE(form->Memo2->Text(), QStringLiteral("value2"));
+    QCOMPARE(Ui(*form).EditPath->text(), QStringLiteral("$.array[2].key2"));
+    QCOMPARE(Ui(*form).Memo2->Text(), QStringLiteral("value2"));
 
     // A handler and Find make items current too.
     tree->setCurrentIndex(form->TreeModel()->IndexAt({2, 1}));
-    QCOMPARE(form->EditPath->text(), QStringLiteral("$.array[1]"));
-    QCOMPARE(form->Memo2->Text(), QStringLiteral("20"));
+    QCOMPARE(Ui(*form).EditPath->text(), QStringLiteral("$.array[1]"));
+    QCOMPARE(Ui(*form).Memo2->Text(), QStringLiteral("20"));
     quillmere::app::TFindBar* bar = form->Actions()->FindBar();
     bar->Open();
     QTest::keyClicks(bar->FindEdit, QStringLiteral("key1"));
     QTRY_VERIFY(!bar->Finder()->IsRunning());
     QTest::keySequence(form.get(), QKeySequence::FindNext);
-    QCOMPARE(form->EditPath->text(), QStringLiteral("$.array[2].key1"));
-    QCOMPARE(form->Memo2->Text(), QStringLiteral("value1"));
+    QCOMPARE(Ui(*form).EditPath->text(), QStringLiteral("$.array[2].key1"));
+    QCOMPARE(Ui(*form).Memo2->Text(), QStringLiteral("value1"));
     QVERIFY(errors.isEmpty());
   }
 
   // A click on the item that is current already shows it again.
   void clickOnTheCurrentItemShowsItAgain() {
-    QTest::mouseClick(form->Button2, Qt::LeftButton);
-    QTreeView* tree = form->TreeViewJson;
+    QTest::mouseClick(Ui(*form).Button2, Qt::LeftButton);
+    QTreeView* tree = Ui(*form).TreeViewJson;
     tree->expandAll();
     const QModelIndex foo = form->TreeModel()->IndexAt({0});
     const QPoint at = tree->visualRect(foo).center();
     QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, at);
-    QCOMPARE(form->Memo2->Text(), QStringLiteral("bar"));
-    form->EditPath->setText(QStringLiteral("$.array[0]"));
-    form->SearchEditButton1->trigger();
-    QCOMPARE(form->Memo2->Text(), QStringLiteral("10"));
+    QCOMPARE(Ui(*form).Memo2->Text(), QStringLiteral("bar"));
+    Ui(*form).EditPath->setText(QStringLiteral("$.array[0]"));
+    Ui(*form).SearchEditButton1->trigger();
+    QCOMPARE(Ui(*form).Memo2->Text(), QStringLiteral("10"));
     QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, at);
-    QCOMPARE(form->EditPath->text(), QStringLiteral("$.foo"));
-    QCOMPARE(form->Memo2->Text(), QStringLiteral("bar"));
+    QCOMPARE(Ui(*form).EditPath->text(), QStringLiteral("$.foo"));
+    QCOMPARE(Ui(*form).Memo2->Text(), QStringLiteral("bar"));
   }
 
   // The output pane colours JSON text only: a container's indented text, not a string
   // value shown as it is, whose "-" would look like a number's sign.
   void outputPaneColoursOnlyJsonText() {
-    form->Memo1->SetText(
+    Ui(*form).Memo1->SetText(
         QString::fromUtf16(u"{\"title\": \"Arri\u00E8re-sc\u00E8ne\", "
                            u"\"n\": [1, -2], \"s\": -3}"));
-    QTest::mouseClick(form->Button2, Qt::LeftButton);
+    QTest::mouseClick(Ui(*form).Button2, Qt::LeftButton);
     const auto formats = [&] {
-      return form->Memo2->Editor()->document()->firstBlock().layout()->formats().size();
+      return Ui(*form).Memo2->Editor()->document()->firstBlock().layout()->formats().size();
     };
     struct Shown {
       QList<int> rows;
@@ -621,36 +624,36 @@ class TstMainWindow : public QObject {
         {{}, "", false},  // the root item shows nothing
     };
     for (const Shown& shown : values) {
-      form->TreeViewJson->setCurrentIndex(
+      Ui(*form).TreeViewJson->setCurrentIndex(
           form->TreeModel()->IndexAt({shown.rows.begin(), shown.rows.end()}));
       if (shown.rows.isEmpty()) continue;
-      QCOMPARE(form->Memo2->Text(), shown.text);
-      QCOMPARE(form->Memo2->IsHighlighting(), shown.coloured);
+      QCOMPARE(Ui(*form).Memo2->Text(), shown.text);
+      QCOMPARE(Ui(*form).Memo2->IsHighlighting(), shown.coloured);
       QCoreApplication::processEvents();  // a colouring attached anew runs from the loop
       QCOMPARE(formats() > 0, shown.coloured);
     }
-    form->EditPath->setText(QStringLiteral("$."));
-    form->SearchEditButton1->trigger();
-    QVERIFY(form->Memo2->IsHighlighting());
-    form->EditPath->setText(QStringLiteral("$.title"));
-    form->SearchEditButton1->trigger();
-    QVERIFY(!form->Memo2->IsHighlighting());
+    Ui(*form).EditPath->setText(QStringLiteral("$."));
+    Ui(*form).SearchEditButton1->trigger();
+    QVERIFY(Ui(*form).Memo2->IsHighlighting());
+    Ui(*form).EditPath->setText(QStringLiteral("$.title"));
+    Ui(*form).SearchEditButton1->trigger();
+    QVERIFY(!Ui(*form).Memo2->IsHighlighting());
     QCoreApplication::processEvents();
     QCOMPARE(formats(), 0);
     // The input pane colours whatever it holds.
-    form->Memo1->SetText(QStringLiteral("-1"));
-    QVERIFY(form->Memo1->IsHighlighting());
+    Ui(*form).Memo1->SetText(QStringLiteral("-1"));
+    QVERIFY(Ui(*form).Memo1->IsHighlighting());
   }
 
   // A failed Parse marks its line, in the text and beside it in the line numbers; the next
   // successful Parse takes the mark away from both. Typing repaints only the typed line's
   // part of the line numbers, which left a strip of the mark there.
   void successfulParseTakesTheErrorMarkAway() {
-    QPlainTextEdit* editor = form->Memo1->Editor();
-    form->Memo1->SetText(QStringLiteral("{\"a\": 1,\n\"b\": "));
-    QTest::mouseClick(form->Button2, Qt::LeftButton);
+    QPlainTextEdit* editor = Ui(*form).Memo1->Editor();
+    Ui(*form).Memo1->SetText(QStringLiteral("{\"a\": 1,\n\"b\": "));
+    QTest::mouseClick(Ui(*form).Button2, Qt::LeftButton);
     QCOMPARE(errors.size(), 1);
-    QCOMPARE(form->Memo1->MarkedLine(), 1);
+    QCOMPARE(Ui(*form).Memo1->MarkedLine(), 1);
     QWidget* gutter = editor->findChild<QWidget*>(QStringLiteral("LineNumbers"));
     QVERIFY(gutter != nullptr);
     const auto marked_pixels = [&] {
@@ -668,48 +671,48 @@ class TstMainWindow : public QObject {
 
     // Typed where the cursor was put: at the error, on the marked line.
     QTest::keyClicks(editor, QStringLiteral("2}"));
-    QTest::mouseClick(form->Button2, Qt::LeftButton);
+    QTest::mouseClick(Ui(*form).Button2, Qt::LeftButton);
     QCOMPARE(errors.size(), 1);
-    QCOMPARE(form->Memo1->MarkedLine(), -1);
+    QCOMPARE(Ui(*form).Memo1->MarkedLine(), -1);
     QVERIFY(editor->extraSelections().isEmpty());
     QTRY_COMPARE(marked_pixels(), 0);
   }
 
   void returnInThePathBoxRunsTheQuery() {
-    QTest::mouseClick(form->Button2, Qt::LeftButton);
-    form->EditPath->setFocus();
-    QTest::keyClicks(form->EditPath, QStringLiteral("  $.array[2].key1 "));
-    QVERIFY(form->Memo2->Text().isEmpty());  // typing alone runs nothing
-    QTest::keyClick(form->EditPath, Qt::Key_Return);
-    QCOMPARE(form->Memo2->Text(), QStringLiteral("value1"));
-    QCOMPARE(form->EditPath->text(), QStringLiteral("  $.array[2].key1 "));
+    QTest::mouseClick(Ui(*form).Button2, Qt::LeftButton);
+    Ui(*form).EditPath->setFocus();
+    QTest::keyClicks(Ui(*form).EditPath, QStringLiteral("  $.array[2].key1 "));
+    QVERIFY(Ui(*form).Memo2->Text().isEmpty());  // typing alone runs nothing
+    QTest::keyClick(Ui(*form).EditPath, Qt::Key_Return);
+    QCOMPARE(Ui(*form).Memo2->Text(), QStringLiteral("value1"));
+    QCOMPARE(Ui(*form).EditPath->text(), QStringLiteral("  $.array[2].key1 "));
     // The search button does the same.
-    form->EditPath->setText(QStringLiteral("$.foo"));
-    form->SearchEditButton1->trigger();
-    QCOMPARE(form->Memo2->Text(), QStringLiteral("bar"));
+    Ui(*form).EditPath->setText(QStringLiteral("$.foo"));
+    Ui(*form).SearchEditButton1->trigger();
+    QCOMPARE(Ui(*form).Memo2->Text(), QStringLiteral("bar"));
   }
 
   // Return runs the query as it goes down. The error report is modal: dismissed with Return,
   // the key's release reaches the path box and must not run the query (and the report) again.
   void aReportedPathErrorIsReportedOnce() {
-    QTest::mouseClick(form->Button2, Qt::LeftButton);
-    form->EditPath->setFocus();
-    form->EditPath->setText(QStringLiteral("$.array[9]"));
-    QTest::keyClick(form->EditPath, Qt::Key_Return);
+    QTest::mouseClick(Ui(*form).Button2, Qt::LeftButton);
+    Ui(*form).EditPath->setFocus();
+    Ui(*form).EditPath->setText(QStringLiteral("$.array[9]"));
+    QTest::keyClick(Ui(*form).EditPath, Qt::Key_Return);
     QCOMPARE(errors, QStringList{QStringLiteral("JSON path index out of bounds (3) \"array[9]\"")});
     // The release of the Return that dismissed the report.
-    QTest::keyRelease(form->EditPath, Qt::Key_Return);
+    QTest::keyRelease(Ui(*form).EditPath, Qt::Key_Return);
     QCOMPARE(errors.size(), 1);
-    QTest::keyPress(form->EditPath, Qt::Key_Enter, Qt::KeypadModifier);
+    QTest::keyPress(Ui(*form).EditPath, Qt::Key_Enter, Qt::KeypadModifier);
     QCOMPARE(errors.size(), 2);
   }
 
   // The path a click shows, typed back with Return, shows the clicked item again: a name
   // with a dot is a quoted step, not two names.
   void aClickedPathTypedBackShowsTheSameItem() {
-    form->Memo1->SetText(QStringLiteral(R"({"a": {"b": 1}, "a.b": [2, {"": 3}]})"));
-    QTest::mouseClick(form->Button2, Qt::LeftButton);
-    form->TreeViewJson->expandAll();
+    Ui(*form).Memo1->SetText(QStringLiteral(R"({"a": {"b": 1}, "a.b": [2, {"": 3}]})"));
+    QTest::mouseClick(Ui(*form).Button2, Qt::LeftButton);
+    Ui(*form).TreeViewJson->expandAll();
     quillmere::app::TJsonTreeModel* model = form->TreeModel();
     const QModelIndex dotted = model->index(1, 0, model->index(0, 0));
     const QModelIndex empty = model->index(0, 0, model->index(1, 0, dotted));
@@ -719,49 +722,49 @@ class TstMainWindow : public QObject {
     };
     for (const TClick& click : clicks) {
       QVERIFY(ClickItem(click.item));
-      QCOMPARE(form->EditPath->text(), click.path);
-      QCOMPARE(form->Memo2->Text(), click.text);
-      form->Memo2->SetText(QStringLiteral("old"));
-      form->EditPath->setFocus();
-      QTest::keyClick(form->EditPath, Qt::Key_Return);
-      QCOMPARE(form->Memo2->Text(), click.text);
+      QCOMPARE(Ui(*form).EditPath->text(), click.path);
+      QCOMPARE(Ui(*form).Memo2->Text(), click.text);
+      Ui(*form).Memo2->SetText(QStringLiteral("old"));
+      Ui(*form).EditPath->setFocus();
+      QTest::keyClick(Ui(*form).EditPath, Qt::Key_Return);
+      QCOMPARE(Ui(*form).Memo2->Text(), click.text);
     }
     QVERIFY(errors.isEmpty());
   }
 
   void queriesLeaveTheDocumentAlone() {
-    QTest::mouseClick(form->Button2, Qt::LeftButton);
-    form->EditPath->setText(QStringLiteral("$.nosuch.x"));
-    form->Memo2->SetText(QStringLiteral("old"));
-    form->SearchEditButton1->trigger();
-    QCOMPARE(form->Memo2->Text(), QString());
-    form->EditPath->setText(QStringLiteral("$."));
-    form->SearchEditButton1->trigger();
-    QVERIFY(!form->Memo2->Text().contains(QStringLiteral("nosuch")));
+    QTest::mouseClick(Ui(*form).Button2, Qt::LeftButton);
+    Ui(*form).EditPath->setText(QStringLiteral("$.nosuch.x"));
+    Ui(*form).Memo2->SetText(QStringLiteral("old"));
+    Ui(*form).SearchEditButton1->trigger();
+    QCOMPARE(Ui(*form).Memo2->Text(), QString());
+    Ui(*form).EditPath->setText(QStringLiteral("$."));
+    Ui(*form).SearchEditButton1->trigger();
+    QVERIFY(!Ui(*form).Memo2->Text().contains(QStringLiteral("nosuch")));
     // An error keeps the output pane's text and is reported.
-    form->EditPath->setText(QStringLiteral("$.array[9]"));
-    form->SearchEditButton1->trigger();
+    Ui(*form).EditPath->setText(QStringLiteral("$.array[9]"));
+    Ui(*form).SearchEditButton1->trigger();
     QCOMPARE(errors, QStringList{QStringLiteral("JSON path index out of bounds (3) \"array[9]\"")});
-    QVERIFY(form->Memo2->Text().startsWith(u'{'));
+    QVERIFY(Ui(*form).Memo2->Text().startsWith(u'{'));
   }
 
   void failedParseKeepsTheDocumentAndShowsOnlyTheRoot() {
-    QTest::mouseClick(form->Button2, Qt::LeftButton);
-    form->Memo1->SetText(QStringLiteral("[1, {\"a\": null}, [2]]"));
-    QTest::mouseClick(form->Button2, Qt::LeftButton);
+    QTest::mouseClick(Ui(*form).Button2, Qt::LeftButton);
+    Ui(*form).Memo1->SetText(QStringLiteral("[1, {\"a\": null}, [2]]"));
+    QTest::mouseClick(Ui(*form).Button2, Qt::LeftButton);
     QVERIFY(form->Document().WrappedArray());
     QCOMPARE(quillmere::app::DumpTree(*form->TreeModel()),
              QStringLiteral("$\t$\n  Array[0]\t$[0]\n  Array[1] : {}\t$[1]\n    a\t$[1].a\n"
                             "  Array[2] : []\t$[2]\n    Array[0]\t$[2][0]\n"));
-    form->Memo1->SetText(QStringLiteral("{\"a\":1,}"));
-    QTest::mouseClick(form->Button2, Qt::LeftButton);
+    Ui(*form).Memo1->SetText(QStringLiteral("{\"a\":1,}"));
+    QTest::mouseClick(Ui(*form).Button2, Qt::LeftButton);
     QCOMPARE(errors, QStringList{QStringLiteral("Expected value but found \"}\" (1, 9)")});
     QCOMPARE(quillmere::app::DumpTree(*form->TreeModel()), QStringLiteral("$\t$\n"));
     QVERIFY(!form->Document().WrappedArray());
     // The wrapper is still the current document.
-    form->EditPath->setText(QStringLiteral("myJsonArray[0]"));
-    form->SearchEditButton1->trigger();
-    QCOMPARE(form->Memo2->Text(), QStringLiteral("1"));
+    Ui(*form).EditPath->setText(QStringLiteral("myJsonArray[0]"));
+    Ui(*form).SearchEditButton1->trigger();
+    QCOMPARE(Ui(*form).Memo2->Text(), QStringLiteral("1"));
   }
 
   // The parser reads one value; the window says where the text it did not read begins
@@ -798,42 +801,42 @@ class TstMainWindow : public QObject {
     QFETCH(QString, tree);
     QFETCH(int, marked);
     QFETCH(int, cursor);
-    form->Memo1->SetText(text);
-    QTest::mouseClick(form->Button2, Qt::LeftButton);
+    Ui(*form).Memo1->SetText(text);
+    QTest::mouseClick(Ui(*form).Button2, Qt::LeftButton);
     QVERIFY(errors.isEmpty());
     QCOMPARE(quillmere::app::DumpTree(*form->TreeModel()), tree);
-    QCOMPARE(form->NoticeLabel->text(), notice);
-    QCOMPARE(form->NoticeLabel->isVisible(), !notice.isEmpty());
-    QCOMPARE(form->Memo1->MarkedLine(), qsizetype{marked});
-    if (cursor >= 0) QCOMPARE(form->Memo1->CursorPosition(), qsizetype{cursor});
+    QCOMPARE(Ui(*form).NoticeLabel->text(), notice);
+    QCOMPARE(Ui(*form).NoticeLabel->isVisible(), !notice.isEmpty());
+    QCOMPARE(Ui(*form).Memo1->MarkedLine(), qsizetype{marked});
+    if (cursor >= 0) QCOMPARE(Ui(*form).Memo1->CursorPosition(), qsizetype{cursor});
     // Format (which changes where things are), and the next Parse of a whole document,
     // take the notice away.
-    form->Memo1->SetText(QStringLiteral("{\"b\": 2} xyz"));
-    QTest::mouseClick(form->Button2, Qt::LeftButton);
-    QVERIFY(form->NoticeLabel->isVisible());
-    QTest::mouseClick(form->Button_format, Qt::LeftButton);
-    QVERIFY(!form->NoticeLabel->isVisible());
-    QTest::mouseClick(form->Button2, Qt::LeftButton);
-    QVERIFY(form->NoticeLabel->isVisible());
-    form->Memo1->SetText(QStringLiteral("{\"b\": 2}"));
-    QTest::mouseClick(form->Button2, Qt::LeftButton);
-    QVERIFY(!form->NoticeLabel->isVisible());
+    Ui(*form).Memo1->SetText(QStringLiteral("{\"b\": 2} xyz"));
+    QTest::mouseClick(Ui(*form).Button2, Qt::LeftButton);
+    QVERIFY(Ui(*form).NoticeLabel->isVisible());
+    QTest::mouseClick(Ui(*form).Button_format, Qt::LeftButton);
+    QVERIFY(!Ui(*form).NoticeLabel->isVisible());
+    QTest::mouseClick(Ui(*form).Button2, Qt::LeftButton);
+    QVERIFY(Ui(*form).NoticeLabel->isVisible());
+    Ui(*form).Memo1->SetText(QStringLiteral("{\"b\": 2}"));
+    QTest::mouseClick(Ui(*form).Button2, Qt::LeftButton);
+    QVERIFY(!Ui(*form).NoticeLabel->isVisible());
   }
 
   void formatAndMinifyRewriteTheInputOnly() {
-    QTest::mouseClick(form->Button2, Qt::LeftButton);
-    form->Memo2->SetText(QStringLiteral("out"));
-    QTest::mouseClick(form->Button_minify, Qt::LeftButton);
-    QCOMPARE(form->Memo1->Text(),
+    QTest::mouseClick(Ui(*form).Button2, Qt::LeftButton);
+    Ui(*form).Memo2->SetText(QStringLiteral("out"));
+    QTest::mouseClick(Ui(*form).Button_minify, Qt::LeftButton);
+    QCOMPARE(Ui(*form).Memo1->Text(),
              QStringLiteral("{\"foo\":\"bar\",\"bar\":{\"key\":\"value\"},\"array\":[10,20,"
                             "{\"key1\":\"value1\",\"subarray\":[100,200],\"key2\":\"value2\"}]}"));
-    QTest::mouseClick(form->Button_format, Qt::LeftButton);
-    QVERIFY(form->Memo1->Text().startsWith(QStringLiteral("{\n    \"foo\": \"bar\",\n")));
-    QCOMPARE(form->Memo2->Text(), QStringLiteral("out"));
+    QTest::mouseClick(Ui(*form).Button_format, Qt::LeftButton);
+    QVERIFY(Ui(*form).Memo1->Text().startsWith(QStringLiteral("{\n    \"foo\": \"bar\",\n")));
+    QCOMPARE(Ui(*form).Memo2->Text(), QStringLiteral("out"));
     QCOMPARE(form->TreeModel()->rowCount(), 1);
-    form->Memo1->SetText(QStringLiteral("[1,\n\t2,, oops"));
-    QTest::mouseClick(form->Button_format, Qt::LeftButton);
-    QCOMPARE(form->Memo1->Text(), QStringLiteral("[1,2,, oops"));
+    Ui(*form).Memo1->SetText(QStringLiteral("[1,\n\t2,, oops"));
+    QTest::mouseClick(Ui(*form).Button_format, Qt::LeftButton);
+    QCOMPARE(Ui(*form).Memo1->Text(), QStringLiteral("[1,2,, oops"));
     QVERIFY(errors.isEmpty());
   }
 
@@ -846,9 +849,9 @@ class TstMainWindow : public QObject {
   };
   // Clicks a tree item as the user does; false when the item is not on screen.
   bool ClickItem(const QModelIndex& item) {
-    const QRect rect = form->TreeViewJson->visualRect(item);
+    const QRect rect = Ui(*form).TreeViewJson->visualRect(item);
     if (!rect.isValid()) return false;
-    QTest::mouseClick(form->TreeViewJson->viewport(), Qt::LeftButton, {}, rect.center());
+    QTest::mouseClick(Ui(*form).TreeViewJson->viewport(), Qt::LeftButton, {}, rect.center());
     return true;
   }
 

@@ -32,9 +32,11 @@
 #include "app/widgets/viewer_actions.h"
 #include "model/json.h"
 #include "support/widget_test_environment.h"
+#include "support/window_controls.h"
 
 using quillmere::app::TApplication;
 using quillmere::app::TForm1;
+using quillmere::testing::Ui;
 
 namespace {
 
@@ -68,9 +70,9 @@ TWindowState StateOf(const TForm1& form) {
   return {form.Document().JsonRoot(),
           form.Document().WrappedArray(),
           quillmere::app::DumpTree(*form.TreeModel()),
-          form.Memo1->Text(),
-          form.Memo2->Text(),
-          form.EditPath->text()};
+          Ui(form).Memo1->Text(),
+          Ui(form).Memo2->Text(),
+          Ui(form).EditPath->text()};
 }
 
 }  // namespace
@@ -88,40 +90,40 @@ class TstMainWindowLargeInput : public QObject {
     TApplication::Instance()->SetErrorReporter([this](const QString& m) { errors << m; });
     form = std::make_unique<TForm1>();
     // The progress row at once, so that it can be checked while the work runs.
-    form->BusyPanel->SetShowDelay(0);
+    Ui(*form).BusyPanel->SetShowDelay(0);
     form->show();
     QVERIFY(QTest::qWaitForWindowExposed(form.get()));
     // A small document shown, an item clicked: the state a cancelled action must keep.
-    QTest::mouseClick(form->Button2, Qt::LeftButton);
+    QTest::mouseClick(Ui(*form).Button2, Qt::LeftButton);
     const QModelIndex root = form->TreeModel()->index(0, 0);
-    form->TreeViewJson->expand(root);
+    Ui(*form).TreeViewJson->expand(root);
     form->ItemClick(form->TreeModel()->index(1, 0, root));
-    QCOMPARE(form->Memo2->Text(), QStringLiteral("{\n\t\"key\": \"value\"\n}\n"));
+    QCOMPARE(Ui(*form).Memo2->Text(), QStringLiteral("{\n\t\"key\": \"value\"\n}\n"));
   }
   void cleanup() { form.reset(); }
 
   void parseOfALargeTextRunsInTheBackground() {
-    form->Memo1->SetText(large);
-    QTest::mouseClick(form->Button2, Qt::LeftButton);
+    Ui(*form).Memo1->SetText(large);
+    QTest::mouseClick(Ui(*form).Button2, Qt::LeftButton);
     // Under way: progress and Cancel shown, the actions that would disturb it disabled;
     // the tree still shows the previous document.
     QVERIFY(form->BackgroundTask()->IsRunning());
-    QVERIFY(form->BusyPanel->isVisible());
-    QCOMPARE(form->BusyPanel->Caption()->text(), QStringLiteral("Parsing"));
-    QCOMPARE(form->BusyPanel->Bar()->maximum(), 100);
+    QVERIFY(Ui(*form).BusyPanel->isVisible());
+    QCOMPARE(Ui(*form).BusyPanel->Caption()->text(), QStringLiteral("Parsing"));
+    QCOMPARE(Ui(*form).BusyPanel->Bar()->maximum(), 100);
     for (QWidget* control :
-         {static_cast<QWidget*>(form->Button2), static_cast<QWidget*>(form->Button5),
-          static_cast<QWidget*>(form->Button6), static_cast<QWidget*>(form->TreeViewJson),
-          static_cast<QWidget*>(form->EditPath)}) {
+         {static_cast<QWidget*>(Ui(*form).Button2), static_cast<QWidget*>(Ui(*form).Button5),
+          static_cast<QWidget*>(Ui(*form).Button6), static_cast<QWidget*>(Ui(*form).TreeViewJson),
+          static_cast<QWidget*>(Ui(*form).EditPath)}) {
       QVERIFY2(!control->isEnabled(), qPrintable(control->objectName()));
     }
     QVERIFY(!form->Document().WrappedArray());
 
     QTRY_VERIFY_WITH_TIMEOUT(!form->BackgroundTask()->IsRunning(), 60'000);
     QVERIFY(errors.isEmpty());
-    QVERIFY(!form->BusyPanel->isVisible());
-    QVERIFY(form->Button2->isEnabled());
-    QVERIFY(form->TreeViewJson->isEnabled());
+    QVERIFY(!Ui(*form).BusyPanel->isVisible());
+    QVERIFY(Ui(*form).Button2->isEnabled());
+    QVERIFY(Ui(*form).TreeViewJson->isEnabled());
     // The same document as an immediate Parse gives.
     quillmere::app::TViewerDocument expected;
     expected.Parse(large);
@@ -131,20 +133,20 @@ class TstMainWindowLargeInput : public QObject {
     quillmere::app::TJsonTreeModel* model = form->TreeModel();
     QCOMPARE(model->rowCount(model->index(0, 0)), 100'001);
     // The output pane and the path box are Parse's to leave alone.
-    QCOMPARE(form->EditPath->text(), QStringLiteral("$.bar"));
+    QCOMPARE(Ui(*form).EditPath->text(), QStringLiteral("$.bar"));
   }
 
   void progressRowAppearsOnlyForWorkThatLasts() {
-    form->BusyPanel->SetShowDelay(quillmere::app::TBusyPanel::kShowDelayMs);
-    QSignalSpy appeared(form->BusyPanel, &quillmere::app::TBusyPanel::Appeared);
+    Ui(*form).BusyPanel->SetShowDelay(quillmere::app::TBusyPanel::kShowDelayMs);
+    QSignalSpy appeared(Ui(*form).BusyPanel, &quillmere::app::TBusyPanel::Appeared);
     quillmere::app::TBackgroundTask* task = form->BackgroundTask();
     // Work that ends at once: no row, nothing disabled, input taken again afterwards.
     task->Start<int>([](quillmere::app::TWorkControl&) { return 1; },
                      [](const std::function<int()>& take) { take(); });
     QTRY_VERIFY(!task->IsRunning());
     QCOMPARE(appeared.count(), 0);
-    QVERIFY(!form->BusyPanel->isVisible());
-    QVERIFY(form->Button2->isEnabled());
+    QVERIFY(!Ui(*form).BusyPanel->isVisible());
+    QVERIFY(Ui(*form).Button2->isEnabled());
 
     // Work that lasts: until the row appears the window takes no input.
     std::atomic<bool> release{false};
@@ -155,38 +157,38 @@ class TstMainWindowLargeInput : public QObject {
           return 2;
         },
         [](const std::function<int()>& take) { take(); });
-    QVERIFY(!form->BusyPanel->isVisible());
-    QVERIFY(form->Button6->isEnabled());
-    const QString text = form->Memo1->Text();
-    QTest::mouseClick(form->Button6, Qt::LeftButton);  // Clear
-    QTest::keyClicks(form->EditPath, QStringLiteral("x"));
-    QCOMPARE(form->Memo1->Text(), text);
-    QCOMPARE(form->EditPath->text(), QStringLiteral("$.bar"));
+    QVERIFY(!Ui(*form).BusyPanel->isVisible());
+    QVERIFY(Ui(*form).Button6->isEnabled());
+    const QString text = Ui(*form).Memo1->Text();
+    QTest::mouseClick(Ui(*form).Button6, Qt::LeftButton);  // Clear
+    QTest::keyClicks(Ui(*form).EditPath, QStringLiteral("x"));
+    QCOMPARE(Ui(*form).Memo1->Text(), text);
+    QCOMPARE(Ui(*form).EditPath->text(), QStringLiteral("$.bar"));
     QVERIFY(task->IsRunning());
     // Then the row, with the controls disabled.
     QTRY_COMPARE_WITH_TIMEOUT(appeared.count(), 1, 10'000);
-    QVERIFY(form->BusyPanel->isVisible());
-    QVERIFY(!form->Button6->isEnabled());
+    QVERIFY(Ui(*form).BusyPanel->isVisible());
+    QVERIFY(!Ui(*form).Button6->isEnabled());
     release = true;
     QTRY_VERIFY(!task->IsRunning());
-    QVERIFY(!form->BusyPanel->isVisible());
-    QVERIFY(form->Button6->isEnabled());
+    QVERIFY(!Ui(*form).BusyPanel->isVisible());
+    QVERIFY(Ui(*form).Button6->isEnabled());
     // Input is taken again.
-    QTest::keyClicks(form->EditPath, QStringLiteral("x"));
-    QCOMPARE(form->EditPath->text(), QStringLiteral("$.barx"));
+    QTest::keyClicks(Ui(*form).EditPath, QStringLiteral("x"));
+    QCOMPARE(Ui(*form).EditPath->text(), QStringLiteral("$.barx"));
     QVERIFY(errors.isEmpty());
   }
 
   void cancelledParseLeavesEverythingAsItWas() {
-    form->Memo1->SetText(large);
+    Ui(*form).Memo1->SetText(large);
     const TWindowState before = StateOf(*form);
-    QTest::mouseClick(form->Button2, Qt::LeftButton);
+    QTest::mouseClick(Ui(*form).Button2, Qt::LeftButton);
     QVERIFY(form->BackgroundTask()->IsRunning());
-    QTest::mouseClick(form->BusyPanel->CancelButton(), Qt::LeftButton);
+    QTest::mouseClick(Ui(*form).BusyPanel->CancelButton(), Qt::LeftButton);
     // Stopped at once, from the user's side.
     QVERIFY(!form->BackgroundTask()->IsRunning());
-    QVERIFY(!form->BusyPanel->isVisible());
-    QVERIFY(form->Button2->isEnabled());
+    QVERIFY(!Ui(*form).BusyPanel->isVisible());
+    QVERIFY(Ui(*form).Button2->isEnabled());
     QCOMPARE(StateOf(*form), before);
     // And nothing arrives later.
     form->BackgroundTask()->Wait();
@@ -194,9 +196,9 @@ class TstMainWindowLargeInput : public QObject {
     QCOMPARE(StateOf(*form), before);
     QVERIFY(errors.isEmpty());
     // The window goes on as before: a path still reads the previous document.
-    form->EditPath->setText(QStringLiteral("$.foo"));
-    form->SearchEditButton1->trigger();
-    QCOMPARE(form->Memo2->Text(), QStringLiteral("bar"));
+    Ui(*form).EditPath->setText(QStringLiteral("$.foo"));
+    Ui(*form).SearchEditButton1->trigger();
+    QCOMPARE(Ui(*form).Memo2->Text(), QStringLiteral("bar"));
   }
 
   void failedLargeParseIsReportedAndMarked() {
@@ -208,9 +210,9 @@ class TstMainWindowLargeInput : public QObject {
       expected_error = QString::fromStdU16String(e.Message());
     }
     QVERIFY(!expected_error.isEmpty());
-    form->Memo1->SetText(text);
+    Ui(*form).Memo1->SetText(text);
     const void* previous = form->Document().JsonRoot();
-    QTest::mouseClick(form->Button2, Qt::LeftButton);
+    QTest::mouseClick(Ui(*form).Button2, Qt::LeftButton);
     QTRY_VERIFY_WITH_TIMEOUT(!form->BackgroundTask()->IsRunning(), 60'000);
     QCOMPARE(errors, QStringList{expected_error});
     // What a failed Parse leaves: the root item alone, the previous document current.
@@ -218,27 +220,27 @@ class TstMainWindowLargeInput : public QObject {
     QCOMPARE(form->Document().JsonRoot(), previous);
     QVERIFY(!form->Document().WrappedArray());
     // The malformed item's line (the array opens on line 1) is marked, the cursor on it.
-    QCOMPARE(form->Memo1->MarkedLine(), 90'001);
+    QCOMPARE(Ui(*form).Memo1->MarkedLine(), 90'001);
     const qsizetype wrong = text.indexOf(QStringLiteral("\"name\" \"item\""));
-    QCOMPARE(form->Memo1->CursorPosition(), wrong + 13);  // just past the unexpected string
+    QCOMPARE(Ui(*form).Memo1->CursorPosition(), wrong + 13);  // just past the unexpected string
   }
 
   // A large Parse tells where the text it did not read begins, as an immediate one does.
   void largeParseTellsWhatItDidNotRead() {
     const QString text = large + QStringLiteral("\n[2]");
-    form->Memo1->SetText(text);
-    QTest::mouseClick(form->Button2, Qt::LeftButton);
+    Ui(*form).Memo1->SetText(text);
+    QTest::mouseClick(Ui(*form).Button2, Qt::LeftButton);
     QTRY_VERIFY_WITH_TIMEOUT(!form->BackgroundTask()->IsRunning(), 60'000);
     QVERIFY(errors.isEmpty());
     QVERIFY(form->Document().WrappedArray());
     const int line = static_cast<int>(large.count(u'\n')) + 2;
-    QCOMPARE(form->NoticeLabel->text(),
+    QCOMPARE(Ui(*form).NoticeLabel->text(),
              QStringLiteral("Only the first value was read: the text after it, from line %1, "
                             "column 1, is ignored.")
                  .arg(line));
-    QVERIFY(form->NoticeLabel->isVisible());
-    QCOMPARE(form->Memo1->MarkedLine(), line - 1);
-    QCOMPARE(form->Memo1->CursorPosition(), large.size() + 1);
+    QVERIFY(Ui(*form).NoticeLabel->isVisible());
+    QCOMPARE(Ui(*form).Memo1->MarkedLine(), line - 1);
+    QCOMPARE(Ui(*form).Memo1->CursorPosition(), large.size() + 1);
   }
 
   void failedParseMarksTheErrorInTheEditor_data() {
@@ -253,16 +255,16 @@ class TstMainWindowLargeInput : public QObject {
     QFETCH(QString, text);
     QFETCH(int, line);
     QFETCH(int, position);
-    form->Memo1->SetText(text);
-    QTest::mouseClick(form->Button2, Qt::LeftButton);
+    Ui(*form).Memo1->SetText(text);
+    QTest::mouseClick(Ui(*form).Button2, Qt::LeftButton);
     QCOMPARE(errors.size(), 1);
-    QCOMPARE(form->Memo1->MarkedLine(), line);
-    QCOMPARE(form->Memo1->CursorPosition(), position);
-    QCOMPARE(form->Memo1->Text(), text);
+    QCOMPARE(Ui(*form).Memo1->MarkedLine(), line);
+    QCOMPARE(Ui(*form).Memo1->CursorPosition(), position);
+    QCOMPARE(Ui(*form).Memo1->Text(), text);
     // The next Parse takes the mark away.
-    form->Memo1->SetText(text.left(0) + QStringLiteral("{}"));
-    QTest::mouseClick(form->Button2, Qt::LeftButton);
-    QCOMPARE(form->Memo1->MarkedLine(), -1);
+    Ui(*form).Memo1->SetText(text.left(0) + QStringLiteral("{}"));
+    QTest::mouseClick(Ui(*form).Button2, Qt::LeftButton);
+    QCOMPARE(Ui(*form).Memo1->MarkedLine(), -1);
   }
 
   void largeImportRunsInTheBackground() {
@@ -276,8 +278,8 @@ class TstMainWindowLargeInput : public QObject {
     // Cancelled: the input pane keeps its text, and Save its form.
     form->ImportFile(file.fileName());
     QVERIFY(form->BackgroundTask()->IsRunning());
-    QCOMPARE(form->BusyPanel->Caption()->text(), QStringLiteral("Importing"));
-    form->BusyPanel->CancelButton()->click();
+    QCOMPARE(Ui(*form).BusyPanel->Caption()->text(), QStringLiteral("Importing"));
+    Ui(*form).BusyPanel->CancelButton()->click();
     form->BackgroundTask()->Wait();
     QCoreApplication::processEvents();
     QCOMPARE(StateOf(*form), before);
@@ -288,8 +290,8 @@ class TstMainWindowLargeInput : public QObject {
     form->ImportFile(file.fileName());
     QTRY_VERIFY_WITH_TIMEOUT(!form->BackgroundTask()->IsRunning(), 60'000);
     QVERIFY(errors.isEmpty());
-    QCOMPARE(form->Memo1->Text(), large);
-    QVERIFY(form->Memo1->IsLarge());
+    QCOMPARE(Ui(*form).Memo1->Text(), large);
+    QVERIFY(Ui(*form).Memo1->IsLarge());
     // Save would write the mark back.
     QCOMPARE(form->ImportedFile(), file.fileName());
     QVERIFY(form->ImportedForm().ByteOrderMark);
@@ -312,17 +314,17 @@ class TstMainWindowLargeInput : public QObject {
     QTRY_VERIFY_WITH_TIMEOUT(form->Document().WrappedArray(), 60'000);
     QTRY_VERIFY_WITH_TIMEOUT(!form->BackgroundTask()->IsRunning(), 60'000);
     QVERIFY(errors.isEmpty());
-    QCOMPARE(form->Memo1->Text(), large);
+    QCOMPARE(Ui(*form).Memo1->Text(), large);
     QCOMPARE(form->TreeModel()->rowCount(form->TreeModel()->index(0, 0)), 100'001);
-    QVERIFY(form->Button2->isEnabled());
-    QVERIFY(!form->BusyPanel->isVisible());
+    QVERIFY(Ui(*form).Button2->isEnabled());
+    QVERIFY(!Ui(*form).BusyPanel->isVisible());
 
     // Cancelled during the Import: neither happens.
-    form->Memo1->SetText(QStringLiteral("{}"));
+    Ui(*form).Memo1->SetText(QStringLiteral("{}"));
     const TWindowState before = StateOf(*form);
     form->ImportFile(file.fileName());
     form->Button2Click();
-    form->BusyPanel->CancelButton()->click();
+    Ui(*form).BusyPanel->CancelButton()->click();
     form->BackgroundTask()->Wait();
     QCoreApplication::processEvents();
     QCOMPARE(StateOf(*form), before);
@@ -335,43 +337,43 @@ class TstMainWindowLargeInput : public QObject {
     const TWindowState before = StateOf(*form);
     // A folder cannot be read; it is not large, so this is the immediate path.
     form->SetFileChooser([folder] { return folder; });
-    QTest::mouseClick(form->Button5, Qt::LeftButton);
+    QTest::mouseClick(Ui(*form).Button5, Qt::LeftButton);
     QCOMPARE(errors.size(), 1);
     QVERIFY(!form->BackgroundTask()->IsRunning());
     QCOMPARE(StateOf(*form), before);
   }
 
   void largeValueIsWrittenInTheBackground() {
-    form->Memo1->SetText(large);
-    QTest::mouseClick(form->Button2, Qt::LeftButton);
+    Ui(*form).Memo1->SetText(large);
+    QTest::mouseClick(Ui(*form).Button2, Qt::LeftButton);
     QTRY_VERIFY_WITH_TIMEOUT(!form->BackgroundTask()->IsRunning(), 60'000);
     const QString expected =
         quillmere::app::QueryText(form->Document().JsonRoot(), true, QStringLiteral("$."));
     // A small value of the large document is shown at once.
-    form->EditPath->setText(QStringLiteral("$[3]"));
-    form->SearchEditButton1->trigger();
+    Ui(*form).EditPath->setText(QStringLiteral("$[3]"));
+    Ui(*form).SearchEditButton1->trigger();
     QVERIFY(!form->BackgroundTask()->IsRunning());
-    QCOMPARE(form->Memo2->Text(),
+    QCOMPARE(Ui(*form).Memo2->Text(),
              QStringLiteral("{\n\t\"id\": 3,\n\t\"name\": \"item 3\",\n\t\"tags\": [\n\t\t\"a\",\n"
                             "\t\ttrue,\n\t\tnull\n\t]\n}\n"));
 
     // The whole document: cancelled, the pane keeps the small value.
-    form->EditPath->setText(QStringLiteral("$."));
-    form->SearchEditButton1->trigger();
+    Ui(*form).EditPath->setText(QStringLiteral("$."));
+    Ui(*form).SearchEditButton1->trigger();
     QVERIFY(form->BackgroundTask()->IsRunning());
-    QCOMPARE(form->BusyPanel->Bar()->maximum(), 0);  // no percentage known ahead
+    QCOMPARE(Ui(*form).BusyPanel->Bar()->maximum(), 0);  // no percentage known ahead
     const TWindowState before = StateOf(*form);
-    form->BusyPanel->CancelButton()->click();
+    Ui(*form).BusyPanel->CancelButton()->click();
     form->BackgroundTask()->Wait();
     QCoreApplication::processEvents();
     QCOMPARE(StateOf(*form), before);
 
     // Completed: exactly the rendered value.
-    form->SearchEditButton1->trigger();
+    Ui(*form).SearchEditButton1->trigger();
     QTRY_VERIFY_WITH_TIMEOUT(!form->BackgroundTask()->IsRunning(), 60'000);
     QVERIFY(errors.isEmpty());
-    QVERIFY(form->Memo2->IsLarge());
-    QCOMPARE(form->Memo2->Text(), expected);
+    QVERIFY(Ui(*form).Memo2->IsLarge());
+    QCOMPARE(Ui(*form).Memo2->Text(), expected);
   }
 
   void formatOfALargeTextRunsInTheBackground_data() {
@@ -383,35 +385,35 @@ class TstMainWindowLargeInput : public QObject {
   void formatOfALargeTextRunsInTheBackground() {
     QFETCH(bool, indented);
     QFETCH(QString, caption);
-    QPushButton* button = indented ? form->Button_format : form->Button_minify;
+    QPushButton* button = indented ? Ui(*form).Button_format : Ui(*form).Button_minify;
     const QString expected =
         indented ? *quillmere::app::FormatAction(large) : quillmere::app::MinifyAction(large);
     QVERIFY(expected != large);
-    form->Memo1->SetText(large);
-    QVERIFY(!form->Memo1->IsModified());
+    Ui(*form).Memo1->SetText(large);
+    QVERIFY(!Ui(*form).Memo1->IsModified());
 
     // Cancelled: the pane keeps its text, unmodified, and nothing arrives later.
     const TWindowState before = StateOf(*form);
     QTest::mouseClick(button, Qt::LeftButton);
     QVERIFY(form->BackgroundTask()->IsRunning());
-    QVERIFY(form->BusyPanel->isVisible());
-    QCOMPARE(form->BusyPanel->Caption()->text(), caption);
-    QCOMPARE(form->BusyPanel->Bar()->maximum(), 100);
-    QVERIFY(!form->Button_format->isEnabled());
-    QVERIFY(!form->Button_minify->isEnabled());
-    form->BusyPanel->CancelButton()->click();
+    QVERIFY(Ui(*form).BusyPanel->isVisible());
+    QCOMPARE(Ui(*form).BusyPanel->Caption()->text(), caption);
+    QCOMPARE(Ui(*form).BusyPanel->Bar()->maximum(), 100);
+    QVERIFY(!Ui(*form).Button_format->isEnabled());
+    QVERIFY(!Ui(*form).Button_minify->isEnabled());
+    Ui(*form).BusyPanel->CancelButton()->click();
     QVERIFY(!form->BackgroundTask()->IsRunning());
     form->BackgroundTask()->Wait();
     QCoreApplication::processEvents();
     QCOMPARE(StateOf(*form), before);
-    QVERIFY(!form->Memo1->IsModified());
+    QVERIFY(!Ui(*form).Memo1->IsModified());
 
     // Completed: the immediate action's text, in one replacement of the pane's.
     QTest::mouseClick(button, Qt::LeftButton);
     QTRY_VERIFY_WITH_TIMEOUT(!form->BackgroundTask()->IsRunning(), 60'000);
     QVERIFY(errors.isEmpty());
-    QCOMPARE(form->Memo1->Text(), expected);
-    QVERIFY(form->Memo1->IsModified());
+    QCOMPARE(Ui(*form).Memo1->Text(), expected);
+    QVERIFY(Ui(*form).Memo1->IsModified());
     TWindowState after = StateOf(*form);
     after.Memo1 = before.Memo1;
     QCOMPARE(after, before);
@@ -425,10 +427,10 @@ class TstMainWindowLargeInput : public QObject {
   void largeValueIsCopiedInTheBackground() {
     QFETCH(bool, compact);
     using quillmere::app::TViewerActions;
-    form->Memo1->SetText(large);
-    QTest::mouseClick(form->Button2, Qt::LeftButton);
+    Ui(*form).Memo1->SetText(large);
+    QTest::mouseClick(Ui(*form).Button2, Qt::LeftButton);
     QTRY_VERIFY_WITH_TIMEOUT(!form->BackgroundTask()->IsRunning(), 60'000);
-    form->TreeViewJson->setCurrentIndex(form->TreeModel()->index(0, 0));
+    Ui(*form).TreeViewJson->setCurrentIndex(form->TreeModel()->index(0, 0));
     const QString expected = quillmere::app::ValueText(
         form->TreeModel()->DocumentRoot(),
         compact ? quillmere::app::TValueText::Compact : quillmere::app::TValueText::Indented);
@@ -452,8 +454,8 @@ class TstMainWindowLargeInput : public QObject {
     // Cancelled: nothing asked, nothing copied.
     copy();
     QVERIFY(form->BackgroundTask()->IsRunning());
-    QCOMPARE(form->BusyPanel->Caption()->text(), QStringLiteral("Copying the value"));
-    form->BusyPanel->CancelButton()->click();
+    QCOMPARE(Ui(*form).BusyPanel->Caption()->text(), QStringLiteral("Copying the value"));
+    Ui(*form).BusyPanel->CancelButton()->click();
     form->BackgroundTask()->Wait();
     QCoreApplication::processEvents();
     QVERIFY(questions.isEmpty());
@@ -487,18 +489,18 @@ class TstMainWindowLargeInput : public QObject {
     QTemporaryDir dir;
     const QString file_name = dir.filePath(QStringLiteral("saved.json"));
     form->Actions()->SetFileChooser([&](TViewerActions::TFileRequest) { return file_name; });
-    form->Memo1->SetText(large);
-    form->Memo1->SetModified(true);
+    Ui(*form).Memo1->SetText(large);
+    Ui(*form).Memo1->SetModified(true);
 
     // Cancelled: no file, the pane still modified and without a file.
     form->Actions()->SaveAsClick();
     QVERIFY(form->BackgroundTask()->IsRunning());
-    QCOMPARE(form->BusyPanel->Caption()->text(), QStringLiteral("Saving"));
-    form->BusyPanel->CancelButton()->click();
+    QCOMPARE(Ui(*form).BusyPanel->Caption()->text(), QStringLiteral("Saving"));
+    Ui(*form).BusyPanel->CancelButton()->click();
     form->BackgroundTask()->Wait();
     QCoreApplication::processEvents();
     QVERIFY(!QFile::exists(file_name));
-    QVERIFY(form->Memo1->IsModified());
+    QVERIFY(Ui(*form).Memo1->IsModified());
     QVERIFY(form->CurrentFile().isEmpty());
 
     // Completed: the text's bytes, and the file is the window's.
@@ -508,14 +510,14 @@ class TstMainWindowLargeInput : public QObject {
     QFile file(file_name);
     QVERIFY(file.open(QIODevice::ReadOnly));
     QVERIFY(file.readAll() == large.toUtf8());
-    QVERIFY(!form->Memo1->IsModified());
+    QVERIFY(!Ui(*form).Memo1->IsModified());
     QCOMPARE(form->CurrentFile(), file_name);
   }
 
   void anotherActionCancelsTheRunningWork() {
-    form->Memo1->SetText(large);
+    Ui(*form).Memo1->SetText(large);
     const void* previous = form->Document().JsonRoot();
-    QTest::mouseClick(form->Button2, Qt::LeftButton);
+    QTest::mouseClick(Ui(*form).Button2, Qt::LeftButton);
     QVERIFY(form->BackgroundTask()->IsRunning());
     // Clear, called directly (its button is disabled meanwhile), stops the parse first.
     form->Button6Click();
@@ -523,10 +525,10 @@ class TstMainWindowLargeInput : public QObject {
     QCoreApplication::processEvents();
     QCOMPARE(form->Document().JsonRoot(), previous);
     QCOMPARE(form->TreeModel()->rowCount(), 0);
-    QVERIFY(form->Memo1->Text().isEmpty());
+    QVERIFY(Ui(*form).Memo1->Text().isEmpty());
     // Closing the window while work runs waits for it and releases everything.
-    form->Memo1->SetText(large);
-    QTest::mouseClick(form->Button2, Qt::LeftButton);
+    Ui(*form).Memo1->SetText(large);
+    QTest::mouseClick(Ui(*form).Button2, Qt::LeftButton);
     form.reset();
   }
 

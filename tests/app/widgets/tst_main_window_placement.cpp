@@ -15,9 +15,11 @@
 #include "app/widgets/busy_panel.h"
 #include "app/widgets/main_window.h"
 #include "support/widget_test_environment.h"
+#include "support/window_controls.h"
 
 using quillmere::app::TApplication;
 using quillmere::app::TForm1;
+using quillmere::testing::Ui;
 
 class TstMainWindowPlacement : public QObject {
   Q_OBJECT
@@ -73,17 +75,17 @@ class TstMainWindowPlacement : public QObject {
     QVERIFY(form->minimumWidth() > 400);
     QVERIFY(form->minimumWidth() <= 800);
     QVERIFY(form->minimumHeight() <= 500);
-    form->BusyPanel->show();
+    Ui(*form).BusyPanel->show();
     form->resize(width, 400);
     QTRY_COMPARE(form->width(), std::max(width, form->minimumWidth()));
-    QWidget* row = form->Button2->parentWidget();
+    QWidget* row = Ui(*form).Button2->parentWidget();
     QTRY_COMPARE(row->width(), form->width());
     QVERIFY(form->minimumWidth() >= row->minimumSizeHint().width());
     const bool fits = width >= form->minimumWidth();
     if (!fits) row->resize(width, row->height());
-    const QList<QWidget*> controls = {form->Button5, form->Button_format, form->Button_minify,
-                                      form->Button6, form->Button2,       form->BusyPanel,
-                                      form->Button3, form->Button4};
+    const QList<QWidget*> controls = {
+        Ui(*form).Button5, Ui(*form).Button_format, Ui(*form).Button_minify, Ui(*form).Button6,
+        Ui(*form).Button2, Ui(*form).BusyPanel,     Ui(*form).Button3,       Ui(*form).Button4};
     for (QWidget* a : controls) {
       if (fits) QVERIFY2(row->rect().contains(a->geometry()), qPrintable(a->objectName()));
       for (QWidget* b : controls) {
@@ -94,19 +96,19 @@ class TstMainWindowPlacement : public QObject {
       }
     }
     // The progress row keeps its Cancel button whole.
-    QPushButton* cancel = form->BusyPanel->CancelButton();
-    QVERIFY(form->BusyPanel->rect().contains(cancel->geometry()));
+    QPushButton* cancel = Ui(*form).BusyPanel->CancelButton();
+    QVERIFY(Ui(*form).BusyPanel->rect().contains(cancel->geometry()));
     QVERIFY(cancel->width() >= cancel->minimumSizeHint().width());
   }
 
   // Size and splitter positions come back in the next run.
   void remembersSizeAndSplitters() {
     form->resize(700, 450);
-    QTRY_COMPARE(form->Panel_main->width(), 700);
-    form->Splitter1->setSizes({200, 700 - 200 - form->Splitter1->handleWidth()});
-    form->Splitter2->setSizes({100, 1000});
-    const QList<int> tree_and_output = form->Splitter2->sizes();
-    QCOMPARE(form->Splitter1->sizes().first(), 200);
+    QTRY_COMPARE(Ui(*form).Panel_main->width(), 700);
+    Ui(*form).Splitter1->setSizes({200, 700 - 200 - Ui(*form).Splitter1->handleWidth()});
+    Ui(*form).Splitter2->setSizes({100, 1000});
+    const QList<int> tree_and_output = Ui(*form).Splitter2->sizes();
+    QCOMPARE(Ui(*form).Splitter1->sizes().first(), 200);
     form->close();
     form.reset();
 
@@ -114,11 +116,11 @@ class TstMainWindowPlacement : public QObject {
     form->show();
     QVERIFY(QTest::qWaitForWindowExposed(form.get()));
     QCOMPARE(form->size(), QSize(700, 450));
-    QTRY_COMPARE(form->Splitter1->sizes().first(), 200);
-    QCOMPARE(form->Splitter2->sizes(), tree_and_output);
+    QTRY_COMPARE(Ui(*form).Splitter1->sizes().first(), 200);
+    QCOMPARE(Ui(*form).Splitter2->sizes(), tree_and_output);
     // A size change after that keeps the proportions again.
     form->resize(760, 450);
-    QTRY_COMPARE(form->Panel_left->width(), 380);
+    QTRY_COMPARE(Ui(*form).Panel_left->width(), 380);
   }
 
   // A remembered size larger than the screen is cut to it.

@@ -21,11 +21,13 @@
 #include "app/widgets/viewer_actions.h"
 #include "support/initial_text.h"
 #include "support/widget_test_environment.h"
+#include "support/window_controls.h"
 
 using quillmere::app::DumpTree;
 using quillmere::app::TApplication;
 using quillmere::app::TForm1;
 using quillmere::app::TJsonTreeModel;
+using quillmere::testing::Ui;
 
 namespace {
 
@@ -42,10 +44,10 @@ class TstPathBoxQuery : public QObject {
     TApplication::Instance()->SetErrorReporter([this](const QString& m) { errors << m; });
     form = std::make_unique<TForm1>();
     model = form->TreeModel();
-    tree = form->TreeViewJson;
+    tree = Ui(*form).TreeViewJson;
     form->show();
     QVERIFY(QTest::qWaitForWindowExposed(form.get()));
-    QTest::mouseClick(form->Button2, Qt::LeftButton);  // the initial text
+    QTest::mouseClick(Ui(*form).Button2, Qt::LeftButton);  // the initial text
   }
   void cleanup() { form.reset(); }
 
@@ -92,16 +94,16 @@ class TstPathBoxQuery : public QObject {
     QFETCH(QString, count);
     QFETCH(QString, error);
     QFETCH(int, cursor);
-    form->Memo2->SetText(QStringLiteral("before"));
-    form->EditPath->setFocus();
-    form->EditPath->setText(typed);
-    QTest::keyClick(form->EditPath, Qt::Key_Return);
+    Ui(*form).Memo2->SetText(QStringLiteral("before"));
+    Ui(*form).EditPath->setFocus();
+    Ui(*form).EditPath->setText(typed);
+    QTest::keyClick(Ui(*form).EditPath, Qt::Key_Return);
     QTRY_VERIFY_WITH_TIMEOUT(!form->BackgroundTask()->IsRunning(), kQueryTimeout);
-    QCOMPARE(form->Memo2->Text(), output);
+    QCOMPARE(Ui(*form).Memo2->Text(), output);
     QCOMPARE(form->PathBoxResults()->CountLabel->text(), count);
     QCOMPARE(errors, error.isEmpty() ? QStringList() : QStringList{error});
-    if (cursor >= 0) QCOMPARE(form->EditPath->cursorPosition(), cursor);
-    QCOMPARE(form->EditPath->text(), typed);
+    if (cursor >= 0) QCOMPARE(Ui(*form).EditPath->cursorPosition(), cursor);
+    QCOMPARE(Ui(*form).EditPath->text(), typed);
   }
 
   // The nodes' items are marked; F3 and Shift+F3 step through them in the query's order,
@@ -128,7 +130,7 @@ class TstPathBoxQuery : public QObject {
       QTest::keySequence(form.get(), step.key);
       QCOMPARE(model->Path(tree->currentIndex()), QString::fromUtf8(step.path));
       QVERIFY(tree->isExpanded(tree->currentIndex().parent()));
-      QCOMPARE(form->Memo2->Text(), QString::fromUtf8(step.value));
+      QCOMPARE(Ui(*form).Memo2->Text(), QString::fromUtf8(step.value));
       QCOMPARE(form->PathBoxResults()->CountLabel->text(), QString::fromUtf8(step.count));
     }
     // While the find bar is open, F3 is Find's.
@@ -147,14 +149,14 @@ class TstPathBoxQuery : public QObject {
     RunQuery(QStringLiteral("$[?@ == 'bar']"));
     QCOMPARE(form->PathBoxResults()->Count(), std::size_t{1});
     QVERIFY(model->IsMarked(model->IndexAt({0})));
-    form->EditPath->setText(QStringLiteral("$.foo"));
-    QTest::keyClick(form->EditPath, Qt::Key_Return);
-    QCOMPARE(form->Memo2->Text(), QStringLiteral("bar"));
+    Ui(*form).EditPath->setText(QStringLiteral("$.foo"));
+    QTest::keyClick(Ui(*form).EditPath, Qt::Key_Return);
+    QCOMPARE(Ui(*form).Memo2->Text(), QStringLiteral("bar"));
     QVERIFY(form->PathBoxResults()->CountLabel->text().isEmpty());
     QVERIFY(model->Marks().empty());
     RunQuery(QStringLiteral("$['foo','bar']"));
     QVERIFY(model->IsMarked(model->IndexAt({1})));
-    QTest::mouseClick(form->Button2, Qt::LeftButton);
+    QTest::mouseClick(Ui(*form).Button2, Qt::LeftButton);
     QVERIFY(!form->PathBoxResults()->HasMatches());
     QVERIFY(model->Marks().empty());
     QVERIFY(form->PathBoxResults()->CountLabel->text().isEmpty());
@@ -166,12 +168,12 @@ class TstPathBoxQuery : public QObject {
   // A cancelled query changes nothing: the output pane, the count and the marks stay.
   void cancelledQueryChangesNothing() {
     RunQuery(QStringLiteral("$.array[:1]"));
-    form->EditPath->setText(QStringLiteral("$..*"));
-    QTest::keyClick(form->EditPath, Qt::Key_Return);
+    Ui(*form).EditPath->setText(QStringLiteral("$..*"));
+    QTest::keyClick(Ui(*form).EditPath, Qt::Key_Return);
     form->BackgroundTask()->Cancel();
     form->BackgroundTask()->Wait();
     QTest::qWait(0);
-    QCOMPARE(form->Memo2->Text(), QStringLiteral("[\n\t10\n]\n"));
+    QCOMPARE(Ui(*form).Memo2->Text(), QStringLiteral("[\n\t10\n]\n"));
     QCOMPARE(form->PathBoxResults()->CountLabel->text(), QStringLiteral("1 match"));
     QVERIFY(model->IsMarked(model->IndexAt({2, 0})));
   }
@@ -202,8 +204,8 @@ class TstPathBoxQuery : public QObject {
     QCOMPARE(model->Path(tree->currentIndex()), QStringLiteral("$.array[2].subarray[0]"));
     only->trigger();
     QVERIFY(model->IsFiltered());
-    form->EditPath->setText(QStringLiteral("$.foo"));
-    QTest::keyClick(form->EditPath, Qt::Key_Return);
+    Ui(*form).EditPath->setText(QStringLiteral("$.foo"));
+    QTest::keyClick(Ui(*form).EditPath, Qt::Key_Return);
     QVERIFY(!model->IsFiltered());
     QVERIFY(!only->isChecked());
     QVERIFY(!only->isEnabled());
@@ -211,7 +213,7 @@ class TstPathBoxQuery : public QObject {
     QVERIFY(!only->isEnabled());
     RunQuery(QStringLiteral("$[*]"));
     only->trigger();
-    QTest::mouseClick(form->Button2, Qt::LeftButton);
+    QTest::mouseClick(Ui(*form).Button2, Qt::LeftButton);
     QVERIFY(!model->IsFiltered());
     QVERIFY(!only->isChecked());
     QCOMPARE(DumpTree(*model), QString::fromUtf8(quillmere::testing::kInitialTree));
@@ -227,7 +229,7 @@ class TstPathBoxQuery : public QObject {
     const QString path = model->Path(tree->currentIndex());
     const QString count = form->PathBoxResults()->CountLabel->text();
     QVERIFY(model->IsMarked(tree->currentIndex()));
-    QTest::mouseClick(form->Button4, Qt::LeftButton);
+    QTest::mouseClick(Ui(*form).Button4, Qt::LeftButton);
     QVERIFY(model->IsFiltered());
     QVERIFY(form->PathBoxResults()->OnlyMatchesAction->isChecked());
     QCOMPARE(model->Path(tree->currentIndex()), path);
@@ -241,10 +243,10 @@ class TstPathBoxQuery : public QObject {
 
   // A wrapped top-level array: "$" is the array the tree shows.
   void wrappedArrayQueries() {
-    form->Memo1->SetText(QStringLiteral("[{\"a\": 1}, {\"a\": 2}]"));
-    QTest::mouseClick(form->Button2, Qt::LeftButton);
+    Ui(*form).Memo1->SetText(QStringLiteral("[{\"a\": 1}, {\"a\": 2}]"));
+    QTest::mouseClick(Ui(*form).Button2, Qt::LeftButton);
     RunQuery(QStringLiteral("$[*].a"));
-    QCOMPARE(form->Memo2->Text(), QStringLiteral("[\n\t1,\n\t2\n]\n"));
+    QCOMPARE(Ui(*form).Memo2->Text(), QStringLiteral("[\n\t1,\n\t2\n]\n"));
     QVERIFY(model->IsMarked(model->IndexAt({1, 0})));
     QTest::keySequence(form.get(), QKeySequence::FindPrevious);
     QCOMPARE(model->Path(tree->currentIndex()), QStringLiteral("$[1].a"));
@@ -252,9 +254,9 @@ class TstPathBoxQuery : public QObject {
 
  private:
   void RunQuery(const QString& text) {
-    form->EditPath->setFocus();
-    form->EditPath->setText(text);
-    QTest::keyClick(form->EditPath, Qt::Key_Return);
+    Ui(*form).EditPath->setFocus();
+    Ui(*form).EditPath->setText(text);
+    QTest::keyClick(Ui(*form).EditPath, Qt::Key_Return);
     QTRY_VERIFY_WITH_TIMEOUT(!form->BackgroundTask()->IsRunning(), kQueryTimeout);
     QVERIFY(errors.isEmpty());
   }

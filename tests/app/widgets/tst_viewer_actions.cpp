@@ -28,6 +28,7 @@
 #include "app/widgets/memo.h"
 #include "support/initial_text.h"
 #include "support/widget_test_environment.h"
+#include "support/window_controls.h"
 
 using quillmere::app::TApplication;
 using quillmere::app::TForm1;
@@ -35,6 +36,7 @@ using quillmere::app::TJsonTreeModel;
 using quillmere::app::TViewerActions;
 using quillmere::testing::kInitialTree;
 using TFileRequest = TViewerActions::TFileRequest;
+using quillmere::testing::Ui;
 
 namespace {
 
@@ -61,7 +63,7 @@ class TstViewerActions : public QObject {
     TApplication::Instance()->SetErrorReporter([this](const QString& m) { errors << m; });
     form = std::make_unique<TForm1>();
     actions = form->Actions();
-    tree = form->TreeViewJson;
+    tree = Ui(*form).TreeViewJson;
     model = form->TreeModel();
     form->show();
     QVERIFY(QTest::qWaitForWindowExposed(form.get()));
@@ -75,7 +77,7 @@ class TstViewerActions : public QObject {
       if (action->isVisible()) titles << action->text();
     }
     QCOMPARE(titles, (QStringList{"&File", "&View", "Menu"}));
-    QVERIFY(!form->MenuItem5->menuAction()->isVisible());
+    QVERIFY(!Ui(*form).MenuItem5->menuAction()->isVisible());
     QStringList file_items;
     for (QAction* action : actions->FileMenu->actions()) {
       if (!action->isSeparator()) file_items << action->text();
@@ -88,10 +90,10 @@ class TstViewerActions : public QObject {
 
   // Column 0 keeps its labels; column 1 holds the values in short.
   void treeShowsValuesBesideLabels() {
-    QTest::mouseClick(form->Button2, Qt::LeftButton);
+    QTest::mouseClick(Ui(*form).Button2, Qt::LeftButton);
     QCOMPARE(quillmere::app::DumpTree(*model), QString::fromUtf8(kInitialTree));
     QCOMPARE(model->columnCount(), 2);
-    QVERIFY(form->TreeViewJson->isHeaderHidden());
+    QVERIFY(Ui(*form).TreeViewJson->isHeaderHidden());
     const QModelIndex array = model->IndexAt({2});
     QCOMPARE(model->data(array).toString(), QStringLiteral("array : []"));
     QCOMPARE(model->data(array.siblingAtColumn(1)).toString(), QStringLiteral("[3]"));
@@ -101,8 +103,8 @@ class TstViewerActions : public QObject {
     tree->expandAll();
     QTest::mouseClick(tree->viewport(), Qt::LeftButton, {},
                       tree->visualRect(model->IndexAt({0}).siblingAtColumn(1)).center());
-    QCOMPARE(form->EditPath->text(), QStringLiteral("$.foo"));
-    QCOMPARE(form->Memo2->Text(), QStringLiteral("bar"));
+    QCOMPARE(Ui(*form).EditPath->text(), QStringLiteral("$.foo"));
+    QCOMPARE(Ui(*form).Memo2->Text(), QStringLiteral("bar"));
   }
 
   void nodeShortcutsCopy_data() {
@@ -157,8 +159,8 @@ class TstViewerActions : public QObject {
     QFETCH(QList<int>, rows);
     QFETCH(QKeySequence, keys);
     QFETCH(QString, copied);
-    if (!input.isEmpty()) form->Memo1->SetText(input);
-    QTest::mouseClick(form->Button2, Qt::LeftButton);
+    if (!input.isEmpty()) Ui(*form).Memo1->SetText(input);
+    QTest::mouseClick(Ui(*form).Button2, Qt::LeftButton);
     const QModelIndex item = model->IndexAt({rows.begin(), rows.end()});
     QVERIFY(item.isValid());
     tree->setFocus();
@@ -170,10 +172,10 @@ class TstViewerActions : public QObject {
 
   // The copy shortcut belongs to the tree only while it has the focus.
   void copyInAPaneStaysThePanesCopy() {
-    QTest::mouseClick(form->Button2, Qt::LeftButton);
+    QTest::mouseClick(Ui(*form).Button2, Qt::LeftButton);
     tree->setCurrentIndex(model->IndexAt({0}));
-    form->Memo1->SetText(QStringLiteral("pane text"));
-    QPlainTextEdit* editor = form->Memo1->Editor();
+    Ui(*form).Memo1->SetText(QStringLiteral("pane text"));
+    QPlainTextEdit* editor = Ui(*form).Memo1->Editor();
     editor->setFocus();
     editor->selectAll();
     QTest::keySequence(editor, QKeySequence::Copy);
@@ -181,7 +183,7 @@ class TstViewerActions : public QObject {
   }
 
   void contextMenuHoldsTheNodeActions() {
-    QTest::mouseClick(form->Button2, Qt::LeftButton);
+    QTest::mouseClick(Ui(*form).Button2, Qt::LeftButton);
     tree->setCurrentIndex(model->IndexAt({2}));
     const std::unique_ptr<QMenu> menu = actions->NodeMenu();
     QStringList texts;
@@ -199,8 +201,8 @@ class TstViewerActions : public QObject {
     actions->CopyStringAction->trigger();
     QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("bar"));
     // After a failed Parse the root item stands alone, without a value to copy.
-    form->Memo1->SetText(QStringLiteral("{"));
-    QTest::mouseClick(form->Button2, Qt::LeftButton);
+    Ui(*form).Memo1->SetText(QStringLiteral("{"));
+    QTest::mouseClick(Ui(*form).Button2, Qt::LeftButton);
     errors.clear();
     tree->setCurrentIndex(model->index(0, 0));
     QVERIFY(!actions->CopyValueAction->isEnabled());
@@ -208,7 +210,7 @@ class TstViewerActions : public QObject {
   }
 
   void subtreeExpandAndCollapse() {
-    QTest::mouseClick(form->Button2, Qt::LeftButton);
+    QTest::mouseClick(Ui(*form).Button2, Qt::LeftButton);
     const QModelIndex root = model->index(0, 0);
     const QModelIndex bar = model->IndexAt({1});
     const QModelIndex array = model->IndexAt({2});
@@ -233,8 +235,8 @@ class TstViewerActions : public QObject {
   // the stack holds; a document nested far deeper stays usable.
   void subtreeExpandOfADeepDocument() {
     const int depth = 200000;
-    form->Memo1->SetText(QString(depth, u'[') + QString(depth, u']'));
-    QTest::mouseClick(form->Button2, Qt::LeftButton);
+    Ui(*form).Memo1->SetText(QString(depth, u'[') + QString(depth, u']'));
+    QTest::mouseClick(Ui(*form).Button2, Qt::LeftButton);
     tree->setFocus();
     tree->setCurrentIndex(model->index(0, 0));
     QTest::keySequence(tree, QKeySequence("Ctrl+E"));
@@ -260,9 +262,9 @@ class TstViewerActions : public QObject {
   void expandToLevel() {
     QFETCH(int, level);
     QFETCH(QStringList, expanded);
-    QTest::mouseClick(form->Button2, Qt::LeftButton);
+    QTest::mouseClick(Ui(*form).Button2, Qt::LeftButton);
     tree->expandAll();
-    form->Memo1->Editor()->setFocus();
+    Ui(*form).Memo1->Editor()->setFocus();
     QTest::keySequence(form.get(), QKeySequence(QStringLiteral("Ctrl+%1").arg(level)));
     QStringList seen;
     std::vector<QModelIndex> pending{model->index(0, 0)};
@@ -288,7 +290,7 @@ class TstViewerActions : public QObject {
       asked << request;
       return answer;
     });
-    form->Memo1->SetText(QString::fromUtf16(u"{\"\u00E9\": 1}\n"));
+    Ui(*form).Memo1->SetText(QString::fromUtf16(u"{\"\u00E9\": 1}\n"));
     actions->SaveAction->trigger();  // cancelled
     QVERIFY(!QFile::exists(name));
     answer = name;
@@ -318,7 +320,7 @@ class TstViewerActions : public QObject {
     });
     const auto caption = [&] { return form->windowHandle()->title(); };
     QCOMPARE(caption(), QStringLiteral("Quillmere"));
-    QPlainTextEdit* editor = form->Memo1->Editor();
+    QPlainTextEdit* editor = Ui(*form).Memo1->Editor();
     editor->setFocus();
     QTest::keyClicks(editor, QStringLiteral("x"));
     QCOMPARE(caption(), QStringLiteral("Quillmere*"));
@@ -389,7 +391,7 @@ class TstViewerActions : public QObject {
     actions->SetConfirmer([&](const QString&) { return asked = true; });
     actions->SetFileChooser([&](TFileRequest) { return name; });
     form->ImportFile(name);
-    QVERIFY(form->NoticeLabel->isHidden());
+    QVERIFY(Ui(*form).NoticeLabel->isHidden());
     actions->SaveAction->trigger();
     QVERIFY(errors.isEmpty());
     QVERIFY(!asked);
@@ -431,12 +433,12 @@ class TstViewerActions : public QObject {
     const QString other = dir.filePath(QStringLiteral("other.json"));
     WriteFile(name, bytes);
     form->ImportFile(name);
-    QVERIFY(form->NoticeLabel->isVisible());
-    QCOMPARE(form->NoticeLabel->text(),
+    QVERIFY(Ui(*form).NoticeLabel->isVisible());
+    QCOMPARE(Ui(*form).NoticeLabel->text(),
              QStringLiteral("Import changed the text: %1.").arg(changes));
     // The notice stays after a Parse (which adds its own) and goes with the next text.
-    QTest::mouseClick(form->Button2, Qt::LeftButton);
-    QVERIFY(form->NoticeLabel->text().startsWith(QStringLiteral("Import changed the text")));
+    QTest::mouseClick(Ui(*form).Button2, Qt::LeftButton);
+    QVERIFY(Ui(*form).NoticeLabel->text().startsWith(QStringLiteral("Import changed the text")));
 
     QStringList questions;
     bool answer = false;
@@ -465,8 +467,8 @@ class TstViewerActions : public QObject {
 
     // Text from elsewhere is saved as UTF-8 with LF, without asking.
     form->Button6Click();
-    QVERIFY(form->NoticeLabel->isHidden());
-    form->Memo1->SetText(QStringLiteral("[1,\n2]"));
+    QVERIFY(Ui(*form).NoticeLabel->isHidden());
+    Ui(*form).Memo1->SetText(QStringLiteral("[1,\n2]"));
     actions->SaveAction->trigger();
     QCOMPARE(questions.size(), 2);
     QCOMPARE(ReadFile(name), QByteArray("[1,\n2]"));
@@ -481,27 +483,27 @@ class TstViewerActions : public QObject {
     QCOMPARE(errors, QStringList{"There is no document to export. Parse one first."});
     QVERIFY(!QFile::exists(name));
 
-    QTest::mouseClick(form->Button2, Qt::LeftButton);
+    QTest::mouseClick(Ui(*form).Button2, Qt::LeftButton);
     actions->ExportBsonAction->trigger();
     QVERIFY(QFile::exists(name));
-    form->Memo1->SetText(QString());
+    Ui(*form).Memo1->SetText(QString());
     actions->ImportBsonAction->trigger();
-    QCOMPARE(form->Memo1->Text(),
+    QCOMPARE(Ui(*form).Memo1->Text(),
              QStringLiteral("{\n    \"foo\": \"bar\",\n    \"bar\": {\n        \"key\": \"value\"\n"
                             "    },\n    \"array\": [\n        10,\n        20,\n        {\n"
                             "            \"key1\": \"value1\",\n            \"subarray\": [\n"
                             "                100,\n                200\n            ],\n"
                             "            \"key2\": \"value2\"\n        }\n    ]\n}"));
-    QTest::mouseClick(form->Button2, Qt::LeftButton);
+    QTest::mouseClick(Ui(*form).Button2, Qt::LeftButton);
     QCOMPARE(quillmere::app::DumpTree(*model), QString::fromUtf8(kInitialTree));
 
     // Malformed bytes are reported and the pane keeps its text.
     WriteFile(name, QByteArray("\x05\x00\x00", 3));
     errors.clear();
-    const QString before = form->Memo1->Text();
+    const QString before = Ui(*form).Memo1->Text();
     actions->ImportBsonAction->trigger();
     QCOMPARE(errors.size(), 1);
-    QCOMPARE(form->Memo1->Text(), before);
+    QCOMPARE(Ui(*form).Memo1->Text(), before);
   }
 
   void copyAsCodeUsesTheInputPane_data() {
@@ -520,7 +522,7 @@ class TstViewerActions : public QObject {
     QFETCH(QString, code);
     QAction* const action[] = {actions->CodeWriterAction, actions->CodeBuilderAction,
                                actions->CodeStringAction};
-    form->Memo1->SetText(QStringLiteral("{\"a\":1}"));
+    Ui(*form).Memo1->SetText(QStringLiteral("{\"a\":1}"));
     action[kind]->trigger();
     QCOMPARE(QGuiApplication::clipboard()->text(), code);
   }
@@ -532,7 +534,7 @@ class TstViewerActions : public QObject {
     WriteFile(first, "{\"first\": 1}");
     WriteFile(second, "{\"second\": 2}");
     form->SetFileChooser([&] { return first; });
-    QTest::mouseClick(form->Button5, Qt::LeftButton);
+    QTest::mouseClick(Ui(*form).Button5, Qt::LeftButton);
     actions->OpenAction->trigger();  // the same file again: listed once
     form->SetFileChooser([&] { return second; });
     QTest::keySequence(form.get(), QKeySequence::Open);
@@ -541,7 +543,7 @@ class TstViewerActions : public QObject {
     const QList<QAction*> entries = actions->RecentMenu->actions();
     QCOMPARE(entries.at(1)->data().toString(), first);
     entries.at(1)->trigger();
-    QCOMPARE(form->Memo1->Text(), QStringLiteral("{\"first\": 1}"));
+    QCOMPARE(Ui(*form).Memo1->Text(), QStringLiteral("{\"first\": 1}"));
     QCOMPARE(actions->RecentFiles().Files(), (QStringList{first, second}));
 
     // Written once the window has been idle for a moment.
@@ -580,13 +582,13 @@ class TstViewerActions : public QObject {
     WriteFile(name, "{\"opened\": [7]}");
     if (recent) {
       form->SetFileChooser([&] { return name; });
-      QTest::mouseClick(form->Button5, Qt::LeftButton);  // Import: into the recent files
+      QTest::mouseClick(Ui(*form).Button5, Qt::LeftButton);  // Import: into the recent files
     }
-    form->Memo1->SetText(QStringLiteral("{\"foo\": \"bar\"}"));
-    QTest::mouseClick(form->Button2, Qt::LeftButton);
+    Ui(*form).Memo1->SetText(QStringLiteral("{\"foo\": \"bar\"}"));
+    QTest::mouseClick(Ui(*form).Button2, Qt::LeftButton);
     tree->setCurrentIndex(model->IndexAt({0}));
-    QCOMPARE(form->EditPath->text(), QStringLiteral("$.foo"));
-    QCOMPARE(form->Memo2->Text(), QStringLiteral("bar"));
+    QCOMPARE(Ui(*form).EditPath->text(), QStringLiteral("$.foo"));
+    QCOMPARE(Ui(*form).Memo2->Text(), QStringLiteral("bar"));
 
     form->SetFileChooser([&] { return name; });
     if (recent) {
@@ -594,12 +596,12 @@ class TstViewerActions : public QObject {
     } else {
       actions->OpenAction->trigger();
     }
-    QCOMPARE(form->Memo1->Text(), QStringLiteral("{\"opened\": [7]}"));
+    QCOMPARE(Ui(*form).Memo1->Text(), QStringLiteral("{\"opened\": [7]}"));
     QCOMPARE(quillmere::app::DumpTree(*model),
              QStringLiteral("$\t$\n  opened : []\t$.opened\n    Array[0]\t$.opened[0]\n"));
-    QVERIFY(form->EditPath->text().isEmpty());
-    QVERIFY(form->Memo2->Text().isEmpty());
-    QVERIFY(form->ChangedNotice->isHidden());
+    QVERIFY(Ui(*form).EditPath->text().isEmpty());
+    QVERIFY(Ui(*form).Memo2->Text().isEmpty());
+    QVERIFY(Ui(*form).ChangedNotice->isHidden());
     QVERIFY(errors.isEmpty());
   }
 
@@ -608,11 +610,11 @@ class TstViewerActions : public QObject {
     QTemporaryDir dir;
     const QString name = dir.filePath(QStringLiteral("imported.json"));
     WriteFile(name, "[1]");
-    QTest::mouseClick(form->Button2, Qt::LeftButton);
+    QTest::mouseClick(Ui(*form).Button2, Qt::LeftButton);
     form->SetFileChooser([&] { return name; });
-    QTest::mouseClick(form->Button5, Qt::LeftButton);
+    QTest::mouseClick(Ui(*form).Button5, Qt::LeftButton);
     QCOMPARE(quillmere::app::DumpTree(*model), QString::fromUtf8(kInitialTree));
-    QVERIFY(form->ChangedNotice->isVisible());
+    QVERIFY(Ui(*form).ChangedNotice->isVisible());
   }
 
   // A file dropped anywhere on the window, the panes included, is imported and parsed.
@@ -629,7 +631,7 @@ class TstViewerActions : public QObject {
     WriteFile(name, "[1, {\"a\": null}, [2]]");
     QWidget* widget = form->findChild<QWidget*>(target);
     QVERIFY(widget != nullptr);
-    if (target == QStringLiteral("Memo1")) widget = form->Memo1->Editor()->viewport();
+    if (target == QStringLiteral("Memo1")) widget = Ui(*form).Memo1->Editor()->viewport();
     if (target == QStringLiteral("TreeViewJson")) widget = tree->viewport();
 
     QMimeData mime;
@@ -642,7 +644,7 @@ class TstViewerActions : public QObject {
     QDropEvent drop(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(widget, &drop);
     QVERIFY(drop.isAccepted());
-    QCOMPARE(form->Memo1->Text(), QStringLiteral("[1, {\"a\": null}, [2]]"));
+    QCOMPARE(Ui(*form).Memo1->Text(), QStringLiteral("[1, {\"a\": null}, [2]]"));
     QCOMPARE(quillmere::app::DumpTree(*model),
              QStringLiteral("$\t$\n  Array[0]\t$[0]\n  Array[1] : {}\t$[1]\n    a\t$[1].a\n"
                             "  Array[2] : []\t$[2]\n    Array[0]\t$[2][0]\n"));
@@ -654,7 +656,7 @@ class TstViewerActions : public QObject {
   void droppedFileThatCannotBeReadIsReported() {
     QMimeData mime;
     mime.setUrls({QUrl::fromLocalFile(QStringLiteral("/nonexistent/x.json"))});
-    const QPoint at = form->Panel_main->geometry().center();
+    const QPoint at = Ui(*form).Panel_main->geometry().center();
     QDragEnterEvent enter(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(form.get(), &enter);
     QDropEvent drop(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
