@@ -522,7 +522,7 @@ std::string FishCompletion() {
       }
       text.append(" -d ").append(FishQuoted(option->Summary)).append("\n");
     }
-    text.append(complete).append(when).append(" -s h -l help -d 'the help of the command'\n");
+    text.append(complete).append(when).append(" -l help -s h -d 'the help of the command'\n");
     if (info.Command == TCommand::CodeGen) {
       text.append(complete)
           .append(when)

@@ -97,11 +97,10 @@ inline TCliRun RunCli(const std::vector<std::string>& arguments, const std::stri
   std::vector<std::string> env{"LC_ALL=C"};
   const auto changed = [&options](const std::string& entry) {
     const std::string name = entry.substr(0, entry.find('='));
-    return name == "LC_ALL" ||
-           std::any_of(options.Environment.begin(), options.Environment.end(),
-                       [&name](const std::string& change) {
-                         return change.substr(0, change.find('=')) == name;
-                       });
+    return name == "LC_ALL" || std::any_of(options.Environment.begin(), options.Environment.end(),
+                                           [&name](const std::string& change) {
+                                             return change.substr(0, change.find('=')) == name;
+                                           });
   };
   for (char** e = environ; *e != nullptr; ++e) {
     if (!changed(*e)) env.emplace_back(*e);
