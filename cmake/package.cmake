@@ -15,15 +15,15 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # Depends comes from the libraries the programs link (dpkg-shlibdeps).
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
-# The long description: each line indented by one space, as in a control file.
-set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "desktop viewer of JSON documents
- Quillmere shows a JSON document as a tree: open or paste JSON, parse it,
- browse its members and elements, see the path and value of each item,
- evaluate paths and JSONPath queries (RFC 9535), find names and values,
- and format or minify the text without changing a number. It imports and
- exports BSON and reads JSON Lines.
- .
- The package also holds quillmere-cli, which formats, checks, queries and
- converts JSON from a terminal or a script with the same libraries.")
+# The long description after the summary line; CPack indents it for the control file and
+# turns the empty line into " .".
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "Quillmere shows a JSON document as a tree: open or paste JSON, parse it,
+browse its members and elements, see the path and value of each item,
+evaluate paths and JSONPath queries (RFC 9535), find names and values,
+and format or minify the text without changing a number. It imports and
+exports BSON and reads JSON Lines.
+
+The package also holds quillmere-cli, which formats, checks, queries and
+converts JSON from a terminal or a script with the same libraries.")
 
 include(CPack)
