@@ -281,6 +281,24 @@ std::uint8_t* TStandardOutput::Block() {
 }
 
 void TStandardOutput::WriteOut(const std::uint8_t* bytes, std::size_t count) {
+  if (FColouriser) {
+    FColoured.clear();
+    FColouriser->Colour({reinterpret_cast<const char*>(bytes), count}, FColoured);
+    WriteToDescriptor(reinterpret_cast<const std::uint8_t*>(FColoured.data()), FColoured.size());
+    return;
+  }
+  WriteToDescriptor(bytes, count);
+}
+
+void TStandardOutput::FinishColour() {
+  Flush();
+  if (!FColouriser) return;
+  FColoured.clear();
+  FColouriser->Finish(FColoured);
+  WriteToDescriptor(reinterpret_cast<const std::uint8_t*>(FColoured.data()), FColoured.size());
+}
+
+void TStandardOutput::WriteToDescriptor(const std::uint8_t* bytes, std::size_t count) {
   while (count > 0) {
     const ssize_t n = ::write(STDOUT_FILENO, bytes, count);
     if (n < 0) {

@@ -17,6 +17,7 @@
 
 #include <QString>
 
+#include "cli/json_colour.h"
 #include "convert/text_io.h"
 #include "model/json_base.h"
 #include "platform/stream.h"
@@ -135,10 +136,17 @@ class TStandardOutput final : public TStream {
   // Writes out what is gathered.
   void Flush();
 
+  // Colours what goes to the file descriptor from now on as JSON (TJsonColouriser). Without
+  // it the bytes go out untouched, with no cost beyond one test per block.
+  void ColourJson() { FColouriser = std::make_unique<TJsonColouriser>(); }
+  // Flushes, and writes out what the colouriser still holds: the end of the output.
+  void FinishColour();
+
  private:
   enum class TMode : std::uint8_t { Writing, Holding, Dropped };
 
   void WriteOut(const std::uint8_t* bytes, std::size_t count);
+  void WriteToDescriptor(const std::uint8_t* bytes, std::size_t count);
   // The gathered block is full or must go: written, held or dropped by the mode.
   void EndBlock();
 
@@ -156,6 +164,9 @@ class TStandardOutput final : public TStream {
   std::size_t FBudget = 0;
   std::int64_t FWrittenBeforeHold = 0;
   std::uint8_t FLastByteBeforeHold = 0;
+
+  std::unique_ptr<TJsonColouriser> FColouriser;
+  std::string FColoured;  // a block with its colours
 };
 
 // UTF-16 text handed to standard output as UTF-8 (TStandardOutput::WriteText), a surrogate

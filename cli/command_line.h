@@ -12,8 +12,10 @@
 namespace quillmere::cli {
 
 enum class TCommand {
-  Help,     // --help without a command
-  Version,  // --version
+  Help,         // --help without a command
+  Version,      // --version
+  Completions,  // --completions SHELL (not in the help: for packagers)
+  Manual,       // --manual (not in the help: the manual page, for packagers)
   Parse,
   Tree,
   Query,
@@ -29,6 +31,9 @@ enum class TCommand {
 };
 
 enum class TCodeKind { Writer, Builder, String };
+
+// --color=WHEN of the commands whose output is JSON text.
+enum class TColourMode { Auto, Always, Never };
 
 struct TCommandLine {
   TCommand Command = TCommand::Help;
@@ -46,6 +51,8 @@ struct TCommandLine {
   std::string File = "-";
   std::string Path;   // query
   std::string Query;  // jsonpath
+  TColourMode Colour = TColourMode::Auto;
+  std::string Shell;  // --completions
 };
 
 // A command line that does not fit the commands: `what` says why; `Command` is the command
@@ -62,5 +69,21 @@ TCommandLine ParseCommandLine(const std::vector<std::string>& arguments);
 
 // The usage of every command (command absent) or the help of one command, ending in LF.
 std::string UsageText(std::optional<TCommand> command);
+
+// Whether the command writes JSON text (then --color applies): parse, reformat, format,
+// minify, textformat, textminify, from-bson, and jsonpath unless it prints plain paths.
+bool WritesJson(const TCommandLine& line);
+
+// Whether the output of `line` is coloured: --color=always, or --color=auto (the default)
+// when standard output is a terminal (`terminal`), NO_COLOR is unset or empty and TERM is
+// not "dumb". Never for a command that does not write JSON.
+bool UsesColour(const TCommandLine& line, bool terminal, const char* no_color, const char* term);
+
+// The completion script of `shell` ("bash", "zsh" or "fish") for every command and option
+// of the command table. Raises EUsageError for another shell.
+std::string CompletionScript(const std::string& shell);
+
+// The manual page quillmere-cli(1) in roff, from the command table and `version`.
+std::string ManualPage(const std::string& version);
 
 }  // namespace quillmere::cli

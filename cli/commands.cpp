@@ -422,6 +422,8 @@ void RunCommand(const TCommandLine& line, TStandardOutput& out) {
       return RunJsonPath(line, out);
     case TCommand::Help:
     case TCommand::Version:
+    case TCommand::Completions:
+    case TCommand::Manual:
       break;
   }
 }

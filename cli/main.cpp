@@ -4,14 +4,17 @@
 // Exit status: 0 on success; 1 for an error of the libraries (or of reading the input or
 // writing the output), whose message goes alone on one line to standard error; 2 for a
 // command line that does not fit the usage, which then goes to standard error.
+#include <unistd.h>
+
 #include <clocale>
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <new>
 #include <string>
 #include <vector>
 
-#include "app/core/about_settings.h"
+#include "cli/build_version.h"
 #include "cli/cli_io.h"
 #include "cli/command_line.h"
 #include "cli/commands.h"
@@ -21,6 +24,14 @@
 #include "platform/utf.h"
 
 namespace {
+
+// "quillmere-cli VERSION", with the git revision it was built from when known.
+std::string VersionLine() {
+  using namespace quillmere::cli;
+  std::string line = "quillmere-cli " + std::string(kBuildVersion);
+  if (!kBuildRevision.empty()) line.append(" (").append(kBuildRevision).append(")");
+  return line.append("\n");
+}
 
 void PrintError(const std::string& message) {
   std::fputs(message.c_str(), stderr);
@@ -42,10 +53,21 @@ int Run(int argc, char** argv) {
     const std::string usage = UsageText(line.Command);
     out.Write(usage.data(), usage.size());
   } else if (line.Command == TCommand::Version) {
-    const std::string version = quillmere::utf::Utf16ToUtf8(quillmere::app::kVersionLine) + "\n";
+    const std::string version = VersionLine();
     out.Write(version.data(), version.size());
+  } else if (line.Command == TCommand::Completions || line.Command == TCommand::Manual) {
+    // The shell was checked with the command line.
+    const std::string text = line.Command == TCommand::Manual
+                                 ? ManualPage(std::string(kBuildVersion))
+                                 : CompletionScript(line.Shell);
+    out.Write(text.data(), text.size());
   } else {
+    if (UsesColour(line, ::isatty(STDOUT_FILENO) == 1, std::getenv("NO_COLOR"),
+                   std::getenv("TERM"))) {
+      out.ColourJson();
+    }
     RunCommand(line, out);
+    out.FinishColour();
   }
   out.Flush();
   return 0;

@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -74,6 +75,8 @@ struct TRunOptions {
   // Standard output written to this path (a device such as /dev/full) instead of a file
   // that is read back; the output is then not collected.
   const char* OutputPath = nullptr;
+  // Changes to the environment: "NAME=value" sets a variable, "NAME" removes it.
+  std::vector<std::string> Environment = {};
 };
 
 // Runs quillmere-cli with `arguments`, `input` as standard input and the environment of
@@ -92,8 +95,18 @@ inline TCliRun RunCli(const std::vector<std::string>& arguments, const std::stri
   for (std::string& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
   std::vector<std::string> env{"LC_ALL=C"};
+  const auto changed = [&options](const std::string& entry) {
+    const std::string name = entry.substr(0, entry.find('='));
+    return name == "LC_ALL" || std::any_of(options.Environment.begin(), options.Environment.end(),
+                                           [&name](const std::string& change) {
+                                             return change.substr(0, change.find('=')) == name;
+                                           });
+  };
   for (char** e = environ; *e != nullptr; ++e) {
-    if (!std::string(*e).starts_with("LC_ALL=")) env.emplace_back(*e);
+    if (!changed(*e)) env.emplace_back(*e);
+  }
+  for (const std::string& change : options.Environment) {
+    if (change.find('=') != std::string::npos) env.push_back(change);
   }
   std::vector<char*> envp;
   for (std::string& e : env) envp.push_back(e.data());

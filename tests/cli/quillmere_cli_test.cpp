@@ -445,7 +445,6 @@ INSTANTIATE_TEST_SUITE_P(
 INSTANTIATE_TEST_SUITE_P(
     CommandLine, CliCase,
     ::testing::Values(
-        TCliCase{"version", {"--version"}, "", "Version 1.0.1\n", "", 0},
         TCliCase{"no_command",
                  {},
                  "",
