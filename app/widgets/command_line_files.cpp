@@ -38,7 +38,7 @@ void TCommandLineFiles::OpenIn(TForm1& window, const QString& file) {
   // was. The text belongs to no file.
   TPreparedPaneText prepared = ReadImportedPaneText(FStandardInput);
   const TTextFileForm form = prepared.Form;
-  window.Memo1->SetPreparedText(std::move(prepared));
+  window.InputPane()->SetPreparedText(std::move(prepared));
   window.SetImportedText({}, form);
   window.Button2Click();
 }

@@ -11,10 +11,12 @@
 #include "app/widgets/main_window.h"
 #include "app/widgets/memo.h"
 #include "support/widget_test_environment.h"
+#include "support/window_controls.h"
 
 using quillmere::app::TApplication;
 using quillmere::app::TCommandLineFiles;
 using quillmere::app::TForm1;
+using quillmere::testing::Ui;
 
 class TstCommandLineFiles : public QObject {
   Q_OBJECT
@@ -42,7 +44,7 @@ class TstCommandLineFiles : public QObject {
     for (int i = 0; i < 3; ++i) {
       QVERIFY(windows[i]->isVisible());
       QCOMPARE(windows[i]->CurrentFile(), names[i]);
-      QCOMPARE(windows[i]->Memo1->Text(), QString::fromUtf8(Read(names[i])));
+      QCOMPARE(Ui(*windows[i]).Memo1->Text(), QString::fromUtf8(Read(names[i])));
       QVERIFY(windows[i]->Document().JsonRoot() != nullptr);
     }
     QVERIFY(files.Windows()[0]->Document().WrappedArray());
@@ -56,7 +58,7 @@ class TstCommandLineFiles : public QObject {
     files.Open({file, QStringLiteral("-")});
     QCOMPARE(files.Windows().size(), std::size_t{1});
     const TForm1& piped = *files.Windows()[0];
-    QCOMPARE(piped.Memo1->Text(), QStringLiteral("{\"piped\": [true]}"));
+    QCOMPARE(Ui(piped).Memo1->Text(), QStringLiteral("{\"piped\": [true]}"));
     QVERIFY(piped.CurrentFile().isEmpty());
     QVERIFY(piped.ImportedFile().isEmpty());
     QVERIFY(piped.ImportedForm().ByteOrderMark);
