@@ -26,6 +26,8 @@ enum class TCommand {
   FromBson,
   CodeGen,
   JsonPath,
+  Diff,
+  Patch,
 };
 
 enum class TCodeKind { Writer, Builder, String };
@@ -43,9 +45,12 @@ struct TCommandLine {
   bool Lines = false;               // jsonpath --lines
   bool Paths = false;               // jsonpath --paths
   bool First = false;               // jsonpath --first
+  bool Summary = false;             // diff --summary
+  bool NumbersAsText = false;       // diff --numbers-as-text
   std::string File = "-";
-  std::string Path;   // query
-  std::string Query;  // jsonpath
+  std::string Second;  // diff B, patch PATCH
+  std::string Path;    // query
+  std::string Query;   // jsonpath
 };
 
 // A command line that does not fit the commands: `what` says why; `Command` is the command
