@@ -43,6 +43,17 @@ std::u16string ArgumentText(const std::string& argument) {
   return utf::Utf8ToUtf16(argument);
 }
 
+// A document as parse and patch write it: indented with tabs, or compact.
+void WriteDocument(const json::TJsonBaseObject& document, bool compact, TStandardOutput& out) {
+  if (compact) {
+    json::WriteCompactUtf8(
+        document, [&out](std::string_view piece) { out.Write(piece.data(), piece.size()); });
+  } else {
+    document.SaveToStream(out, false);
+  }
+  out.FinishTextForTerminal();
+}
+
 // parse: the document model read from the bytes (or, with --utf16, from the decoded
 // text) and written back. The input is released before the output is written. Both texts
 // go out in blocks; the compact one comes from the model's UTF-8 writer, straight from the
@@ -56,13 +67,7 @@ void RunParse(const TCommandLine& line, TStandardOutput& out) {
     document = ParseInputDocument(line.File);
   }
   if (!document) return;  // blank input
-  if (line.Compact) {
-    json::WriteCompactUtf8(
-        *document, [&out](std::string_view piece) { out.Write(piece.data(), piece.size()); });
-  } else {
-    document->SaveToStream(out, false);
-  }
-  out.FinishTextForTerminal();
+  WriteDocument(*document, line.Compact, out);
 }
 
 void RunTree(const TCommandLine& line, TStandardOutput& out) {
@@ -464,13 +469,7 @@ void RunPatch(const TCommandLine& line, TStandardOutput& out) {
   std::unique_ptr<json::TJsonBaseObject> document = ReadDocument(line.File);
   const std::unique_ptr<json::TJsonBaseObject> patch = ReadDocument(line.Second);
   diff::ApplyPatchInPlace(document, *patch);
-  if (line.Compact) {
-    json::WriteCompactUtf8(
-        *document, [&out](std::string_view piece) { out.Write(piece.data(), piece.size()); });
-  } else {
-    document->SaveToStream(out, false);
-  }
-  out.FinishTextForTerminal();
+  WriteDocument(*document, line.Compact, out);
 }
 
 // The commands that have no exit status of their own.
