@@ -18,6 +18,8 @@ enum TOption : unsigned {
   kPaths = 1u << 6,
   kFirst = 1u << 7,
   kColour = 1u << 8,
+  kSummary = 1u << 9,
+  kNumbersAsText = 1u << 10,
 };
 
 // Every option, for the help, the completions and the manual page.
@@ -28,7 +30,7 @@ struct TOptionInfo {
   std::string_view Summary;
 };
 
-constexpr std::array<TOptionInfo, 9> kOptions{{
+constexpr std::array<TOptionInfo, 11> kOptions{{
     {kCompact, "--compact", "", "one line instead of indented"},
     {kUtf16, "--utf16", "", "decode as UTF-8 text first, then parse the text"},
     {kIndent, "--indent", "", "indented instead of compact"},
@@ -38,6 +40,8 @@ constexpr std::array<TOptionInfo, 9> kOptions{{
     {kPaths, "--paths", "", "the normalized paths instead of the values"},
     {kFirst, "--first", "", "the first node alone"},
     {kColour, "--color", "WHEN", "colour the JSON: auto, always or never"},
+    {kSummary, "--summary", "", "one line per change instead of the patch"},
+    {kNumbersAsText, "--numbers-as-text", "", "numbers equal only when written alike"},
 }};
 
 constexpr std::array<std::string_view, 3> kColourModes{"auto", "always", "never"};
@@ -55,7 +59,7 @@ struct TCommandInfo {
   std::string_view Help;
 };
 
-constexpr std::array<TCommandInfo, 12> kCommands{{
+constexpr std::array<TCommandInfo, 14> kCommands{{
     {"parse", TCommand::Parse, kCompact | kUtf16 | kColour, 0, 1,
      "parse [--compact] [--utf16] [FILE]", "the document model's JSON text of the file",
      "Reads the file into the document model (a byte-order mark chooses UTF-8, UTF-16 LE or\n"
@@ -141,6 +145,38 @@ constexpr std::array<TCommandInfo, 12> kCommands{{
      "\n"
      "A query that is not valid exits with status 1: the message names the offset of the\n"
      "offending character, and the query follows with a ^ under that character.\n"},
+    {"diff", TCommand::Diff, kSummary | kNumbersAsText, 2, 2,
+     "diff [--summary] [--numbers-as-text] A B",
+     "what changed from A to B, as an RFC 6902 JSON Patch",
+     "Compares the JSON documents in A and B (- for standard input, for one of them) and\n"
+     "prints the changes that turn A into B as an RFC 6902 JSON Patch: a compact JSON array\n"
+     "of add, remove, replace and move operations with RFC 6901 pointers (~ as ~0, / as ~1),\n"
+     "each addressing the document as the operations before it have left it.\n"
+     "Members of objects are compared by name whatever their order (a repeated name in order\n"
+     "of occurrence; an object whose names repeat is replaced whole when it differs); arrays\n"
+     "are aligned so that insertions, deletions and moves of elements are found (arrays too\n"
+     "different to align in linear time are compared position by position); numbers compare by\n"
+     "value, 1.0 equal to 1, unless --numbers-as-text (then an integer never equals a\n"
+     "fraction); strings by their UTF-16 units.\n"
+     "\n"
+     "--summary prints one line per change instead, with the same pointers:\n"
+     "  + POINTER VALUE         added\n"
+     "  - POINTER               removed\n"
+     "  ~ POINTER OLD -> NEW    replaced\n"
+     "  > FROM -> POINTER       moved within an array\n"
+     "Values are compact JSON; controls and backslashes in pointers are written as JSON\n"
+     "string escapes.\n"
+     "\n"
+     "Exit status (as diff's): 0 when the documents are equal, 1 when they differ, 2 for a\n"
+     "command line that does not fit the usage, 3 when a file cannot be read or parsed.\n"},
+    {"patch", TCommand::Patch, kCompact | kColour, 2, 2, "patch [--compact] A PATCH",
+     "A with an RFC 6902 JSON Patch applied",
+     "Applies the RFC 6902 JSON Patch in PATCH (an array of add, remove, replace, move, copy\n"
+     "and test operations; - for standard input, for one of the files) to the document in A\n"
+     "and prints the result as parse does: indented with tabs, or with --compact on one line.\n"
+     "The patch applies whole or not at all: when an operation fails nothing is printed and\n"
+     "the message names the operation by its index from 0 (operation 3: path not found: /a/b).\n"
+     "A pointer into an object reaches the first member of its name.\n"},
 }};
 
 constexpr std::string_view kProgram = "quillmere-cli";
@@ -239,6 +275,10 @@ TCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
       } else {
         fail("unknown --color '" + std::string(when) + "' (auto, always or never)");
       }
+    } else if (argument == "--summary" && (info->Options & kSummary) != 0) {
+      line.Summary = true;
+    } else if (argument == "--numbers-as-text" && (info->Options & kNumbersAsText) != 0) {
+      line.NumbersAsText = true;
     } else if ((info->Options & kName) != 0 &&
                (argument == "--name" || argument.starts_with("--name="))) {
       if (argument == "--name") {
@@ -278,6 +318,10 @@ TCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
   if (next < positional.size()) line.File = positional[next++];
   // jsonpath FILE QUERY: the file first, unlike query [FILE] PATH.
   if (line.Command == TCommand::JsonPath) line.Query = positional[next++];
+  if (line.Command == TCommand::Diff || line.Command == TCommand::Patch) {
+    line.Second = positional[next++];
+    if (line.File == "-" && line.Second == "-") fail("only one of the files can be standard input");
+  }
   return line;
 }
 
@@ -289,7 +333,8 @@ std::string UsageText(std::optional<TCommand> command) {
     text.append("Usage: ").append(kProgram).append(" ").append(info.Synopsis).append("\n\n");
     text.append(info.Help);
     // jsonpath always names its FILE, and its help says so.
-    if (info.Command != TCommand::JsonPath) {
+    if (info.Command != TCommand::JsonPath && info.Command != TCommand::Diff &&
+        info.Command != TCommand::Patch) {
       text.append("\nFILE is a path, or - or nothing for standard input.\n");
     }
     if ((info.Options & kColour) != 0) text.append(kColourHelp);
@@ -307,7 +352,8 @@ std::string UsageText(std::optional<TCommand> command) {
   text.append(kColourHelp);
   text.append(
       "\nExit status: 0 on success; 1 when the input is rejected (the message goes to standard\n"
-      "error); 2 for a command line that does not fit the usage.\n");
+      "error); 2 for a command line that does not fit the usage. diff exits with 1 when the\n"
+      "documents differ and 3 when a file cannot be read or parsed.\n");
   return text;
 }
 

@@ -28,6 +28,8 @@ enum class TCommand {
   FromBson,
   CodeGen,
   JsonPath,
+  Diff,
+  Patch,
 };
 
 enum class TCodeKind { Writer, Builder, String };
@@ -48,9 +50,12 @@ struct TCommandLine {
   bool Lines = false;               // jsonpath --lines
   bool Paths = false;               // jsonpath --paths
   bool First = false;               // jsonpath --first
+  bool Summary = false;             // diff --summary
+  bool NumbersAsText = false;       // diff --numbers-as-text
   std::string File = "-";
-  std::string Path;   // query
-  std::string Query;  // jsonpath
+  std::string Second;  // diff B, patch PATCH
+  std::string Path;    // query
+  std::string Query;   // jsonpath
   TColourMode Colour = TColourMode::Auto;
   std::string Shell;  // --completions
 };

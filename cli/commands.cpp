@@ -14,6 +14,7 @@
 #include <QString>
 
 #include "app/core/json_tree_model.h"
+#include "app/core/line_escape.h"
 #include "app/core/path_query.h"
 #include "app/core/qt_text.h"
 #include "app/core/tree_dump.h"
@@ -21,6 +22,8 @@
 #include "cli/cli_io.h"
 #include "convert/converters.h"
 #include "convert/text_io.h"
+#include "diff/json_diff.h"
+#include "diff/json_patch.h"
 #include "format/text_formatter.h"
 #include "model/json.h"
 #include "model/json_writer.h"
@@ -40,6 +43,17 @@ std::u16string ArgumentText(const std::string& argument) {
   return utf::Utf8ToUtf16(argument);
 }
 
+// A document as parse and patch write it: indented with tabs, or compact.
+void WriteDocument(const json::TJsonBaseObject& document, bool compact, TStandardOutput& out) {
+  if (compact) {
+    json::WriteCompactUtf8(
+        document, [&out](std::string_view piece) { out.Write(piece.data(), piece.size()); });
+  } else {
+    document.SaveToStream(out, false);
+  }
+  out.FinishTextForTerminal();
+}
+
 // parse: the document model read from the bytes (or, with --utf16, from the decoded
 // text) and written back. The input is released before the output is written. Both texts
 // go out in blocks; the compact one comes from the model's UTF-8 writer, straight from the
@@ -53,13 +67,7 @@ void RunParse(const TCommandLine& line, TStandardOutput& out) {
     document = ParseInputDocument(line.File);
   }
   if (!document) return;  // blank input
-  if (line.Compact) {
-    json::WriteCompactUtf8(
-        *document, [&out](std::string_view piece) { out.Write(piece.data(), piece.size()); });
-  } else {
-    document->SaveToStream(out, false);
-  }
-  out.FinishTextForTerminal();
+  WriteDocument(*document, line.Compact, out);
 }
 
 void RunTree(const TCommandLine& line, TStandardOutput& out) {
@@ -387,9 +395,104 @@ void RunJsonPath(const TCommandLine& line, TStandardOutput& out) {
   out.FinishTextForTerminal();
 }
 
+// The document of an input of diff or patch: an object or array, as `parse` reads it.
+std::unique_ptr<json::TJsonBaseObject> ReadDocument(const std::string& file) {
+  std::unique_ptr<json::TJsonBaseObject> document = ParseInputDocument(file);
+  if (!document) {
+    throw json::EJsonException(u"No JSON value in " + (file == "-"
+                                                           ? std::u16string(u"standard input")
+                                                           : utf::Utf8ToUtf16(file)));
+  }
+  return document;
+}
+
+// diff: the patch, or with --summary a line per change; 1 when the documents differ.
+int RunDiff(const TCommandLine& line, TStandardOutput& out) {
+  const std::unique_ptr<json::TJsonBaseObject> a = ReadDocument(line.File);
+  const std::unique_ptr<json::TJsonBaseObject> b = ReadDocument(line.Second);
+  diff::TDiffOptions options;
+  options.NumbersAsText = line.NumbersAsText;
+  const diff::TDiffResult result = diff::Diff(*a, *b, options);
+  json::TCompactUtf8Writer writer(
+      [&out](std::string_view piece) { out.Write(piece.data(), piece.size()); });
+  if (!line.Summary) {
+    diff::WritePatch(result, [&writer](std::string_view piece) { writer.WriteBytes(piece); });
+  } else {
+    std::u16string text;
+    const auto pointer = [&writer, &text](std::u16string_view path) {
+      text.clear();
+      app::AppendLineEscaped(text, path, app::TLineEscape::Controls);
+      writer.WriteBytes(utf::Utf16ToUtf8(text));
+    };
+    const auto value = [&writer](const json::TJsonDataValue* cell,
+                                 const json::TJsonBaseObject* root) {
+      if (root != nullptr) return writer.WriteBytes(root->ToUtf8JSON(true));
+      writer.Write(*cell);
+    };
+    for (const diff::TJsonChange& change : result.Changes) {
+      switch (change.Kind) {
+        case diff::ckAdded:
+          writer.WriteBytes("+ ");
+          pointer(change.Path);
+          writer.WriteBytes(" ");
+          value(change.NewValue, change.NewRoot);
+          break;
+        case diff::ckRemoved:
+          writer.WriteBytes("- ");
+          pointer(change.Path);
+          break;
+        case diff::ckChanged:
+          writer.WriteBytes("~ ");
+          pointer(change.Path);
+          writer.WriteBytes(" ");
+          value(change.OldValue, change.OldRoot);
+          writer.WriteBytes(" -> ");
+          value(change.NewValue, change.NewRoot);
+          break;
+        case diff::ckMoved:
+          writer.WriteBytes("> ");
+          pointer(change.From);
+          writer.WriteBytes(" -> ");
+          pointer(change.Path);
+          break;
+      }
+      writer.WriteBytes("\n");
+    }
+  }
+  writer.Flush();
+  out.FinishTextForTerminal();
+  return result.Equal() ? 0 : 1;
+}
+
+// patch: the document with the patch applied, written as `parse` writes it.
+void RunPatch(const TCommandLine& line, TStandardOutput& out) {
+  std::unique_ptr<json::TJsonBaseObject> document = ReadDocument(line.File);
+  const std::unique_ptr<json::TJsonBaseObject> patch = ReadDocument(line.Second);
+  diff::ApplyPatchInPlace(document, *patch);
+  WriteDocument(*document, line.Compact, out);
+}
+
+// The commands that have no exit status of their own.
+void RunOther(const TCommandLine& line, TStandardOutput& out);
+
 }  // namespace
 
-void RunCommand(const TCommandLine& line, TStandardOutput& out) {
+int RunCommand(const TCommandLine& line, TStandardOutput& out) {
+  switch (line.Command) {
+    case TCommand::Diff:
+      return RunDiff(line, out);
+    case TCommand::Patch:
+      RunPatch(line, out);
+      return 0;
+    default:
+      RunOther(line, out);
+      return 0;
+  }
+}
+
+namespace {
+
+void RunOther(const TCommandLine& line, TStandardOutput& out) {
   switch (line.Command) {
     case TCommand::Parse:
       return RunParse(line, out);
@@ -424,8 +527,12 @@ void RunCommand(const TCommandLine& line, TStandardOutput& out) {
     case TCommand::Version:
     case TCommand::Completions:
     case TCommand::Manual:
+    case TCommand::Diff:
+    case TCommand::Patch:
       break;
   }
 }
+
+}  // namespace
 
 }  // namespace quillmere::cli

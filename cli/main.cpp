@@ -3,7 +3,8 @@
 //
 // Exit status: 0 on success; 1 for an error of the libraries (or of reading the input or
 // writing the output), whose message goes alone on one line to standard error; 2 for a
-// command line that does not fit the usage, which then goes to standard error.
+// command line that does not fit the usage, which then goes to standard error. diff exits
+// with 0 for equal documents, 1 for different ones and 3 for an error (diff(1)'s convention).
 #include <unistd.h>
 
 #include <clocale>
@@ -39,6 +40,19 @@ void PrintError(const std::string& message) {
   std::fflush(stderr);
 }
 
+// The message of an error, alone on one line of standard error.
+void ReportError(const std::exception_ptr& error) {
+  try {
+    std::rethrow_exception(error);
+  } catch (const quillmere::Exception& e) {
+    PrintError(quillmere::utf::Utf16ToUtf8(e.Message()));
+  } catch (const std::bad_alloc&) {
+    PrintError("Out of memory");
+  } catch (const std::exception& e) {
+    PrintError(e.what());
+  }
+}
+
 int Run(int argc, char** argv) {
   using namespace quillmere::cli;
   TCommandLine line;
@@ -49,6 +63,7 @@ int Run(int argc, char** argv) {
     return 2;
   }
   TStandardOutput out;
+  int status = 0;
   if (line.Command == TCommand::Help || line.Help) {
     const std::string usage = UsageText(line.Command);
     out.Write(usage.data(), usage.size());
@@ -66,11 +81,18 @@ int Run(int argc, char** argv) {
                    std::getenv("TERM"))) {
       out.ColourJson();
     }
-    RunCommand(line, out);
+    try {
+      status = RunCommand(line, out);
+    } catch (...) {
+      // diff follows diff(1): trouble is 3, since 1 means that the documents differ.
+      if (line.Command != TCommand::Diff) throw;
+      ReportError(std::current_exception());
+      return 3;
+    }
     out.FinishColour();
   }
   out.Flush();
-  return 0;
+  return status;
 }
 
 }  // namespace
@@ -85,12 +107,8 @@ int main(int argc, char** argv) {
     // viewer (whose toolkit takes the user's locale) does.
     std::setlocale(LC_NUMERIC, "");
     return Run(argc, argv);
-  } catch (const quillmere::Exception& e) {
-    PrintError(quillmere::utf::Utf16ToUtf8(e.Message()));
-  } catch (const std::bad_alloc&) {
-    PrintError("Out of memory");
-  } catch (const std::exception& e) {
-    PrintError(e.what());
+  } catch (...) {
+    ReportError(std::current_exception());
   }
   return 1;
 }

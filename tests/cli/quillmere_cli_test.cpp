@@ -671,6 +671,94 @@ INSTANTIATE_TEST_SUITE_P(
                  TErrCheck::Prefix}),
     RowName);
 
+// ---- diff and patch ----
+
+const std::string kDiffPatch =
+    R"([{"op":"remove","path":"/gone"},{"op":"add","path":"/new","value":{"k":[]}},)"
+    R"({"op":"replace","path":"/name","value":"x\ny"},)"
+    R"({"op":"remove","path":"/list/1"},{"op":"add","path":"/list/2","value":4}])";
+
+INSTANTIATE_TEST_SUITE_P(
+    Diff, CliCase,
+    ::testing::Values(
+        TCliCase{"diff_prints_the_patch_and_exits_1",
+                 {"diff", "@/diff_a.json", "@/diff_b.json"},
+                 "",
+                 kDiffPatch,
+                 "",
+                 1},
+        TCliCase{"diff_summary_one_line_per_change",
+                 {"diff", "--summary", "@/diff_a.json", "-"},
+                 R"({"name":"a/b","list":[1,2],"n":2,"new\t":[1]})",
+                 "- /gone\n+ /new\\t [1]\n- /list/2\n~ /n 1 -> 2\n",
+                 "",
+                 1},
+        TCliCase{"diff_equal_documents_exit_0",
+                 {"diff", "-", "@/diff_a.json"},
+                 R"({"gone":true,"n":1.0,"list":[1,2,3],"name":"a/b"})",
+                 "[]",
+                 "",
+                 0},
+        TCliCase{"diff_numbers_as_text",
+                 {"diff", "--numbers-as-text", "-", "@/diff_a.json"},
+                 R"({"gone":true,"n":1.0,"list":[1,2,3],"name":"a/b"})",
+                 R"([{"op":"replace","path":"/n","value":1}])",
+                 "",
+                 1},
+        TCliCase{"diff_unreadable_file_exits_3",
+                 {"diff", "@/diff_a.json", "@/no_such.json"},
+                 "",
+                 "",
+                 "Cannot open file \"",
+                 3,
+                 TErrCheck::Prefix},
+        TCliCase{"diff_malformed_input_exits_3",
+                 {"diff", "-", "@/diff_a.json"},
+                 "{\"a\":",
+                 "",
+                 "",
+                 3,
+                 TErrCheck::Prefix},
+        TCliCase{"diff_blank_input_exits_3",
+                 {"diff", "@/diff_a.json", "-"},
+                 " ",
+                 "",
+                 "No JSON value in standard input\n",
+                 3},
+        TCliCase{"diff_needs_two_files",
+                 {"diff", "@/diff_a.json"},
+                 "",
+                 "",
+                 "quillmere-cli: diff: missing argument" + kUsagePrefix,
+                 2,
+                 TErrCheck::Prefix},
+        TCliCase{"diff_two_standard_inputs",
+                 {"diff", "-", "-"},
+                 "",
+                 "",
+                 "quillmere-cli: diff: only one of the files can be standard input" + kUsagePrefix,
+                 2,
+                 TErrCheck::Prefix},
+        TCliCase{"patch_applies_what_diff_printed",
+                 {"patch", "--compact", "@/diff_a.json", "-"},
+                 kDiffPatch,
+                 R"({"name":"x\ny","list":[1,3,4],"n":1,"new":{"k":[]}})",
+                 "",
+                 0},
+        TCliCase{"patch_indented_as_parse",
+                 {"patch", "@/diff_a.json", "-"},
+                 R"([{"op":"remove","path":"/list"},{"op":"remove","path":"/name"}])",
+                 "{\n\t\"n\": 1,\n\t\"gone\": true\n}\n",
+                 "",
+                 0},
+        TCliCase{"patch_error_names_the_operation",
+                 {"patch", "@/diff_a.json", "-"},
+                 R"([{"op":"remove","path":"/n"},{"op":"test","path":"/list/0","value":2}])",
+                 "",
+                 "operation 1: test failed: /list/0\n",
+                 1}),
+    RowName);
+
 TEST(CliHelp, GeneralAndPerCommand) {
   const TCliRun general = RunCli({"--help"}, "");
   EXPECT_EQ(general.ExitCode, 0);
@@ -678,7 +766,7 @@ TEST(CliHelp, GeneralAndPerCommand) {
   EXPECT_EQ(general.Err, "");
   for (const char* command :
        {"parse", "tree", "query", "reformat", "format", "minify", "textformat", "textminify",
-        "to-bson", "from-bson", "codegen", "jsonpath"}) {
+        "to-bson", "from-bson", "codegen", "jsonpath", "diff", "patch"}) {
     // Listed in the general help, and with a help of its own, even after other arguments.
     EXPECT_NE(general.Out.find(std::string("\n  ") + command + " "), std::string::npos) << command;
     const TCliRun own = RunCli({command, "x.json", "--help"}, "");

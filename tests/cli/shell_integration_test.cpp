@@ -68,7 +68,7 @@ TEST(CliShellIntegration, VersionOfTheBuild) {
 // Every command of the table and every option of each command is completed in every shell.
 TEST(CliShellIntegration, CompletionsListEveryCommandAndOption) {
   const std::vector<std::string> commands = HelpCommands();
-  ASSERT_EQ(commands.size(), 12u);
+  ASSERT_EQ(commands.size(), 14u);
   const std::string bash = Completion("bash");
   const std::string zsh = Completion("zsh");
   const std::string fish = Completion("fish");
@@ -122,7 +122,7 @@ TEST(CliShellIntegration, BashCompletesTheLineTyped) {
     std::string Replies;
   };
   const TCase cases[] = {
-      {"quillmere-cli pa", {"quillmere-cli", "pa"}, "parse\n"},
+      {"quillmere-cli pa", {"quillmere-cli", "pa"}, "parse\npatch\n"},
       {"quillmere-cli --v", {"quillmere-cli", "--v"}, "--version\n"},
       {"quillmere-cli parse --c", {"quillmere-cli", "parse", "--c"}, "--compact\n--color=\n"},
       {"quillmere-cli parse --color=al",
