@@ -13,24 +13,24 @@
 
 namespace quillmere::convert {
 
-std::u16string TConverters::Bson2Json(std::span<const std::uint8_t> ABytes,
-                                      TConverterOptions AOptions) {
+std::u16string TConverters::Bson2Json(std::span<const std::uint8_t> a_bytes,
+                                      TConverterOptions a_options) {
   std::u16string text;
   TStringWriter sink(text);
-  Bson2Json(ABytes, AOptions, sink);
+  Bson2Json(a_bytes, a_options, sink);
   return text;
 }
 
-void TConverters::Bson2Json(std::span<const std::uint8_t> ABytes, TConverterOptions AOptions,
-                            TTextWriter& ASink) {
-  TBsonReader reader(ABytes);
-  TLimitedWriter limited(ASink, TextOutputLimit(ABytes.size()));
+void TConverters::Bson2Json(std::span<const std::uint8_t> a_bytes, TConverterOptions a_options,
+                            TTextWriter& a_sink) {
+  TBsonReader reader(a_bytes);
+  TLimitedWriter limited(a_sink, TextOutputLimit(a_bytes.size()));
   TJsonTextWriter writer(limited);
   const TLeaveContainersOpen keep(writer);
-  if (AOptions.Contains(TConverterOption::Indented)) {
+  if (a_options.Contains(TConverterOption::Indented)) {
     writer.SetFormatting(TJsonFormatting::Indented);
   }
-  writer.SetExactValues(AOptions.Contains(TConverterOption::ExactValues));
+  writer.SetExactValues(a_options.Contains(TConverterOption::ExactValues));
   writer.WriteToken(reader);
   writer.Flush();
 }
@@ -51,37 +51,39 @@ std::vector<std::uint8_t> WriteBson(TJsonTextReader& reader) {
 
 }  // namespace
 
-std::vector<std::uint8_t> TConverters::Json2Bson(std::u16string_view AJson,
-                                                 TConverterOptions AOptions) {
-  TJsonStringReader reader(AJson);
+std::vector<std::uint8_t> TConverters::Json2Bson(std::u16string_view a_json,
+                                                 TConverterOptions a_options) {
+  TJsonStringReader reader(a_json);
   // BSON strings are UTF-8, which holds no lone surrogate: only numbers change.
-  reader.SetLargeNumbers(AOptions.Contains(TConverterOption::ExactValues));
+  reader.SetLargeNumbers(a_options.Contains(TConverterOption::ExactValues));
   return WriteBson(reader);
 }
 
-std::vector<std::uint8_t> TConverters::Json2Bson(TTextReader& ASource, TConverterOptions AOptions) {
-  TJsonTextReader reader(ASource);
+std::vector<std::uint8_t> TConverters::Json2Bson(TTextReader& a_source,
+                                                 TConverterOptions a_options) {
+  TJsonTextReader reader(a_source);
   // BSON strings are UTF-8, which holds no lone surrogate: only numbers change.
-  reader.SetLargeNumbers(AOptions.Contains(TConverterOption::ExactValues));
+  reader.SetLargeNumbers(a_options.Contains(TConverterOption::ExactValues));
   return WriteBson(reader);
 }
 
-std::u16string TConverters::BsonString2Json(std::u16string_view ABsonString,
-                                            TConverterOptions AOptions) {
-  return Bson2Json(String2Bytes(ABsonString), AOptions);
+std::u16string TConverters::BsonString2Json(std::u16string_view a_bson_string,
+                                            TConverterOptions a_options) {
+  return Bson2Json(String2Bytes(a_bson_string), a_options);
 }
 
-std::u16string TConverters::Json2BsonString(std::u16string_view AJson, TConverterOptions AOptions) {
-  return Bytes2String(Json2Bson(AJson, AOptions));
+std::u16string TConverters::Json2BsonString(std::u16string_view a_json,
+                                            TConverterOptions a_options) {
+  return Bytes2String(Json2Bson(a_json, a_options));
 }
 
-std::u16string TConverters::Bytes2String(std::span<const std::uint8_t> ABytes) {
+std::u16string TConverters::Bytes2String(std::span<const std::uint8_t> a_bytes) {
   static constexpr char16_t kHex[] = u"0123456789ABCDEF";
-  if (ABytes.empty()) return {};
+  if (a_bytes.empty()) return {};
   // Laid out at once, the dashes in place: two digits every three units.
-  std::u16string text(ABytes.size() * 3 - 1, u'-');
+  std::u16string text(a_bytes.size() * 3 - 1, u'-');
   char16_t* out = text.data();
-  for (const std::uint8_t byte : ABytes) {
+  for (const std::uint8_t byte : a_bytes) {
     out[0] = kHex[byte >> 4];
     out[1] = kHex[byte & 0xF];
     out += 3;
@@ -89,10 +91,10 @@ std::u16string TConverters::Bytes2String(std::span<const std::uint8_t> ABytes) {
   return text;
 }
 
-std::vector<std::uint8_t> TConverters::String2Bytes(std::u16string_view AString) {
+std::vector<std::uint8_t> TConverters::String2Bytes(std::u16string_view a_string) {
   std::u16string digits;
-  digits.reserve(AString.size());
-  for (const char16_t c : AString) {
+  digits.reserve(a_string.size());
+  for (const char16_t c : a_string) {
     if (c != u'-') digits += c;
   }
   // Half the digit count rounded to the nearest integer, ties to the even one.

@@ -69,10 +69,10 @@ void TJsonCodeWriter::WriteIndent() {
 // Writer generator
 // ---------------------------------------------------------------------------------------
 
-TJsonWriterGenerator::TJsonWriterGenerator(std::u16string_view AWriterName, std::size_t limit)
-    : TJsonCodeWriter(limit), FWriterName(AWriterName) {}
-TJsonWriterGenerator::TJsonWriterGenerator(std::u16string_view AWriterName, TTextWriter& sink)
-    : TJsonCodeWriter(sink), FWriterName(AWriterName) {}
+TJsonWriterGenerator::TJsonWriterGenerator(std::u16string_view a_writer_name, std::size_t limit)
+    : TJsonCodeWriter(limit), FWriterName(a_writer_name) {}
+TJsonWriterGenerator::TJsonWriterGenerator(std::u16string_view a_writer_name, TTextWriter& sink)
+    : TJsonCodeWriter(sink), FWriterName(a_writer_name) {}
 
 TJsonWriterGenerator::~TJsonWriterGenerator() {
   CloseOnDestroy();
@@ -250,10 +250,10 @@ void TJsonWriterGenerator::WriteMaxKey() {
 // Builder generator
 // ---------------------------------------------------------------------------------------
 
-TJsonBuilderGenerator::TJsonBuilderGenerator(std::u16string_view ABuilderName, std::size_t limit)
-    : TJsonCodeWriter(limit), FBuilderName(ABuilderName) {}
-TJsonBuilderGenerator::TJsonBuilderGenerator(std::u16string_view ABuilderName, TTextWriter& sink)
-    : TJsonCodeWriter(sink), FBuilderName(ABuilderName) {}
+TJsonBuilderGenerator::TJsonBuilderGenerator(std::u16string_view a_builder_name, std::size_t limit)
+    : TJsonCodeWriter(limit), FBuilderName(a_builder_name) {}
+TJsonBuilderGenerator::TJsonBuilderGenerator(std::u16string_view a_builder_name, TTextWriter& sink)
+    : TJsonCodeWriter(sink), FBuilderName(a_builder_name) {}
 
 TJsonBuilderGenerator::~TJsonBuilderGenerator() {
   CloseOnDestroy();
@@ -494,28 +494,28 @@ void GenerateInto(TTextReader& source, std::size_t length, std::u16string_view n
 
 }  // namespace
 
-std::u16string TConverters::Json2JsonWriterCode(std::u16string_view AJson,
-                                                std::u16string_view AWriterName) {
-  return GenerateText<TJsonWriterGenerator>(AJson, AWriterName);
+std::u16string TConverters::Json2JsonWriterCode(std::u16string_view a_json,
+                                                std::u16string_view a_writer_name) {
+  return GenerateText<TJsonWriterGenerator>(a_json, a_writer_name);
 }
 
-void TConverters::Json2JsonWriterCode(TTextReader& ASource, std::size_t ALength,
-                                      std::u16string_view AWriterName, TTextWriter& ASink) {
-  GenerateInto<TJsonWriterGenerator>(ASource, ALength, AWriterName, ASink);
+void TConverters::Json2JsonWriterCode(TTextReader& a_source, std::size_t a_length,
+                                      std::u16string_view a_writer_name, TTextWriter& a_sink) {
+  GenerateInto<TJsonWriterGenerator>(a_source, a_length, a_writer_name, a_sink);
 }
 
-std::u16string TConverters::Json2JsonBuilderCode(std::u16string_view AJson,
-                                                 std::u16string_view ABuilderName) {
-  return GenerateText<TJsonBuilderGenerator>(AJson, ABuilderName);
+std::u16string TConverters::Json2JsonBuilderCode(std::u16string_view a_json,
+                                                 std::u16string_view a_builder_name) {
+  return GenerateText<TJsonBuilderGenerator>(a_json, a_builder_name);
 }
 
-void TConverters::Json2JsonBuilderCode(TTextReader& ASource, std::size_t ALength,
-                                       std::u16string_view ABuilderName, TTextWriter& ASink) {
-  GenerateInto<TJsonBuilderGenerator>(ASource, ALength, ABuilderName, ASink);
+void TConverters::Json2JsonBuilderCode(TTextReader& a_source, std::size_t a_length,
+                                       std::u16string_view a_builder_name, TTextWriter& a_sink) {
+  GenerateInto<TJsonBuilderGenerator>(a_source, a_length, a_builder_name, a_sink);
 }
 
-std::u16string TConverters::Json2KorvoCode(std::u16string_view AJson) {
-  const std::u16string json = JsonReformat(AJson, true);
+std::u16string TConverters::Json2KorvoCode(std::u16string_view a_json) {
+  const std::u16string json = JsonReformat(a_json, true);
   // Sized exactly and copied line by line: deeply nested input lays out to megabytes.
   const auto lines = static_cast<std::size_t>(std::count(json.begin(), json.end(), u'\n'));
   std::u16string code;
@@ -529,11 +529,11 @@ std::u16string TConverters::Json2KorvoCode(std::u16string_view AJson) {
 }
 
 // The JSON text is bounded as JsonReformat's, before its line feeds are replaced.
-void TConverters::Json2KorvoCode(TTextReader& ASource, std::size_t ALength, TTextWriter& ASink) {
-  ASink.Write(kKorvoHead);
-  TKorvoLines lines(ASink);
-  JsonReformat(ASource, ALength, true, lines);
-  ASink.Write(kKorvoTail);
+void TConverters::Json2KorvoCode(TTextReader& a_source, std::size_t a_length, TTextWriter& a_sink) {
+  a_sink.Write(kKorvoHead);
+  TKorvoLines lines(a_sink);
+  JsonReformat(a_source, a_length, true, lines);
+  a_sink.Write(kKorvoTail);
 }
 
 }  // namespace quillmere::convert

@@ -75,10 +75,10 @@ class TJsonCodeWriter : public TJsonWriter {
 class TJsonWriterGenerator : public TJsonCodeWriter {
  public:
   // `AWriterName` is put before every call.
-  explicit TJsonWriterGenerator(std::u16string_view AWriterName,
+  explicit TJsonWriterGenerator(std::u16string_view a_writer_name,
                                 std::size_t limit = std::numeric_limits<std::size_t>::max());
   // Generating into `sink` (see TJsonCodeWriter).
-  TJsonWriterGenerator(std::u16string_view AWriterName, TTextWriter& sink);
+  TJsonWriterGenerator(std::u16string_view a_writer_name, TTextWriter& sink);
   ~TJsonWriterGenerator() override;
 
   using TJsonWriter::WriteEnd;
@@ -133,10 +133,10 @@ class TJsonWriterGenerator : public TJsonCodeWriter {
 class TJsonBuilderGenerator : public TJsonCodeWriter {
  public:
   // `ABuilderName` starts the chain.
-  explicit TJsonBuilderGenerator(std::u16string_view ABuilderName,
+  explicit TJsonBuilderGenerator(std::u16string_view a_builder_name,
                                  std::size_t limit = std::numeric_limits<std::size_t>::max());
   // Generating into `sink` (see TJsonCodeWriter).
-  TJsonBuilderGenerator(std::u16string_view ABuilderName, TTextWriter& sink);
+  TJsonBuilderGenerator(std::u16string_view a_builder_name, TTextWriter& sink);
   ~TJsonBuilderGenerator() override;
 
   using TJsonWriter::WriteEnd;

@@ -58,16 +58,16 @@ class TConverters {
   // `new Date(n)`, EConvertError for a date out of range, and EOutOfMemory when the
   // result would exceed TextOutputLimit of the input's length (the indentation of very
   // deeply nested text). Safe to call from several threads at once.
-  static std::u16string JsonReformat(std::u16string_view AJson, bool Indented);
+  static std::u16string JsonReformat(std::u16string_view a_json, bool indented);
   // The same with its layout and its handling of values as options (Indented,
   // ExactValues). A strict JSON number too large for a double raises with ExactValues off
   // ("Input string 1e400 is not a valid number") and is copied with it on.
-  static std::u16string JsonReformat(std::u16string_view AJson, TConverterOptions AOptions);
+  static std::u16string JsonReformat(std::u16string_view a_json, TConverterOptions a_options);
   // The same text in UTF-8 (utf::Utf16ToUtf8 of JsonReformat's result), for text read in
   // chunks from `ASource`, which holds `ALength` characters in all (they bound the result
   // as the length of AJson does): neither the input nor the result is ever held as UTF-16
   // text. The source is closed when this returns. Errors as JsonReformat.
-  static std::string JsonReformatUtf8(TTextReader& ASource, std::size_t ALength, bool Indented);
+  static std::string JsonReformatUtf8(TTextReader& a_source, std::size_t a_length, bool indented);
 
   // The sink forms of the conversions to text. Each reads the JSON text from `ASource`
   // (which holds `ALength` characters in all and is closed when the function returns)
@@ -77,15 +77,15 @@ class TConverters {
   // JSON text), and containers the input leaves open stay open. Errors as the string form
   // and the sink's; on an error the sink has received a part of the text, so a caller
   // that must not show a part holds it until the function returns.
-  static void JsonReformat(TTextReader& ASource, std::size_t ALength, bool Indented,
-                           TTextWriter& ASink);
-  static void JsonReformat(TTextReader& ASource, std::size_t ALength, TConverterOptions AOptions,
-                           TTextWriter& ASink);
-  static void Json2JsonWriterCode(TTextReader& ASource, std::size_t ALength,
-                                  std::u16string_view AWriterName, TTextWriter& ASink);
-  static void Json2JsonBuilderCode(TTextReader& ASource, std::size_t ALength,
-                                   std::u16string_view ABuilderName, TTextWriter& ASink);
-  static void Json2KorvoCode(TTextReader& ASource, std::size_t ALength, TTextWriter& ASink);
+  static void JsonReformat(TTextReader& a_source, std::size_t a_length, bool indented,
+                           TTextWriter& a_sink);
+  static void JsonReformat(TTextReader& a_source, std::size_t a_length, TConverterOptions a_options,
+                           TTextWriter& a_sink);
+  static void Json2JsonWriterCode(TTextReader& a_source, std::size_t a_length,
+                                  std::u16string_view a_writer_name, TTextWriter& a_sink);
+  static void Json2JsonBuilderCode(TTextReader& a_source, std::size_t a_length,
+                                   std::u16string_view a_builder_name, TTextWriter& a_sink);
+  static void Json2KorvoCode(TTextReader& a_source, std::size_t a_length, TTextWriter& a_sink);
 
   // Source text that rebuilds the JSON: one call of the writer named `AWriterName` per
   // token, each after a line feed ("\nW.StartObject;\nW.PropertyName('a');..."). See
@@ -93,17 +93,17 @@ class TConverters {
   // the process locale (LC_NUMERIC).
   // Errors: EJsonReaderException for malformed text; EJsonWriterException for a malformed
   // `new Date(n)`; EOutOfMemory past TextOutputLimit of the input's length.
-  static std::u16string Json2JsonWriterCode(std::u16string_view AJson,
-                                            std::u16string_view AWriterName);
+  static std::u16string Json2JsonWriterCode(std::u16string_view a_json,
+                                            std::u16string_view a_writer_name);
   // Source text that rebuilds the JSON as a fluent chain of the builder named
   // `ABuilderName` ("B\n.BeginObject\n  .Add('a', 1)\n.EndObject"); see
   // TJsonBuilderGenerator. Errors as Json2JsonWriterCode.
-  static std::u16string Json2JsonBuilderCode(std::u16string_view AJson,
-                                             std::u16string_view ABuilderName);
+  static std::u16string Json2JsonBuilderCode(std::u16string_view a_json,
+                                             std::u16string_view a_builder_name);
   // A Pascal string-constant assignment holding the indented JSON, one source line per
   // JSON line: "var\n  S: string;\nbegin\n  S := ''\n  + '{' + SLineBreak\n  + ...';\nend;\n".
   // Single quotes in the JSON are not doubled. Errors as JsonReformat.
-  static std::u16string Json2KorvoCode(std::u16string_view AJson);
+  static std::u16string Json2KorvoCode(std::u16string_view a_json);
 
   // The JSON text of the BSON document in `ABytes` (its root is always an object),
   // indented when AOptions contains Indented, doubles exactly with ExactValues (else with
@@ -113,33 +113,35 @@ class TConverters {
   // Errors: EJsonReaderException for malformed bytes (a length or terminator that does
   // not fit, bytes missing, bytes after the document, a 128-bit decimal or an unknown
   // element type, a date-time outside the years 1 to 9999); nothing is returned.
-  static std::u16string Bson2Json(std::span<const std::uint8_t> ABytes,
-                                  TConverterOptions AOptions = {});
+  static std::u16string Bson2Json(std::span<const std::uint8_t> a_bytes,
+                                  TConverterOptions a_options = {});
   // The same text handed to `ASink` in pieces as it is made (see the sink forms above),
   // bounded by TextOutputLimit of the byte count.
-  static void Bson2Json(std::span<const std::uint8_t> ABytes, TConverterOptions AOptions,
-                        TTextWriter& ASink);
+  static void Bson2Json(std::span<const std::uint8_t> a_bytes, TConverterOptions a_options,
+                        TTextWriter& a_sink);
   // The BSON document of the JSON text; a top-level array becomes a document with the
   // keys "0", "1", ... Empty input (or only whitespace) gives no bytes. Each double is the
   // one nearest to its number's text (ties to even), and "-0" is the double -0.0.
   // Errors: EJsonReaderException for malformed text; EJsonWriterException for a
   // top-level scalar, a comment, a constructor other than `new Date(n)`, a member name
   // with a null character, and text that ends inside an open container.
-  static std::vector<std::uint8_t> Json2Bson(std::u16string_view AJson,
-                                             TConverterOptions AOptions = {});
+  static std::vector<std::uint8_t> Json2Bson(std::u16string_view a_json,
+                                             TConverterOptions a_options = {});
   // The same for the text read from `ASource` (closed when this returns).
-  static std::vector<std::uint8_t> Json2Bson(TTextReader& ASource, TConverterOptions AOptions = {});
+  static std::vector<std::uint8_t> Json2Bson(TTextReader& a_source,
+                                             TConverterOptions a_options = {});
   // Bson2Json(String2Bytes(ABsonString), AOptions).
-  static std::u16string BsonString2Json(std::u16string_view ABsonString,
-                                        TConverterOptions AOptions = {});
+  static std::u16string BsonString2Json(std::u16string_view a_bson_string,
+                                        TConverterOptions a_options = {});
   // Bytes2String(Json2Bson(AJson, AOptions)).
-  static std::u16string Json2BsonString(std::u16string_view AJson, TConverterOptions AOptions = {});
+  static std::u16string Json2BsonString(std::u16string_view a_json,
+                                        TConverterOptions a_options = {});
   // Every byte as two upper-case hexadecimal digits, separated by "-": "0C-00-FF".
-  static std::u16string Bytes2String(std::span<const std::uint8_t> ABytes);
+  static std::u16string Bytes2String(std::span<const std::uint8_t> a_bytes);
   // The bytes of a hexadecimal text form: "-" are dropped, and the remaining digits are
   // read in pairs into half their count rounded to even bytes; reading stops at the first
   // pair that is not two hexadecimal digits, leaving the rest 0. Never raises.
-  static std::vector<std::uint8_t> String2Bytes(std::u16string_view AString);
+  static std::vector<std::uint8_t> String2Bytes(std::u16string_view a_string);
 };
 
 }  // namespace quillmere::convert

@@ -141,34 +141,34 @@ inline std::size_t CopyRunBlocks(const char16_t* p, const char16_t* end, char16_
 // raises EOutOfMemory.
 // ---------------------------------------------------------------------------------------
 
-class Output {
+class TOutput {
  public:
-  Output(std::size_t expected, std::size_t limit) : limit_(limit) {
-    result_.reserve(std::min(expected, limit));
+  TOutput(std::size_t expected, std::size_t limit) : FLimit(limit) {
+    FResult.reserve(std::min(expected, limit));
   }
 
   void Put(char16_t c) {
     Reserve(1);
-    data_[length_++] = c;
+    FData[FLength++] = c;
   }
   void Put(char16_t c1, char16_t c2) {
     Reserve(2);
-    data_[length_++] = c1;
-    data_[length_++] = c2;
+    FData[FLength++] = c1;
+    FData[FLength++] = c2;
   }
   void Append(const char16_t* text, std::size_t count) {
     // Nothing to copy: before the first write the result has no storage to copy into.
     if (count == 0) return;
     Reserve(count);
-    std::memcpy(data_ + length_, text, count * sizeof(char16_t));
-    length_ += count;
+    std::memcpy(FData + FLength, text, count * sizeof(char16_t));
+    FLength += count;
   }
   // Append for short text that is followed by at least seven more readable characters:
   // copied in blocks of eight where the result has the room.
   void AppendPadded(const char16_t* text, std::size_t count) {
-    if (count <= 64 && size_ - length_ >= count + 8) {
-      simd::CopyPadded(data_ + length_, text, count);
-      length_ += count;
+    if (count <= 64 && FSize - FLength >= count + 8) {
+      simd::CopyPadded(FData + FLength, text, count);
+      FLength += count;
       return;
     }
     Append(text, count);
@@ -186,48 +186,48 @@ class Output {
   // The free part of the result (grown first when less than `wanted` is free, as far as
   // the limit allows): a caller writes there and then commits what it keeps.
   char16_t* Free(std::size_t wanted, std::size_t& room) {
-    if (size_ - length_ < wanted) Grow(wanted, false);
-    room = size_ - length_;
-    return data_ + length_;
+    if (FSize - FLength < wanted) Grow(wanted, false);
+    room = FSize - FLength;
+    return FData + FLength;
   }
-  void Commit(std::size_t count) noexcept { length_ += count; }
+  void Commit(std::size_t count) noexcept { FLength += count; }
 
   std::u16string Take() && {
-    result_.resize(length_);
-    return std::move(result_);
+    FResult.resize(FLength);
+    return std::move(FResult);
   }
 
  private:
   static constexpr std::size_t kBlock = 16384;
 
   void Reserve(std::size_t count) {
-    if (size_ - length_ < count) Grow(count, true);
+    if (FSize - FLength < count) Grow(count, true);
   }
   // Makes room for `count` more characters, and a block more where the limit allows; when
   // the limit leaves less than `count`, raises EOutOfMemory if `required`.
   [[gnu::noinline]] void Grow(std::size_t count, bool required) {
-    if (count > limit_ - length_) {
+    if (count > FLimit - FLength) {
       if (required) throw EOutOfMemory();
-      count = limit_ - length_;
+      count = FLimit - FLength;
     }
-    const std::size_t size = length_ + std::max(count, std::min(kBlock, limit_ - length_));
-    result_.resize(size);
-    data_ = result_.data();
-    size_ = size;
+    const std::size_t size = FLength + std::max(count, std::min(kBlock, FLimit - FLength));
+    FResult.resize(size);
+    FData = FResult.data();
+    FSize = size;
   }
 
-  std::u16string result_;
-  char16_t* data_ = nullptr;
-  std::size_t size_ = 0;    // characters the result holds, written or not
-  std::size_t length_ = 0;  // characters written
-  std::size_t limit_;
+  std::u16string FResult;
+  char16_t* FData = nullptr;
+  std::size_t FSize = 0;    // characters the result holds, written or not
+  std::size_t FLength = 0;  // characters written
+  std::size_t FLimit;
 };
 
 // Copies the run from p on up to the first character that `is_stop` accepts (or the end
 // of the text) to `out`: with SSE2 in blocks that `stops` tests, the rest one at a time.
 // Returns the end of the run.
 template <typename Stops, typename IsStop>
-const char16_t* CopyRun(const char16_t* p, const char16_t* end, Output& out,
+const char16_t* CopyRun(const char16_t* p, const char16_t* end, TOutput& out,
                         [[maybe_unused]] Stops stops, IsStop is_stop) {
 #if QUILLMERE_SSE2
   while (end - p >= 8) {
@@ -248,26 +248,26 @@ const char16_t* CopyRun(const char16_t* p, const char16_t* end, Output& out,
 
 // Writes `depth` copies of the indentation unit from a cached run of copies, so deep
 // indentation costs one copy instead of one append per level.
-class Indenter {
+class TIndenter {
  public:
-  explicit Indenter(std::u16string_view unit) : unit_(unit) {}
+  explicit TIndenter(std::u16string_view unit) : FUnit(unit) {}
 
-  void Write(std::int64_t depth, Output& out) {
-    if (depth <= 0 || unit_.empty()) return;
-    const std::size_t length = static_cast<std::size_t>(depth) * unit_.size();
+  void Write(std::int64_t depth, TOutput& out) {
+    if (depth <= 0 || FUnit.empty()) return;
+    const std::size_t length = static_cast<std::size_t>(depth) * FUnit.size();
     // Eight more than needed, so that the copy may move whole blocks of eight.
-    if (run_.size() < length + 8) Grow(length + 8);
-    out.AppendPadded(run_.data(), length);
+    if (FRun.size() < length + 8) Grow(length + 8);
+    out.AppendPadded(FRun.data(), length);
   }
 
  private:
   // Out of line, so that Write is inlined into the scan.
   [[gnu::noinline]] void Grow(std::size_t length) {
-    while (run_.size() < length) run_.append(run_.empty() ? std::u16string(unit_) : run_);
+    while (FRun.size() < length) FRun.append(FRun.empty() ? std::u16string(FUnit) : FRun);
   }
 
-  std::u16string_view unit_;
-  std::u16string run_;
+  std::u16string_view FUnit;
+  std::u16string FRun;
 };
 
 // The scan shared by FormatJson (kFormat true) and MinifyJson.
@@ -277,8 +277,8 @@ std::u16string Layout(std::u16string_view indent, std::u16string_view text) {
   const char16_t* const end = begin + text.size();
   // FormatJson's output is typically one to two and a half times the text (documents of
   // small arrays); reserved memory that stays unused is never touched.
-  Output out(kFormat ? 3 * text.size() + 16 : text.size() + text.size() / 2 + 16,
-             TextOutputLimit(text.size()));
+  TOutput out(kFormat ? 3 * text.size() + 16 : text.size() + text.size() / 2 + 16,
+              TextOutputLimit(text.size()));
 
   const std::size_t first_brace = text.find(u'{');
   if (first_brace == std::u16string_view::npos) {
@@ -291,7 +291,7 @@ std::u16string Layout(std::u16string_view indent, std::u16string_view text) {
   // Lambdas rather than function pointers, so that the run copies inline them.
   const auto is_plain_stop = [&classes](char16_t c) { return ClassOf(classes, c) != kPlain; };
   const auto is_string_stop = [](char16_t c) { return EndsStringRun(c); };
-  Indenter indenter(indent);
+  TIndenter indenter(indent);
   bool in_string = false;
   bool escape = false;
   bool after_colon = false;

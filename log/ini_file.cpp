@@ -91,7 +91,7 @@ TIniFile TIniFile::Parse(std::string_view utf8) {
     }
     const std::size_t eq = line.find(u'=');
     if (eq == std::u16string_view::npos) continue;
-    ini.entries_.push_back({section, std::u16string(Trim(line.substr(0, eq))),
+    ini.FEntries.push_back({section, std::u16string(Trim(line.substr(0, eq))),
                             std::u16string(Trim(line.substr(eq + 1)))});
   }
   return ini;
@@ -99,7 +99,7 @@ TIniFile TIniFile::Parse(std::string_view utf8) {
 
 std::optional<std::u16string> TIniFile::Value(std::u16string_view section,
                                               std::u16string_view key) const {
-  for (const auto& entry : entries_) {
+  for (const auto& entry : FEntries) {
     if (SameName(entry.section, section) && SameName(entry.key, key)) return entry.value;
   }
   return std::nullopt;

@@ -42,12 +42,12 @@ class TIniFile {
   bool ReadBool(std::u16string_view section, std::u16string_view key, bool default_value) const;
 
  private:
-  struct Entry {
+  struct TEntry {
     std::u16string section;
     std::u16string key;
     std::u16string value;
   };
-  std::vector<Entry> entries_;
+  std::vector<TEntry> FEntries;
 };
 
 // The integer rule of TIniFile::ReadInteger applied to one text.

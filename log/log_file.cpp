@@ -34,62 +34,62 @@ namespace {
 // Closes a descriptor when it goes out of scope.
 class TDescriptor {
  public:
-  explicit TDescriptor(int fd) noexcept : fd_(fd) {}
+  explicit TDescriptor(int fd) noexcept : FFd(fd) {}
   TDescriptor(const TDescriptor&) = delete;
   TDescriptor& operator=(const TDescriptor&) = delete;
-  ~TDescriptor() { ::close(fd_); }
+  ~TDescriptor() { ::close(FFd); }
 
  private:
-  int fd_;
+  int FFd;
 };
 
 }  // namespace
 
-TAppendFile::TAppendFile(const std::u16string& path) : path_(path) {
+TAppendFile::TAppendFile(const std::u16string& path) : FPath(path) {
   const std::string native = utf::Utf16ToUtf8(path);
   // O_NOFOLLOW: a link planted in a shared log folder must not redirect the writes.
   // O_NONBLOCK: opening a FIFO must not wait for a reader; it has no effect on the writes
   // to a regular file.
   do {
-    fd_ = ::open(native.c_str(),
+    FFd = ::open(native.c_str(),
                  O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC,
                  0600);
-  } while (fd_ < 0 && errno == EINTR);
-  if (fd_ < 0) RaiseFileError(u"Cannot open file", path_, errno);
+  } while (FFd < 0 && errno == EINTR);
+  if (FFd < 0) RaiseFileError(u"Cannot open file", FPath, errno);
   // A FIFO or device in the log folder is no log file: the destructor does not run when the
   // constructor raises, so the descriptor is closed here.
   struct stat info {};
-  const bool stated = ::fstat(fd_, &info) == 0;
+  const bool stated = ::fstat(FFd, &info) == 0;
   const int code = errno;
   if (!stated || !S_ISREG(info.st_mode)) {
-    ::close(std::exchange(fd_, -1));
-    if (!stated) RaiseFileError(u"Cannot open file", path_, code);
-    RaiseFileError(u"Cannot open file", path_, u"Not a regular file");
+    ::close(std::exchange(FFd, -1));
+    if (!stated) RaiseFileError(u"Cannot open file", FPath, code);
+    RaiseFileError(u"Cannot open file", FPath, u"Not a regular file");
   }
 }
 
 TAppendFile::TAppendFile(TAppendFile&& other) noexcept
-    : path_(std::move(other.path_)), fd_(std::exchange(other.fd_, -1)) {}
+    : FPath(std::move(other.FPath)), FFd(std::exchange(other.FFd, -1)) {}
 
 TAppendFile& TAppendFile::operator=(TAppendFile&& other) noexcept {
   if (this != &other) {
-    if (fd_ >= 0) ::close(fd_);
-    path_ = std::move(other.path_);
-    fd_ = std::exchange(other.fd_, -1);
+    if (FFd >= 0) ::close(FFd);
+    FPath = std::move(other.FPath);
+    FFd = std::exchange(other.FFd, -1);
   }
   return *this;
 }
 
 TAppendFile::~TAppendFile() {
-  if (fd_ >= 0) ::close(fd_);
+  if (FFd >= 0) ::close(FFd);
 }
 
 void TAppendFile::Append(std::string_view bytes) {
   while (!bytes.empty()) {
-    const ssize_t n = ::write(fd_, bytes.data(), bytes.size());
+    const ssize_t n = ::write(FFd, bytes.data(), bytes.size());
     if (n < 0) {
       if (errno == EINTR) continue;
-      RaiseFileError(u"Cannot write to file", path_, errno);
+      RaiseFileError(u"Cannot write to file", FPath, errno);
     }
     bytes.remove_prefix(static_cast<std::size_t>(n));
   }

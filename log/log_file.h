@@ -28,11 +28,11 @@ class TAppendFile {
   ~TAppendFile();
 
   void Append(std::string_view bytes);
-  const std::u16string& Path() const noexcept { return path_; }
+  const std::u16string& Path() const noexcept { return FPath; }
 
  private:
-  std::u16string path_;
-  int fd_ = -1;
+  std::u16string FPath;
+  int FFd = -1;
 };
 
 // Opens `path`, appends `bytes`, closes it.

@@ -23,9 +23,9 @@ std::u16string IntText(std::int32_t value) {
 
 // "Q4UI " + Title + " log string type Error " + class name + "  " + message; a failure of
 // this last line has nowhere left to go and is dropped.
-void SendErrorLine(std::u16string_view Title, const std::exception& error) noexcept {
+void SendErrorLine(std::u16string_view title, const std::exception& error) noexcept {
   try {
-    std::u16string message = u"Q4UI " + std::u16string(Title) + u" log string type Error " +
+    std::u16string message = u"Q4UI " + std::u16string(title) + u" log string type Error " +
                              ExceptionClassName(error) + u"  ";
     if (const auto* own = dynamic_cast<const Exception*>(&error)) {
       message += own->Message();
@@ -69,14 +69,14 @@ std::u16string ExceptionClassName(const std::exception& error) {
   return utf::AsciiToUtf16(last);
 }
 
-void TLogHelper::d(std::u16string_view Title, std::u16string_view Msg) {
+void TLogHelper::d(std::u16string_view title, std::u16string_view msg) {
   if (!SystemLogEnabled()) return;
-  const std::u16string prefix = u"Q4UI " + std::u16string(Title);
+  const std::u16string prefix = u"Q4UI " + std::u16string(title);
   try {
     TStringList lines;
-    lines.SetText(Msg);
+    lines.SetText(msg);
     if (lines.Count() < 2) {
-      SendToSystemLog(prefix + u" " + std::u16string(Msg));
+      SendToSystemLog(prefix + u" " + std::u16string(msg));
       return;
     }
     for (const auto& line : lines.Lines()) {
@@ -88,66 +88,67 @@ void TLogHelper::d(std::u16string_view Title, std::u16string_view Msg) {
       }
     }
   } catch (const std::exception& error) {
-    SendErrorLine(Title, error);
+    SendErrorLine(title, error);
   }
 }
 
-void TLogHelper::d(std::u16string_view Title, std::int32_t Msg) {
-  d(Title, IntText(Msg));
+void TLogHelper::d(std::u16string_view title, std::int32_t msg) {
+  d(title, IntText(msg));
 }
-void TLogHelper::d(std::u16string_view Title, double Msg) {
-  if (SystemLogEnabled()) d(Title, std::u16string_view(FloatText(Msg)));
+void TLogHelper::d(std::u16string_view title, double msg) {
+  if (SystemLogEnabled()) d(title, std::u16string_view(FloatText(msg)));
 }
-void TLogHelper::d(std::u16string_view Title, bool Msg) {
-  d(Title, BoolText(Msg));
+void TLogHelper::d(std::u16string_view title, bool msg) {
+  d(title, BoolText(msg));
 }
 
-void TLogHelper::d(std::u16string_view Title, const TRecordTypeInfo& ATypeinfo, const void* PRec) {
+void TLogHelper::d(std::u16string_view title, const TRecordTypeInfo& a_typeinfo,
+                   const void* p_rec) {
   if (!SystemLogEnabled()) return;
   std::u16string text;
   try {
-    BuildRecordText(ATypeinfo, PRec, text);
+    BuildRecordText(a_typeinfo, p_rec, text);
   } catch (...) {
     text += u"\nlog Record or Pointer Error";
   }
-  d(Title, std::u16string_view(text));
+  d(title, std::u16string_view(text));
 }
 
-void TLogHelper::d(std::u16string_view Title, const TEnumTypeInfo& ATypeinfo,
-                   std::int64_t EnumNameInt) {
-  const std::u16string* name = ATypeinfo.MemberName(EnumNameInt);
-  d(Title, name ? std::u16string_view(*name) : std::u16string_view(u"log Enumeration Error"));
+void TLogHelper::d(std::u16string_view title, const TEnumTypeInfo& a_typeinfo,
+                   std::int64_t enum_name_int) {
+  const std::u16string* name = a_typeinfo.MemberName(enum_name_int);
+  d(title, name ? std::u16string_view(*name) : std::u16string_view(u"log Enumeration Error"));
 }
 
-void TLogHelper::d(std::u16string_view Title, const TVariant& AVariant) {
+void TLogHelper::d(std::u16string_view title, const TVariant& a_variant) {
   if (!SystemLogEnabled()) return;
   std::optional<std::u16string> text;
   try {
-    text = VariantText(AVariant);
+    text = VariantText(a_variant);
   } catch (const std::exception& error) {
-    SendErrorLine(Title, error);
+    SendErrorLine(title, error);
     return;
   }
-  if (text) d(Title, std::u16string_view(*text));
+  if (text) d(title, std::u16string_view(*text));
 }
 
-void TLogHelper::d(std::u16string_view Msg) {
+void TLogHelper::d(std::u16string_view msg) {
   if (!SystemLogEnabled()) return;
   try {
-    SendToSystemLog(u"Q4UI " + std::u16string(Msg));
+    SendToSystemLog(u"Q4UI " + std::u16string(msg));
   } catch (...) {
     // The untitled form ignores failures by design.
   }
 }
 
-void TLogHelper::d(std::int32_t Msg) {
-  d(std::u16string_view(IntText(Msg)));
+void TLogHelper::d(std::int32_t msg) {
+  d(std::u16string_view(IntText(msg)));
 }
-void TLogHelper::d(double Msg) {
-  if (SystemLogEnabled()) d(std::u16string_view(FloatText(Msg)));
+void TLogHelper::d(double msg) {
+  if (SystemLogEnabled()) d(std::u16string_view(FloatText(msg)));
 }
-void TLogHelper::d(bool Msg) {
-  d(BoolText(Msg));
+void TLogHelper::d(bool msg) {
+  d(BoolText(msg));
 }
 
 }  // namespace quillmere::log

@@ -28,31 +28,31 @@ class TLogHelper {
   // otherwise each non-empty line as "Q4UI " + Title + " <==>" + line (a failing line is
   // skipped). When that fails, sends "Q4UI " + Title + " log string type Error " + the error's
   // class name + "  " + its message instead.
-  static void d(std::u16string_view Title, std::u16string_view Msg);
-  static void d(std::u16string_view Title, const char16_t* Msg) {
-    d(Title, std::u16string_view(Msg));
+  static void d(std::u16string_view title, std::u16string_view msg);
+  static void d(std::u16string_view title, const char16_t* msg) {
+    d(title, std::u16string_view(msg));
   }
-  static void d(std::u16string_view Title, std::int32_t Msg);
-  static void d(std::u16string_view Title, double Msg);  // float text
-  static void d(std::u16string_view Title, bool Msg);
+  static void d(std::u16string_view title, std::int32_t msg);
+  static void d(std::u16string_view title, double msg);  // float text
+  static void d(std::u16string_view title, bool msg);
   // Objects and lists of mixed values send nothing.
   static void d(std::u16string_view, const TObject*) {}
   static void d(std::u16string_view, const std::vector<TVariant>&) {}
   // Titled message of the record text; when producing it fails, of the text built so far, a
   // line feed and "log Record or Pointer Error".
-  static void d(std::u16string_view Title, const TRecordTypeInfo& ATypeinfo, const void* PRec);
+  static void d(std::u16string_view title, const TRecordTypeInfo& a_typeinfo, const void* p_rec);
   // Titled message of the member name ("log Enumeration Error" when it has none).
-  static void d(std::u16string_view Title, const TEnumTypeInfo& ATypeinfo,
-                std::int64_t EnumNameInt);
+  static void d(std::u16string_view title, const TEnumTypeInfo& a_typeinfo,
+                std::int64_t enum_name_int);
   // Titled message of the variant text; a variant of another kind sends nothing.
-  static void d(std::u16string_view Title, const TVariant& AVariant);
+  static void d(std::u16string_view title, const TVariant& a_variant);
 
   // One line "Q4UI " + Msg; a failure is ignored.
-  static void d(std::u16string_view Msg);
-  static void d(const char16_t* Msg) { d(std::u16string_view(Msg)); }
-  static void d(std::int32_t Msg);
-  static void d(double Msg);
-  static void d(bool Msg);
+  static void d(std::u16string_view msg);
+  static void d(const char16_t* msg) { d(std::u16string_view(msg)); }
+  static void d(std::int32_t msg);
+  static void d(double msg);
+  static void d(bool msg);
 };
 
 // The class name of an exception for messages: the unqualified name of its dynamic type.

@@ -168,32 +168,32 @@ std::u16string FieldValueText(const TFieldValue& value) {
 // in when the text is put together: linear in the output, whatever the nesting. Nested
 // records are walked with an explicit stack.
 void BuildRecordText(const TRecordTypeInfo& info, const void* record, std::u16string& text) {
-  struct Piece {
+  struct TPiece {
     std::u16string text;
     std::size_t record = SIZE_MAX;  // otherwise: the line feeds of this record
   };
-  struct Frame {
+  struct TFrame {
     const TRecordTypeInfo* info;
     const void* data;
     std::size_t next;
     std::size_t id;
   };
-  std::vector<Piece> pieces;
+  std::vector<TPiece> pieces;
   std::vector<std::size_t> line_feeds;  // per record, the fields it has written
-  std::vector<Frame> stack;
+  std::vector<TFrame> stack;
   const auto open_record = [&](const TRecordTypeInfo* described, const void* data) {
     stack.push_back({described, data, 0, line_feeds.size()});
     pieces.push_back({{}, line_feeds.size()});
     line_feeds.push_back(0);
   };
   // Puts the pieces together, on success and, as the text so far, on an error.
-  struct Assemble {
-    const std::vector<Piece>& pieces;
+  struct TAssemble {
+    const std::vector<TPiece>& pieces;
     const std::vector<std::size_t>& line_feeds;
     std::u16string& out;
-    ~Assemble() {
+    ~TAssemble() {
       out.clear();
-      for (const Piece& piece : pieces) {
+      for (const TPiece& piece : pieces) {
         if (piece.record == SIZE_MAX) {
           out += piece.text;
         } else {
@@ -206,7 +206,7 @@ void BuildRecordText(const TRecordTypeInfo& info, const void* record, std::u16st
   if (!record) throw EInvalidPointer();
   open_record(&info, record);
   while (!stack.empty()) {
-    Frame& frame = stack.back();
+    TFrame& frame = stack.back();
     const auto& fields = frame.info->Fields();
     if (frame.next == fields.size()) {
       stack.pop_back();

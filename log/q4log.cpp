@@ -54,35 +54,35 @@ class TStampCache {
  public:
   const TLocalTime& At(std::chrono::system_clock::time_point time) {
     const auto second = std::chrono::floor<std::chrono::seconds>(time);
-    if (!valid_ || second != second_) {
-      local_ = ToLocalTime(second);
-      second_ = second;
-      valid_ = true;
+    if (!FValid || second != FSecond) {
+      FLocal = ToLocalTime(second);
+      FSecond = second;
+      FValid = true;
     }
-    local_.Millisecond = static_cast<int>(
+    FLocal.Millisecond = static_cast<int>(
         std::chrono::duration_cast<std::chrono::milliseconds>(time - second).count());
-    return local_;
+    return FLocal;
   }
 
  private:
-  bool valid_ = false;
-  std::chrono::sys_seconds second_{};
-  TLocalTime local_;
+  bool FValid = false;
+  std::chrono::sys_seconds FSecond{};
+  TLocalTime FLocal;
 };
 
 // The files one pass has opened, most recent last.
 class TOpenFiles {
  public:
   TAppendFile& For(const std::u16string& path) {
-    for (auto it = files_.rbegin(); it != files_.rend(); ++it) {
+    for (auto it = FFiles.rbegin(); it != FFiles.rend(); ++it) {
       if (it->Path() == path) return *it;
     }
-    if (files_.size() >= kMaxOpenFiles) files_.clear();
-    return files_.emplace_back(path);
+    if (FFiles.size() >= kMaxOpenFiles) FFiles.clear();
+    return FFiles.emplace_back(path);
   }
 
  private:
-  std::vector<TAppendFile> files_;
+  std::vector<TAppendFile> FFiles;
 };
 
 std::mutex& LifetimeLock() {
@@ -117,7 +117,7 @@ std::u16string_view LogTypeName(TLogType type) {
 
 // ---- Construction, properties ----
 
-TQ4log::TQ4log(std::u16string ALogPath) : FDebugLogPath(std::move(ALogPath)) {}
+TQ4log::TQ4log(std::u16string a_log_path) : FDebugLogPath(std::move(a_log_path)) {}
 
 TQ4log::~TQ4log() {
   try {
@@ -177,75 +177,76 @@ std::u16string TQ4log::GetLogHomePath() {
 
 // ---- Debug log ----
 
-void TQ4log::d(std::u16string_view FileName, std::u16string_view Title, std::u16string_view logText,
-               std::u16string_view SubDir) {
+void TQ4log::d(std::u16string_view file_name, std::u16string_view title,
+               std::u16string_view log_text, std::u16string_view sub_dir) {
   std::exception_ptr error;
-  if (EnableDebugLog() && !FileName.empty()) {
+  if (EnableDebugLog() && !file_name.empty()) {
     try {
-      const std::u16string dir = Concat(DebugLogPath(), SubDir, u"/");
+      const std::u16string dir = Concat(DebugLogPath(), sub_dir, u"/");
       CheckDebuglogDir(dir);
-      PrintDebugText(BuildLogFileName(dir, FileName), Title, logText);
+      PrintDebugText(BuildLogFileName(dir, file_name), title, log_text);
     } catch (...) {
       error = std::current_exception();
     }
   }
-  if (SystemLogEnabled()) TLogHelper::d(Concat(FileName, u"->", Title), logText);
+  if (SystemLogEnabled()) TLogHelper::d(Concat(file_name, u"->", title), log_text);
   if (error) std::rethrow_exception(error);
 }
 
-void TQ4log::PrintDebugText(std::u16string_view FileName, std::u16string_view Title,
-                            std::u16string_view logText) {
-  if (logText.empty()) logText = u"logText is empty";
+void TQ4log::PrintDebugText(std::u16string_view file_name, std::u16string_view title,
+                            std::u16string_view log_text) {
+  if (log_text.empty()) log_text = u"logText is empty";
   std::string entry = DebugStamp(LocalNow());
   entry += ' ';
-  if (!Title.empty()) utf::AppendUtf16ToUtf8(Title, entry);
+  if (!title.empty()) utf::AppendUtf16ToUtf8(title, entry);
   entry += '\n';
-  utf::AppendUtf16ToUtf8(logText, entry);
+  utf::AppendUtf16ToUtf8(log_text, entry);
   entry += '\n';
-  AppendToFile(std::u16string(FileName), entry);
+  AppendToFile(std::u16string(file_name), entry);
 }
 
-void TQ4log::CheckRunlogDir(std::u16string_view ARunLogPath) noexcept {
-  CreateDirectories(ARunLogPath);
+void TQ4log::CheckRunlogDir(std::u16string_view a_run_log_path) noexcept {
+  CreateDirectories(a_run_log_path);
 }
 
-void TQ4log::CheckDebuglogDir(std::u16string_view ADebugLogPath) noexcept {
-  CreateDirectories(ADebugLogPath);
+void TQ4log::CheckDebuglogDir(std::u16string_view a_debug_log_path) noexcept {
+  CreateDirectories(a_debug_log_path);
 }
 
-std::u16string TQ4log::BuildLogFileName(std::u16string_view Dir, std::u16string_view Name) {
+std::u16string TQ4log::BuildLogFileName(std::u16string_view dir, std::u16string_view name) {
   std::u16string path;
-  if (Name.empty()) {
-    path = Concat(Dir, u"Default");
-  } else if (Name.find(u'/') != std::u16string_view::npos) {
-    path = Name;
+  if (name.empty()) {
+    path = Concat(dir, u"Default");
+  } else if (name.find(u'/') != std::u16string_view::npos) {
+    path = name;
   } else {
-    path = Concat(Dir, Name);
+    path = Concat(dir, name);
   }
   return path + u".log";
 }
 
 // ---- Run log ----
 
-void TQ4log::r(std::u16string_view AFileName, std::u16string_view ALogText, TLogType ALogType,
-               std::u16string_view ASubDir, bool AIsAddDateSuffix) {
+void TQ4log::r(std::u16string_view a_file_name, std::u16string_view a_log_text, TLogType a_log_type,
+               std::u16string_view a_sub_dir, bool a_is_add_date_suffix) {
   if (!EnableRunLog()) return;
   std::call_once(FThreadOnce, [this] { _CreateWriteThread(); });
-  CheckRunlogDir(Concat(RunLogPath(), ASubDir, u"/"));
+  CheckRunlogDir(Concat(RunLogPath(), a_sub_dir, u"/"));
   TLogItem item;
   item.Time = std::chrono::system_clock::now();
-  item.LogType = ALogType;
-  item.IsAddDateSuffix = AIsAddDateSuffix;
-  item.FileName = AFileName.empty() ? std::u16string(u"DefaultRunlog") : std::u16string(AFileName);
-  item.SubDir = ASubDir;
-  item.Text = ALogText;
+  item.LogType = a_log_type;
+  item.IsAddDateSuffix = a_is_add_date_suffix;
+  item.FileName =
+      a_file_name.empty() ? std::u16string(u"DefaultRunlog") : std::u16string(a_file_name);
+  item.SubDir = a_sub_dir;
+  item.Text = a_log_text;
   AddLogItem(std::move(item));
 }
 
-void TQ4log::r(std::u16string_view AFileName, std::u16string_view ATitle,
-               std::u16string_view ALogText, TLogType ALogType, std::u16string_view ASubDir,
-               bool AIsAddDateSuffix) {
-  r(AFileName, Concat(ATitle, u"\n", ALogText), ALogType, ASubDir, AIsAddDateSuffix);
+void TQ4log::r(std::u16string_view a_file_name, std::u16string_view a_title,
+               std::u16string_view a_log_text, TLogType a_log_type, std::u16string_view a_sub_dir,
+               bool a_is_add_date_suffix) {
+  r(a_file_name, Concat(a_title, u"\n", a_log_text), a_log_type, a_sub_dir, a_is_add_date_suffix);
 }
 
 void TQ4log::_CreateWriteThread() {

@@ -60,7 +60,7 @@ class TQ4log {
  public:
   // A logger with both logs off, DebugLogPath `ALogPath` (taken as it is) and an empty
   // RunLogPath. Starts no thread and touches no file.
-  explicit TQ4log(std::u16string ALogPath);
+  explicit TQ4log(std::u16string a_log_path);
   TQ4log(const TQ4log&) = delete;
   TQ4log& operator=(const TQ4log&) = delete;
   ~TQ4log();
@@ -89,12 +89,12 @@ class TQ4log {
   // BuildLogFileName(DebugLogPath + SubDir + "/", FileName), creating the directory first.
   // Independently, while the system-log switch is on, sends FileName + "->" + Title and
   // logText to TLogHelper. Raises EInOutError when the file cannot be written.
-  void d(std::u16string_view FileName, std::u16string_view Title, std::u16string_view logText,
-         std::u16string_view SubDir = {});
+  void d(std::u16string_view file_name, std::u16string_view title, std::u16string_view log_text,
+         std::u16string_view sub_dir = {});
   // Keeps string literals away from the bool overload.
-  void d(std::u16string_view FileName, std::u16string_view Title, const char16_t* logText,
-         std::u16string_view SubDir = {}) {
-    d(FileName, Title, std::u16string_view(logText), SubDir);
+  void d(std::u16string_view file_name, std::u16string_view title, const char16_t* log_text,
+         std::u16string_view sub_dir = {}) {
+    d(file_name, title, std::u16string_view(log_text), sub_dir);
   }
 
   // Typed debug entries: each turns its value into text (log/log_text.h) and calls the
@@ -102,65 +102,66 @@ class TQ4log {
   // An object (string list, data table, or "Object is UnKnown"); only while the debug log is
   // on, otherwise nothing at all happens, not even the system-log forward. A data table's
   // cursor is left after its last row.
-  void d(std::u16string_view FileName, std::u16string_view Title, TObject* obj,
-         std::u16string_view SubDir = {});
+  void d(std::u16string_view file_name, std::u16string_view title, TObject* obj,
+         std::u16string_view sub_dir = {});
   // "(TArray is empty)" or ",a,b,c"; only while the debug log is on, as for objects.
-  void d(std::u16string_view FileName, std::u16string_view Title,
-         const std::vector<std::u16string>& Arr, std::u16string_view SubDir = {});
-  void d(std::u16string_view FileName, std::u16string_view Title, std::int32_t value,
-         std::u16string_view SubDir = {});
-  void d(std::u16string_view FileName, std::u16string_view Title, std::int64_t value,
-         std::u16string_view SubDir = {});
+  void d(std::u16string_view file_name, std::u16string_view title,
+         const std::vector<std::u16string>& arr, std::u16string_view sub_dir = {});
+  void d(std::u16string_view file_name, std::u16string_view title, std::int32_t value,
+         std::u16string_view sub_dir = {});
+  void d(std::u16string_view file_name, std::u16string_view title, std::int64_t value,
+         std::u16string_view sub_dir = {});
   // At most 15 significant digits with the locale's decimal separator.
-  void d(std::u16string_view FileName, std::u16string_view Title, double AExtended,
-         std::u16string_view SubDir = {});
+  void d(std::u16string_view file_name, std::u16string_view title, double a_extended,
+         std::u16string_view sub_dir = {});
   // "True" or "False".
-  void d(std::u16string_view FileName, std::u16string_view Title, bool value,
-         std::u16string_view SubDir = {});
+  void d(std::u16string_view file_name, std::u16string_view title, bool value,
+         std::u16string_view sub_dir = {});
   // The member name of ordinal EnumNameInt; when it has none, "log Enumeration Error" is
   // logged instead, with an empty SubDir.
-  void d(std::u16string_view FileName, std::u16string_view Title, const TEnumTypeInfo& ATypeinfo,
-         std::int64_t EnumNameInt, std::u16string_view SubDir = {});
+  void d(std::u16string_view file_name, std::u16string_view title, const TEnumTypeInfo& a_typeinfo,
+         std::int64_t enum_name_int, std::u16string_view sub_dir = {});
   // Record2String(ATypeinfo, PRec). Raises EInvalidPointer for a null PRec.
-  void d(std::u16string_view FileName, std::u16string_view Title, const TRecordTypeInfo& ATypeinfo,
-         const void* PRec, std::u16string_view SubDir = {});
+  void d(std::u16string_view file_name, std::u16string_view title,
+         const TRecordTypeInfo& a_typeinfo, const void* p_rec, std::u16string_view sub_dir = {});
   // The variant text of an array or string variant; a variant of another kind logs nothing.
-  void d(std::u16string_view FileName, std::u16string_view Title, const TVariant& AVariant,
-         std::u16string_view SubDir = {});
+  void d(std::u16string_view file_name, std::u16string_view title, const TVariant& a_variant,
+         std::u16string_view sub_dir = {});
 
   // Record text of the record at PRec described by ATypeinfo (see RecordText in
   // log/log_text.h).
-  static std::u16string Record2String(const TRecordTypeInfo& ATypeinfo, const void* PRec);
+  static std::u16string Record2String(const TRecordTypeInfo& a_typeinfo, const void* p_rec);
 
   // Run entry: when the run log is on, starts the writer thread if none was started,
   // creates RunLogPath + ASubDir + "/" and queues the entry (file "DefaultRunlog" when
   // AFileName is empty). Raises only what creating the thread or queueing raises.
-  void r(std::u16string_view AFileName, std::u16string_view ALogText, TLogType ALogType = ltInfo,
-         std::u16string_view ASubDir = {}, bool AIsAddDateSuffix = false);
+  void r(std::u16string_view a_file_name, std::u16string_view a_log_text,
+         TLogType a_log_type = ltInfo, std::u16string_view a_sub_dir = {},
+         bool a_is_add_date_suffix = false);
   // Queues ATitle, a line feed and ALogText as the text.
-  void r(std::u16string_view AFileName, std::u16string_view ATitle, std::u16string_view ALogText,
-         TLogType ALogType = ltInfo, std::u16string_view ASubDir = {},
-         bool AIsAddDateSuffix = false);
+  void r(std::u16string_view a_file_name, std::u16string_view a_title,
+         std::u16string_view a_log_text, TLogType a_log_type = ltInfo,
+         std::u16string_view a_sub_dir = {}, bool a_is_add_date_suffix = false);
 
   // Queues the variant text of an array or string variant; a variant of another kind
   // queues nothing.
-  void r(std::u16string_view AFileName, const TVariant& AVariant, TLogType ALogType = ltInfo,
-         std::u16string_view ASubDir = {}, bool AIsAddDateSuffix = false);
+  void r(std::u16string_view a_file_name, const TVariant& a_variant, TLogType a_log_type = ltInfo,
+         std::u16string_view a_sub_dir = {}, bool a_is_add_date_suffix = false);
 
   // Appends one debug entry ("[★yyyy-MM-dd hh:mm:ss] " + Title + LF + logText + LF, with
   // "logText is empty" for an empty text) to the file FileName, a full path, as UTF-8.
   // Raises EInOutError when the file cannot be opened or written.
-  static void PrintDebugText(std::u16string_view FileName, std::u16string_view Title,
-                             std::u16string_view logText);
+  static void PrintDebugText(std::u16string_view file_name, std::u16string_view title,
+                             std::u16string_view log_text);
 
   // Create the directory and its missing parents; every failure is ignored (the following
   // file open reports it).
-  static void CheckRunlogDir(std::u16string_view ARunLogPath) noexcept;
-  static void CheckDebuglogDir(std::u16string_view ADebugLogPath) noexcept;
+  static void CheckRunlogDir(std::u16string_view a_run_log_path) noexcept;
+  static void CheckDebuglogDir(std::u16string_view a_debug_log_path) noexcept;
 
   // Dir + "Default" for an empty Name, Name itself when it contains "/", else Dir + Name;
   // then ".log".
-  static std::u16string BuildLogFileName(std::u16string_view Dir, std::u16string_view Name);
+  static std::u16string BuildLogFileName(std::u16string_view dir, std::u16string_view name);
 
   // One write-out pass now (the writer thread runs the same). Passes never overlap.
   // Raises the file error of the first entry that cannot be written; the entries written

@@ -8,67 +8,67 @@
 
 namespace quillmere::log {
 
-void TQ4log::d(std::u16string_view FileName, std::u16string_view Title, TObject* obj,
-               std::u16string_view SubDir) {
+void TQ4log::d(std::u16string_view file_name, std::u16string_view title, TObject* obj,
+               std::u16string_view sub_dir) {
   if (!EnableDebugLog()) return;
-  d(FileName, Title, std::u16string_view(ObjectText(obj)), SubDir);
+  d(file_name, title, std::u16string_view(ObjectText(obj)), sub_dir);
 }
 
-void TQ4log::d(std::u16string_view FileName, std::u16string_view Title,
-               const std::vector<std::u16string>& Arr, std::u16string_view SubDir) {
+void TQ4log::d(std::u16string_view file_name, std::u16string_view title,
+               const std::vector<std::u16string>& arr, std::u16string_view sub_dir) {
   if (!EnableDebugLog()) return;
-  d(FileName, Title, std::u16string_view(StringArrayText(Arr)), SubDir);
+  d(file_name, title, std::u16string_view(StringArrayText(arr)), sub_dir);
 }
 
-void TQ4log::d(std::u16string_view FileName, std::u16string_view Title, std::int32_t value,
-               std::u16string_view SubDir) {
-  d(FileName, Title, std::int64_t{value}, SubDir);
+void TQ4log::d(std::u16string_view file_name, std::u16string_view title, std::int32_t value,
+               std::u16string_view sub_dir) {
+  d(file_name, title, std::int64_t{value}, sub_dir);
 }
 
-void TQ4log::d(std::u16string_view FileName, std::u16string_view Title, std::int64_t value,
-               std::u16string_view SubDir) {
-  d(FileName, Title, std::u16string_view(utf::AsciiToUtf16(std::to_string(value))), SubDir);
+void TQ4log::d(std::u16string_view file_name, std::u16string_view title, std::int64_t value,
+               std::u16string_view sub_dir) {
+  d(file_name, title, std::u16string_view(utf::AsciiToUtf16(std::to_string(value))), sub_dir);
 }
 
-void TQ4log::d(std::u16string_view FileName, std::u16string_view Title, double AExtended,
-               std::u16string_view SubDir) {
-  d(FileName, Title, std::u16string_view(FloatText(AExtended)), SubDir);
+void TQ4log::d(std::u16string_view file_name, std::u16string_view title, double a_extended,
+               std::u16string_view sub_dir) {
+  d(file_name, title, std::u16string_view(FloatText(a_extended)), sub_dir);
 }
 
-void TQ4log::d(std::u16string_view FileName, std::u16string_view Title, bool value,
-               std::u16string_view SubDir) {
-  d(FileName, Title, std::u16string_view(BoolText(value)), SubDir);
+void TQ4log::d(std::u16string_view file_name, std::u16string_view title, bool value,
+               std::u16string_view sub_dir) {
+  d(file_name, title, std::u16string_view(BoolText(value)), sub_dir);
 }
 
-void TQ4log::d(std::u16string_view FileName, std::u16string_view Title,
-               const TEnumTypeInfo& ATypeinfo, std::int64_t EnumNameInt,
-               std::u16string_view SubDir) {
-  if (const std::u16string* name = ATypeinfo.MemberName(EnumNameInt)) {
-    d(FileName, Title, std::u16string_view(*name), SubDir);
+void TQ4log::d(std::u16string_view file_name, std::u16string_view title,
+               const TEnumTypeInfo& a_typeinfo, std::int64_t enum_name_int,
+               std::u16string_view sub_dir) {
+  if (const std::u16string* name = a_typeinfo.MemberName(enum_name_int)) {
+    d(file_name, title, std::u16string_view(*name), sub_dir);
   } else {
-    d(FileName, Title, std::u16string_view(u"log Enumeration Error"), std::u16string_view());
+    d(file_name, title, std::u16string_view(u"log Enumeration Error"), std::u16string_view());
   }
 }
 
-void TQ4log::d(std::u16string_view FileName, std::u16string_view Title,
-               const TRecordTypeInfo& ATypeinfo, const void* PRec, std::u16string_view SubDir) {
-  d(FileName, Title, std::u16string_view(Record2String(ATypeinfo, PRec)), SubDir);
+void TQ4log::d(std::u16string_view file_name, std::u16string_view title,
+               const TRecordTypeInfo& a_typeinfo, const void* p_rec, std::u16string_view sub_dir) {
+  d(file_name, title, std::u16string_view(Record2String(a_typeinfo, p_rec)), sub_dir);
 }
 
-void TQ4log::d(std::u16string_view FileName, std::u16string_view Title, const TVariant& AVariant,
-               std::u16string_view SubDir) {
-  if (const auto text = VariantText(AVariant))
-    d(FileName, Title, std::u16string_view(*text), SubDir);
+void TQ4log::d(std::u16string_view file_name, std::u16string_view title, const TVariant& a_variant,
+               std::u16string_view sub_dir) {
+  if (const auto text = VariantText(a_variant))
+    d(file_name, title, std::u16string_view(*text), sub_dir);
 }
 
-std::u16string TQ4log::Record2String(const TRecordTypeInfo& ATypeinfo, const void* PRec) {
-  return RecordText(ATypeinfo, PRec);
+std::u16string TQ4log::Record2String(const TRecordTypeInfo& a_typeinfo, const void* p_rec) {
+  return RecordText(a_typeinfo, p_rec);
 }
 
-void TQ4log::r(std::u16string_view AFileName, const TVariant& AVariant, TLogType ALogType,
-               std::u16string_view ASubDir, bool AIsAddDateSuffix) {
-  if (const auto text = VariantText(AVariant)) {
-    r(AFileName, std::u16string_view(*text), ALogType, ASubDir, AIsAddDateSuffix);
+void TQ4log::r(std::u16string_view a_file_name, const TVariant& a_variant, TLogType a_log_type,
+               std::u16string_view a_sub_dir, bool a_is_add_date_suffix) {
+  if (const auto text = VariantText(a_variant)) {
+    r(a_file_name, std::u16string_view(*text), a_log_type, a_sub_dir, a_is_add_date_suffix);
   }
 }
 

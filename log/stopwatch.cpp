@@ -19,24 +19,24 @@ TStopwatch TStopwatch::StartNew() noexcept {
 }
 
 void TStopwatch::Start() noexcept {
-  if (running_) return;
-  start_ = GetTimestamp();
-  running_ = true;
+  if (FRunning) return;
+  FStart = GetTimestamp();
+  FRunning = true;
 }
 
 void TStopwatch::Stop() noexcept {
-  if (!running_) return;
-  elapsed_ += GetTimestamp() - start_;
-  running_ = false;
+  if (!FRunning) return;
+  FElapsed += GetTimestamp() - FStart;
+  FRunning = false;
 }
 
 void TStopwatch::Reset() noexcept {
-  elapsed_ = 0;
-  running_ = false;
+  FElapsed = 0;
+  FRunning = false;
 }
 
 std::int64_t TStopwatch::ElapsedTicks() const noexcept {
-  return running_ ? elapsed_ + (GetTimestamp() - start_) : elapsed_;
+  return FRunning ? FElapsed + (GetTimestamp() - FStart) : FElapsed;
 }
 
 std::u16string ElapsedTimeText(std::int64_t ticks, std::u16string_view localization) {

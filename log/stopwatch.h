@@ -21,14 +21,14 @@ class TStopwatch {
   // Stops, keeping the elapsed time; does nothing when stopped.
   void Stop() noexcept;
   void Reset() noexcept;
-  bool IsRunning() const noexcept { return running_; }
+  bool IsRunning() const noexcept { return FRunning; }
   // Ticks elapsed while running, the current run included.
   std::int64_t ElapsedTicks() const noexcept;
 
  private:
-  std::int64_t elapsed_ = 0;
-  bool running_ = false;
-  std::int64_t start_ = 0;
+  std::int64_t FElapsed = 0;
+  bool FRunning = false;
+  std::int64_t FStart = 0;
 };
 
 // The parts of `ticks` that are greater than zero, in order days, hours (0-23), minutes

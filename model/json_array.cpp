@@ -57,15 +57,15 @@ void TJsonArray::SetCount(std::int32_t value) {
   FCount = value;
 }
 
-TJsonDataValue& TJsonArray::Cell(std::int32_t Index) {
-  if (static_cast<std::uint32_t>(Index) >= static_cast<std::uint32_t>(FCount)) {
-    RaiseListIndexError(Index);
+TJsonDataValue& TJsonArray::Cell(std::int32_t index) {
+  if (static_cast<std::uint32_t>(index) >= static_cast<std::uint32_t>(FCount)) {
+    RaiseListIndexError(index);
   }
-  return FItems[Index];
+  return FItems[index];
 }
 
-const TJsonDataValue& TJsonArray::Cell(std::int32_t Index) const {
-  return const_cast<TJsonArray*>(this)->Cell(Index);
+const TJsonDataValue& TJsonArray::Cell(std::int32_t index) const {
+  return const_cast<TJsonArray*>(this)->Cell(index);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -103,117 +103,117 @@ void TJsonArray::AddObject(std::unique_ptr<TJsonObject> value) {
   Add(std::move(value));
 }
 
-TJsonDataValueHelper TJsonArray::GetValue(std::int32_t Index) {
-  return TJsonDataValueHelper::Reference(&Cell(Index));
+TJsonDataValueHelper TJsonArray::GetValue(std::int32_t index) {
+  return TJsonDataValueHelper::Reference(&Cell(index));
 }
 
-void TJsonArray::SetValue(std::int32_t Index, TJsonDataValueHelper value) {
-  TJsonDataValue& target = Cell(Index);
+void TJsonArray::SetValue(std::int32_t index, TJsonDataValueHelper value) {
+  TJsonDataValue& target = Cell(index);
   if (value.Cell() == &target) return;
   // Binding a pending name appends to an object, never to this array, so `target` stays put.
   TJsonDataValue cell = value.TakeCell();
   target.MoveFrom(cell);
 }
 
-TVariant TJsonArray::GetVariant(std::int32_t Index) const {
-  return Cell(Index).ReadVariant();
+TVariant TJsonArray::GetVariant(std::int32_t index) const {
+  return Cell(index).ReadVariant();
 }
 
-void TJsonArray::SetArray(std::int32_t Index, std::unique_ptr<TJsonArray> value) {
-  Cell(Index).StoreArray(value.release());
+void TJsonArray::SetArray(std::int32_t index, std::unique_ptr<TJsonArray> value) {
+  Cell(index).StoreArray(value.release());
 }
 
-void TJsonArray::SetObject(std::int32_t Index, std::unique_ptr<TJsonObject> value) {
-  Cell(Index).StoreObject(value.release());
+void TJsonArray::SetObject(std::int32_t index, std::unique_ptr<TJsonObject> value) {
+  Cell(index).StoreObject(value.release());
 }
 
-void TJsonArray::SetVariant(std::int32_t Index, const TVariant& value) {
-  Cell(Index).StoreVariant(value);
+void TJsonArray::SetVariant(std::int32_t index, const TVariant& value) {
+  Cell(index).StoreVariant(value);
 }
 
 // ---------------------------------------------------------------------------------------
 // Editing
 // ---------------------------------------------------------------------------------------
 
-TJsonDataValue* TJsonArray::InsertCell(std::int32_t Index) {
-  if (static_cast<std::uint32_t>(Index) > static_cast<std::uint32_t>(FCount)) {
-    RaiseListIndexError(Index);
+TJsonDataValue* TJsonArray::InsertCell(std::int32_t index) {
+  if (static_cast<std::uint32_t>(index) > static_cast<std::uint32_t>(FCount)) {
+    RaiseListIndexError(index);
   }
   if (FCount == FCapacity) GrowStorage();
-  if (Index < FCount) {
-    std::memmove(static_cast<void*>(FItems + Index + 1), FItems + Index,
-                 sizeof(TJsonDataValue) * static_cast<std::size_t>(FCount - Index));
+  if (index < FCount) {
+    std::memmove(static_cast<void*>(FItems + index + 1), FItems + index,
+                 sizeof(TJsonDataValue) * static_cast<std::size_t>(FCount - index));
   }
-  FItems[Index].Reset();
+  FItems[index].Reset();
   ++FCount;
-  return FItems + Index;
+  return FItems + index;
 }
 
-void TJsonArray::Insert(std::int32_t Index, std::unique_ptr<TJsonArray> value) {
-  InsertCell(Index)->InitArray(value.release());
+void TJsonArray::Insert(std::int32_t index, std::unique_ptr<TJsonArray> value) {
+  InsertCell(index)->InitArray(value.release());
 }
 
-void TJsonArray::Insert(std::int32_t Index, std::unique_ptr<TJsonObject> value) {
-  InsertCell(Index)->InitObject(value.release());
+void TJsonArray::Insert(std::int32_t index, std::unique_ptr<TJsonObject> value) {
+  InsertCell(index)->InitObject(value.release());
 }
 
-void TJsonArray::Insert(std::int32_t Index, const TVariant& value) {
+void TJsonArray::Insert(std::int32_t index, const TVariant& value) {
   VariantKind(value);
-  InsertCell(Index)->StoreVariant(value);
+  InsertCell(index)->StoreVariant(value);
 }
 
-TJsonArray* TJsonArray::InsertArray(std::int32_t Index) {
+TJsonArray* TJsonArray::InsertArray(std::int32_t index) {
   auto array = std::make_unique<TJsonArray>();
   TJsonArray* result = array.get();
-  Insert(Index, std::move(array));
+  Insert(index, std::move(array));
   return result;
 }
 
-TJsonObject* TJsonArray::InsertObject(std::int32_t Index) {
+TJsonObject* TJsonArray::InsertObject(std::int32_t index) {
   auto object = std::make_unique<TJsonObject>();
   TJsonObject* result = object.get();
-  Insert(Index, std::move(object));
+  Insert(index, std::move(object));
   return result;
 }
 
-void TJsonArray::InsertObject(std::int32_t Index, std::unique_ptr<TJsonObject> value) {
-  Cell(Index);  // unlike Insert, the position must hold an element
-  Insert(Index, std::move(value));
+void TJsonArray::InsertObject(std::int32_t index, std::unique_ptr<TJsonObject> value) {
+  Cell(index);  // unlike Insert, the position must hold an element
+  Insert(index, std::move(value));
 }
 
-void TJsonArray::RemoveCell(std::int32_t Index) noexcept {
+void TJsonArray::RemoveCell(std::int32_t index) noexcept {
   --FCount;
-  if (Index < FCount) {
-    std::memmove(static_cast<void*>(FItems + Index), FItems + Index + 1,
-                 sizeof(TJsonDataValue) * static_cast<std::size_t>(FCount - Index));
+  if (index < FCount) {
+    std::memmove(static_cast<void*>(FItems + index), FItems + index + 1,
+                 sizeof(TJsonDataValue) * static_cast<std::size_t>(FCount - index));
   }
 }
 
-void TJsonArray::Delete(std::int32_t Index) {
-  Cell(Index).ClearValue();
-  RemoveCell(Index);
+void TJsonArray::Delete(std::int32_t index) {
+  Cell(index).ClearValue();
+  RemoveCell(index);
 }
 
-std::unique_ptr<TJsonBaseObject> TJsonArray::Extract(std::int32_t Index) {
-  TJsonDataValue& cell = Cell(Index);
+std::unique_ptr<TJsonBaseObject> TJsonArray::Extract(std::int32_t index) {
+  TJsonDataValue& cell = Cell(index);
   std::unique_ptr<TJsonBaseObject> result = cell.TakeContainer();
-  RemoveCell(Index);
+  RemoveCell(index);
   return result;
 }
 
 template <class T>
-std::unique_ptr<T> TJsonArray::ExtractTyped(std::int32_t Index, TJsonDataType wrong_kind) {
-  const TJsonDataValue& cell = Cell(Index);
+std::unique_ptr<T> TJsonArray::ExtractTyped(std::int32_t index, TJsonDataType wrong_kind) {
+  const TJsonDataValue& cell = Cell(index);
   if (cell.FTyp == wrong_kind && cell.Container() != nullptr) RaiseInvalidClassTypecast();
-  return std::unique_ptr<T>(static_cast<T*>(Extract(Index).release()));
+  return std::unique_ptr<T>(static_cast<T*>(Extract(index).release()));
 }
 
-std::unique_ptr<TJsonArray> TJsonArray::ExtractArray(std::int32_t Index) {
-  return ExtractTyped<TJsonArray>(Index, jdtObject);
+std::unique_ptr<TJsonArray> TJsonArray::ExtractArray(std::int32_t index) {
+  return ExtractTyped<TJsonArray>(index, jdtObject);
 }
 
-std::unique_ptr<TJsonObject> TJsonArray::ExtractObject(std::int32_t Index) {
-  return ExtractTyped<TJsonObject>(Index, jdtArray);
+std::unique_ptr<TJsonObject> TJsonArray::ExtractObject(std::int32_t index) {
+  return ExtractTyped<TJsonObject>(index, jdtArray);
 }
 
 void TJsonArray::Assign(const TJsonArray* source) {

@@ -70,77 +70,77 @@ class TJsonArray final : public TJsonBaseObject {
   }
 
   // --- Element access ---
-  TJsonDataValueHelper GetValue(std::int32_t Index);  // a reference handle
+  TJsonDataValueHelper GetValue(std::int32_t index);  // a reference handle
   // Stores the handle into element `Index` (deep copy of a referred cell, a held value,
   // or the bound pending name's new member).
-  void SetValue(std::int32_t Index, TJsonDataValueHelper value);
-  TJsonDataType GetType(std::int32_t Index) const { return Cell(Index).FTyp; }
-  bool IsNull(std::int32_t Index) const { return Cell(Index).IsNull(); }
-  PJsonDataValue GetItem(std::int32_t Index) { return &Cell(Index); }
-  const TJsonDataValue* GetItem(std::int32_t Index) const { return &Cell(Index); }
+  void SetValue(std::int32_t index, TJsonDataValueHelper value);
+  TJsonDataType GetType(std::int32_t index) const { return Cell(index).FTyp; }
+  bool IsNull(std::int32_t index) const { return Cell(index).IsNull(); }
+  PJsonDataValue GetItem(std::int32_t index) { return &Cell(index); }
+  const TJsonDataValue* GetItem(std::int32_t index) const { return &Cell(index); }
 
   // --- Typed access (conversion rules: json_convert.h; cast errors: EJsonCastException) ---
-  TJsonString GetString(std::int32_t Index) const { return Cell(Index).ReadString(); }
-  std::int32_t GetInt(std::int32_t Index) const { return Cell(Index).ReadInt(); }
-  std::int64_t GetLong(std::int32_t Index) const { return Cell(Index).ReadLong(); }
-  std::uint64_t GetULong(std::int32_t Index) const { return Cell(Index).ReadULong(); }
-  double GetFloat(std::int32_t Index) const { return Cell(Index).ReadFloat(); }
-  TDateTime GetDateTime(std::int32_t Index) const { return Cell(Index).ReadDateTime(); }
-  TDateTime GetUtcDateTime(std::int32_t Index) const { return Cell(Index).ReadUtcDateTime(); }
-  bool GetBool(std::int32_t Index) const { return Cell(Index).ReadBool(); }
+  TJsonString GetString(std::int32_t index) const { return Cell(index).ReadString(); }
+  std::int32_t GetInt(std::int32_t index) const { return Cell(index).ReadInt(); }
+  std::int64_t GetLong(std::int32_t index) const { return Cell(index).ReadLong(); }
+  std::uint64_t GetULong(std::int32_t index) const { return Cell(index).ReadULong(); }
+  double GetFloat(std::int32_t index) const { return Cell(index).ReadFloat(); }
+  TDateTime GetDateTime(std::int32_t index) const { return Cell(index).ReadDateTime(); }
+  TDateTime GetUtcDateTime(std::int32_t index) const { return Cell(index).ReadUtcDateTime(); }
+  bool GetBool(std::int32_t index) const { return Cell(index).ReadBool(); }
   // Never creates anything: a jdtNone element gives null.
-  TJsonArray* GetArray(std::int32_t Index) const { return Cell(Index).ReadArray(); }
-  TJsonObject* GetObject(std::int32_t Index) const { return Cell(Index).ReadObject(); }
-  TVariant GetVariant(std::int32_t Index) const;
+  TJsonArray* GetArray(std::int32_t index) const { return Cell(index).ReadArray(); }
+  TJsonObject* GetObject(std::int32_t index) const { return Cell(index).ReadObject(); }
+  TVariant GetVariant(std::int32_t index) const;
 
-  void SetString(std::int32_t Index, const TJsonString& value) { Cell(Index).StoreString(value); }
-  void SetInt(std::int32_t Index, std::int32_t value) { Cell(Index).StoreInt(value); }
-  void SetLong(std::int32_t Index, std::int64_t value) { Cell(Index).StoreLong(value); }
-  void SetULong(std::int32_t Index, std::uint64_t value) { Cell(Index).StoreULong(value); }
-  void SetFloat(std::int32_t Index, double value) { Cell(Index).StoreFloat(value); }
-  void SetDateTime(std::int32_t Index, TDateTime value) { Cell(Index).StoreDateTime(value); }
-  void SetUtcDateTime(std::int32_t Index, TDateTime value) { Cell(Index).StoreUtcDateTime(value); }
-  void SetBool(std::int32_t Index, bool value) { Cell(Index).StoreBool(value); }
-  void SetArray(std::int32_t Index, std::unique_ptr<TJsonArray> value);
-  void SetObject(std::int32_t Index, std::unique_ptr<TJsonObject> value);
+  void SetString(std::int32_t index, const TJsonString& value) { Cell(index).StoreString(value); }
+  void SetInt(std::int32_t index, std::int32_t value) { Cell(index).StoreInt(value); }
+  void SetLong(std::int32_t index, std::int64_t value) { Cell(index).StoreLong(value); }
+  void SetULong(std::int32_t index, std::uint64_t value) { Cell(index).StoreULong(value); }
+  void SetFloat(std::int32_t index, double value) { Cell(index).StoreFloat(value); }
+  void SetDateTime(std::int32_t index, TDateTime value) { Cell(index).StoreDateTime(value); }
+  void SetUtcDateTime(std::int32_t index, TDateTime value) { Cell(index).StoreUtcDateTime(value); }
+  void SetBool(std::int32_t index, bool value) { Cell(index).StoreBool(value); }
+  void SetArray(std::int32_t index, std::unique_ptr<TJsonArray> value);
+  void SetObject(std::int32_t index, std::unique_ptr<TJsonObject> value);
   // Releases the element first; an unsupported type code raises EJsonCastException and
   // leaves the element jdtNone.
-  void SetVariant(std::int32_t Index, const TVariant& value);
+  void SetVariant(std::int32_t index, const TVariant& value);
 
   // --- Editing ---
   // Insert at 0 <= Index <= Count (Count appends).
-  void Insert(std::int32_t Index, const TJsonString& value) {
-    InsertCell(Index)->StoreString(value);
+  void Insert(std::int32_t index, const TJsonString& value) {
+    InsertCell(index)->StoreString(value);
   }
-  void Insert(std::int32_t Index, const char16_t* value) { Insert(Index, TJsonString(value)); }
-  void Insert(std::int32_t Index, std::int32_t value) { InsertCell(Index)->StoreInt(value); }
-  void Insert(std::int32_t Index, std::int64_t value) { InsertCell(Index)->StoreLong(value); }
-  void Insert(std::int32_t Index, std::uint64_t value) { InsertCell(Index)->StoreULong(value); }
-  void Insert(std::int32_t Index, double value) { InsertCell(Index)->StoreFloat(value); }
-  void Insert(std::int32_t Index, TDateTime value) { InsertCell(Index)->StoreDateTime(value); }
-  void InsertUtcDateTime(std::int32_t Index, TDateTime value) {
-    InsertCell(Index)->StoreUtcDateTime(value);
+  void Insert(std::int32_t index, const char16_t* value) { Insert(index, TJsonString(value)); }
+  void Insert(std::int32_t index, std::int32_t value) { InsertCell(index)->StoreInt(value); }
+  void Insert(std::int32_t index, std::int64_t value) { InsertCell(index)->StoreLong(value); }
+  void Insert(std::int32_t index, std::uint64_t value) { InsertCell(index)->StoreULong(value); }
+  void Insert(std::int32_t index, double value) { InsertCell(index)->StoreFloat(value); }
+  void Insert(std::int32_t index, TDateTime value) { InsertCell(index)->StoreDateTime(value); }
+  void InsertUtcDateTime(std::int32_t index, TDateTime value) {
+    InsertCell(index)->StoreUtcDateTime(value);
   }
-  void Insert(std::int32_t Index, bool value) { InsertCell(Index)->StoreBool(value); }
-  void Insert(std::int32_t Index, std::unique_ptr<TJsonArray> value);
-  void Insert(std::int32_t Index, std::unique_ptr<TJsonObject> value);
-  void Insert(std::int32_t Index, std::nullptr_t) { InsertCell(Index)->InitObject(nullptr); }
-  void Insert(std::int32_t Index, const TVariant& value);
-  TJsonArray* InsertArray(std::int32_t Index);
-  TJsonObject* InsertObject(std::int32_t Index);
+  void Insert(std::int32_t index, bool value) { InsertCell(index)->StoreBool(value); }
+  void Insert(std::int32_t index, std::unique_ptr<TJsonArray> value);
+  void Insert(std::int32_t index, std::unique_ptr<TJsonObject> value);
+  void Insert(std::int32_t index, std::nullptr_t) { InsertCell(index)->InitObject(nullptr); }
+  void Insert(std::int32_t index, const TVariant& value);
+  TJsonArray* InsertArray(std::int32_t index);
+  TJsonObject* InsertObject(std::int32_t index);
   // Unlike Insert, requires 0 <= Index < Count.
-  void InsertObject(std::int32_t Index, std::unique_ptr<TJsonObject> value);
+  void InsertObject(std::int32_t index, std::unique_ptr<TJsonObject> value);
 
   // Removes the element; a container it held is destroyed. The capacity stays.
-  void Delete(std::int32_t Index);
+  void Delete(std::int32_t index);
   // Removes the element and hands its container (null for any other value, which is lost)
   // to the caller.
-  std::unique_ptr<TJsonBaseObject> Extract(std::int32_t Index);
+  std::unique_ptr<TJsonBaseObject> Extract(std::int32_t index);
   // As Extract; an element holding an object raises EInvalidCast "Invalid class typecast"
   // and stays.
-  std::unique_ptr<TJsonArray> ExtractArray(std::int32_t Index);
+  std::unique_ptr<TJsonArray> ExtractArray(std::int32_t index);
   // As Extract; an element holding an array raises EInvalidCast and stays.
-  std::unique_ptr<TJsonObject> ExtractObject(std::int32_t Index);
+  std::unique_ptr<TJsonObject> ExtractObject(std::int32_t index);
   // Removes every element; the storage and capacity stay.
   void Clear() noexcept { ReleaseEntriesFrom(0); }
   // Replaces the content with a deep copy of `source` (null: empty, storage released).
@@ -155,19 +155,19 @@ class TJsonArray final : public TJsonBaseObject {
   static std::nullptr_t end() noexcept { return nullptr; }
 
   // The cell at `Index` after the index check.
-  TJsonDataValue& Cell(std::int32_t Index);
-  const TJsonDataValue& Cell(std::int32_t Index) const;
+  TJsonDataValue& Cell(std::int32_t index);
+  const TJsonDataValue& Cell(std::int32_t index) const;
 
  protected:
   void ApplyCapacity() override;
 
  private:
   // Opens a fresh cell at `Index` (0 <= Index <= Count), moving the following cells up.
-  TJsonDataValue* InsertCell(std::int32_t Index);
+  TJsonDataValue* InsertCell(std::int32_t index);
   // Removes cell `Index` (already checked) from the list without releasing its content.
-  void RemoveCell(std::int32_t Index) noexcept;
+  void RemoveCell(std::int32_t index) noexcept;
   template <class T>
-  std::unique_ptr<T> ExtractTyped(std::int32_t Index, TJsonDataType wrong_kind);
+  std::unique_ptr<T> ExtractTyped(std::int32_t index, TJsonDataType wrong_kind);
 };
 
 // Forward enumeration: the count is read afresh at every step, so elements appended

@@ -38,28 +38,28 @@ void TJsonBaseObject::operator delete(TJsonBaseObject* object, std::destroying_d
 // The reader builds each container once its closing bracket is read, so the entries are
 // known and one heap block holds the container and its storage: half the allocations of a
 // container made empty and grown, and no slack.
-std::unique_ptr<TJsonBaseObject> TJsonBaseObject::MakeFilled(bool IsObject,
-                                                             const TJsonDataValue* Cells,
-                                                             const char16_t* const* Names,
-                                                             std::int32_t Count) {
+std::unique_ptr<TJsonBaseObject> TJsonBaseObject::MakeFilled(bool is_object,
+                                                             const TJsonDataValue* cells,
+                                                             const char16_t* const* names,
+                                                             std::int32_t count) {
   using Name = const char16_t*;
-  const auto n = static_cast<std::size_t>(Count);
+  const auto n = static_cast<std::size_t>(count);
   const std::size_t cell_bytes = sizeof(TJsonDataValue) * n;
-  const std::size_t head = IsObject ? sizeof(TJsonObject) : sizeof(TJsonArray);
-  const std::size_t storage = IsObject ? sizeof(Name) * n + cell_bytes : cell_bytes;
+  const std::size_t head = is_object ? sizeof(TJsonObject) : sizeof(TJsonArray);
+  const std::size_t storage = is_object ? sizeof(Name) * n + cell_bytes : cell_bytes;
   void* block = pool::TryAllocate(head + storage);
   const bool pooled = block != nullptr;
   if (!pooled) block = std::malloc(head + storage);
   if (block == nullptr) throw std::bad_alloc();
   char* const tail = static_cast<char*>(block) + head;
   std::unique_ptr<TJsonBaseObject> result;
-  if (IsObject) {
+  if (is_object) {
     // sizeof(TJsonObject) is a multiple of the pointer alignment, so the names are aligned.
     auto* object = ::new (block) TJsonObject();
     result.reset(object);
     if (n > 0) {
       object->FNames = reinterpret_cast<Name*>(tail);
-      std::memcpy(static_cast<void*>(object->FNames), Names, sizeof(Name) * n);
+      std::memcpy(static_cast<void*>(object->FNames), names, sizeof(Name) * n);
       object->FItems = reinterpret_cast<TJsonDataValue*>(tail + sizeof(Name) * n);
     }
   } else {
@@ -67,19 +67,19 @@ std::unique_ptr<TJsonBaseObject> TJsonBaseObject::MakeFilled(bool IsObject,
     if (n > 0) result->FItems = reinterpret_cast<TJsonDataValue*>(tail);
   }
   if (n > 0) {
-    std::memcpy(static_cast<void*>(result->FItems), Cells, cell_bytes);
+    std::memcpy(static_cast<void*>(result->FItems), cells, cell_bytes);
     result->FEmbeddedStorage = true;
   }
   result->FPooledBlock = pooled;
-  result->FCapacity = Count;
-  result->FCount = Count;
+  result->FCapacity = count;
+  result->FCount = count;
   return result;
 }
 
-void TJsonBaseObject::AppendFilled(const TJsonDataValue* Cells, const char16_t* const* Names,
-                                   std::int32_t Count) {
-  if (Count <= 0) return;
-  const std::int64_t total = static_cast<std::int64_t>(FCount) + Count;
+void TJsonBaseObject::AppendFilled(const TJsonDataValue* cells, const char16_t* const* names,
+                                   std::int32_t count) {
+  if (count <= 0) return;
+  const std::int64_t total = static_cast<std::int64_t>(FCount) + count;
   if (total > std::numeric_limits<std::int32_t>::max()) throw std::bad_alloc();
   if (total > FCapacity) {
     const std::int32_t old = FCapacity;
@@ -91,10 +91,10 @@ void TJsonBaseObject::AppendFilled(const TJsonDataValue* Cells, const char16_t* 
       throw;
     }
   }
-  const auto n = static_cast<std::size_t>(Count);
-  std::memcpy(static_cast<void*>(FItems + FCount), Cells, sizeof(TJsonDataValue) * n);
+  const auto n = static_cast<std::size_t>(count);
+  std::memcpy(static_cast<void*>(FItems + FCount), cells, sizeof(TJsonDataValue) * n);
   if (ContainerKind() == jdtObject) {
-    std::memcpy(static_cast<void*>(static_cast<TJsonObject*>(this)->FNames + FCount), Names,
+    std::memcpy(static_cast<void*>(static_cast<TJsonObject*>(this)->FNames + FCount), names,
                 sizeof(const char16_t*) * n);
   }
   FCount = static_cast<std::int32_t>(total);
@@ -295,16 +295,16 @@ std::unique_ptr<TJsonBaseObject> TJsonBaseObject::Clone() const {
   return static_cast<const TJsonObject*>(this)->Clone();
 }
 
-TDateTime TJsonBaseObject::JSONToDateTime(const TJsonString& Value, bool ConvertToLocalTime) {
-  return json::JSONToDateTime(Value.View(), ConvertToLocalTime);
+TDateTime TJsonBaseObject::JSONToDateTime(const TJsonString& value, bool convert_to_local_time) {
+  return json::JSONToDateTime(value.View(), convert_to_local_time);
 }
 
-TJsonString TJsonBaseObject::DateTimeToJSON(TDateTime Value, bool UseUtcTime) {
-  return json::DateTimeToJSON(Value, UseUtcTime);
+TJsonString TJsonBaseObject::DateTimeToJSON(TDateTime value, bool use_utc_time) {
+  return json::DateTimeToJSON(value, use_utc_time);
 }
 
-TJsonString TJsonBaseObject::UtcDateTimeToJSON(TDateTime UtcDateTime) {
-  return json::UtcDateTimeToJSON(UtcDateTime);
+TJsonString TJsonBaseObject::UtcDateTimeToJSON(TDateTime utc_date_time) {
+  return json::UtcDateTimeToJSON(utc_date_time);
 }
 
 }  // namespace quillmere::json

@@ -71,68 +71,68 @@ class TJsonBaseObject {
   // blank text. On an error the new container is destroyed and the error passes on.
   // The From.../Load... operations clear this container first and, after an error, keep
   // what was read up to it. `Progress` (may be null) must outlive the call.
-  static std::unique_ptr<TJsonBaseObject> Parse(const char16_t* S, std::int32_t Len = -1,
-                                                TJsonReaderProgressRec* Progress = nullptr);
-  static std::unique_ptr<TJsonBaseObject> Parse(std::u16string_view S,
-                                                TJsonReaderProgressRec* Progress = nullptr);
+  static std::unique_ptr<TJsonBaseObject> Parse(const char16_t* s, std::int32_t len = -1,
+                                                TJsonReaderProgressRec* progress = nullptr);
+  static std::unique_ptr<TJsonBaseObject> Parse(std::u16string_view s,
+                                                TJsonReaderProgressRec* progress = nullptr);
   // Bytes [ByteIndex, ByteIndex + ByteCount) (ByteCount -1: to the end) in `Encoding`
   // (null: UTF-8). No byte-order mark is skipped. A range outside the array gives null.
-  static std::unique_ptr<TJsonBaseObject> Parse(const TBytes& Bytes,
-                                                const TEncoding* Encoding = nullptr,
-                                                std::int32_t ByteIndex = 0,
-                                                std::int32_t ByteCount = -1,
-                                                TJsonReaderProgressRec* Progress = nullptr);
+  static std::unique_ptr<TJsonBaseObject> Parse(const TBytes& bytes,
+                                                const TEncoding* encoding = nullptr,
+                                                std::int32_t byte_index = 0,
+                                                std::int32_t byte_count = -1,
+                                                TJsonReaderProgressRec* progress = nullptr);
   static std::unique_ptr<TJsonBaseObject> ParseUtf8Bytes(
-      const std::uint8_t* S, std::int32_t Len = -1, TJsonReaderProgressRec* Progress = nullptr);
-  static std::unique_ptr<TJsonBaseObject> ParseUtf8(const char* S, std::int32_t Len = -1,
-                                                    TJsonReaderProgressRec* Progress = nullptr);
-  static std::unique_ptr<TJsonBaseObject> ParseUtf8(std::string_view S,
-                                                    TJsonReaderProgressRec* Progress = nullptr);
+      const std::uint8_t* s, std::int32_t len = -1, TJsonReaderProgressRec* progress = nullptr);
+  static std::unique_ptr<TJsonBaseObject> ParseUtf8(const char* s, std::int32_t len = -1,
+                                                    TJsonReaderProgressRec* progress = nullptr);
+  static std::unique_ptr<TJsonBaseObject> ParseUtf8(std::string_view s,
+                                                    TJsonReaderProgressRec* progress = nullptr);
   // Reads the stream from its position to its end (leaving it at the end). With a null
   // `Encoding` a byte-order mark decides (UTF-8, UTF-16 LE or BE; none: UTF-8); UTF-32 marks
   // raise EJsonException "File encoding is not supported". `Utf8WithoutBOM` does not
   // change reading. File and stream errors pass through (platform/stream.h).
   static std::unique_ptr<TJsonBaseObject> ParseFromStream(
-      TStream& Stream, const TEncoding* Encoding = nullptr, bool Utf8WithoutBOM = true,
-      TJsonReaderProgressRec* Progress = nullptr);
-  static std::unique_ptr<TJsonBaseObject> ParseFromFile(const std::string& FileName,
-                                                        bool Utf8WithoutBOM = true,
-                                                        TJsonReaderProgressRec* Progress = nullptr);
-  void FromJSON(const char16_t* S, std::int32_t Len = -1,
-                TJsonReaderProgressRec* Progress = nullptr);
-  void FromJSON(std::u16string_view S, TJsonReaderProgressRec* Progress = nullptr);
-  void FromUtf8JSON(const std::uint8_t* S, std::int32_t Len = -1,
-                    TJsonReaderProgressRec* Progress = nullptr);
-  void FromUtf8JSON(const char* S, std::int32_t Len = -1,
-                    TJsonReaderProgressRec* Progress = nullptr);
-  void FromUtf8JSON(std::string_view S, TJsonReaderProgressRec* Progress = nullptr);
-  void LoadFromStream(TStream& Stream, const TEncoding* Encoding = nullptr,
-                      bool Utf8WithoutBOM = true, TJsonReaderProgressRec* Progress = nullptr);
-  void LoadFromFile(const std::string& FileName, bool Utf8WithoutBOM = true,
-                    TJsonReaderProgressRec* Progress = nullptr);
+      TStream& stream, const TEncoding* encoding = nullptr, bool utf8_without_bom = true,
+      TJsonReaderProgressRec* progress = nullptr);
+  static std::unique_ptr<TJsonBaseObject> ParseFromFile(const std::string& file_name,
+                                                        bool utf8_without_bom = true,
+                                                        TJsonReaderProgressRec* progress = nullptr);
+  void FromJSON(const char16_t* s, std::int32_t len = -1,
+                TJsonReaderProgressRec* progress = nullptr);
+  void FromJSON(std::u16string_view s, TJsonReaderProgressRec* progress = nullptr);
+  void FromUtf8JSON(const std::uint8_t* s, std::int32_t len = -1,
+                    TJsonReaderProgressRec* progress = nullptr);
+  void FromUtf8JSON(const char* s, std::int32_t len = -1,
+                    TJsonReaderProgressRec* progress = nullptr);
+  void FromUtf8JSON(std::string_view s, TJsonReaderProgressRec* progress = nullptr);
+  void LoadFromStream(TStream& stream, const TEncoding* encoding = nullptr,
+                      bool utf8_without_bom = true, TJsonReaderProgressRec* progress = nullptr);
+  void LoadFromFile(const std::string& file_name, bool utf8_without_bom = true,
+                    TJsonReaderProgressRec* progress = nullptr);
 
   // --- Writing JSON text (json_writer.cpp, json_io.cpp; layouts: json_writer.h) ---
-  TJsonString ToJSON(bool Compact = true) const;
+  TJsonString ToJSON(bool compact = true) const;
   // ToJSON(true).
   TJsonString ToString() const;
   // Writes this container (and everything below it) into `Writer`.
-  void WriteTo(TJsonOutputWriter& Writer) const;
+  void WriteTo(TJsonOutputWriter& writer) const;
   // The text as UTF-8 without a byte-order mark.
-  std::string ToUtf8JSON(bool Compact = true) const;
-  void ToUtf8JSON(TBytes& Bytes, bool Compact = true) const;
+  std::string ToUtf8JSON(bool compact = true) const;
+  void ToUtf8JSON(TBytes& bytes, bool compact = true) const;
   // Writes the text in `Encoding` (null: UTF-8) at the stream's position. A byte-order mark
   // goes first unless the encoding is UTF-8 (or null) and `Utf8WithoutBOM` is true.
-  void SaveToStream(TStream& Stream, bool Compact = true, const TEncoding* Encoding = nullptr,
-                    bool Utf8WithoutBOM = true) const;
+  void SaveToStream(TStream& stream, bool compact = true, const TEncoding* encoding = nullptr,
+                    bool utf8_without_bom = true) const;
   // Writes the whole text to a new file beside `FileName` and then renames it over
   // `FileName`, so a failure leaves any previous file untouched (and no new file behind).
   // An existing `FileName` that is no regular file (a device, a pipe) is written directly.
   // A failed write raises EWriteError with the system's reason ("Stream write error. No
   // space left on device").
-  void SaveToFile(const std::string& FileName, bool Compact = true,
-                  const TEncoding* Encoding = nullptr, bool Utf8WithoutBOM = true) const;
+  void SaveToFile(const std::string& file_name, bool compact = true,
+                  const TEncoding* encoding = nullptr, bool utf8_without_bom = true) const;
   // Appends the indented text to `Lines`, one entry per line, without line breaks.
-  void SaveToLines(TStringList& Lines) const;
+  void SaveToLines(TStringList& lines) const;
 
   // --- Date-time text ---
   // Reads an ISO 8601 date-time ("2020-01-01T10:30:05.120Z", "...+02:00", a date alone)
@@ -142,13 +142,13 @@ class TJsonBaseObject {
   // the instant out of years 1 to 9999. Date and time are put together as UtcDateTimeToJSON
   // splits them, before 1899-12-30 too. With `ConvertToLocalTime` the UTC result is
   // converted to local time (not for a date alone).
-  static TDateTime JSONToDateTime(const TJsonString& Value, bool ConvertToLocalTime = true);
+  static TDateTime JSONToDateTime(const TJsonString& value, bool convert_to_local_time = true);
   // A local date-time as text: as UTC ("...Z") with `UseUtcTime`, else local fields with
   // the local zone offset ("+02:00", "-05:00", or "Z" for a zero offset). Raises
   // ELocalTimeInvalid for a local time inside a daylight-saving gap.
-  static TJsonString DateTimeToJSON(TDateTime Value, bool UseUtcTime);
+  static TJsonString DateTimeToJSON(TDateTime value, bool use_utc_time);
   // A UTC date-time as "yyyy-mm-ddThh:nn:ss.<ms>Z", the milliseconds without leading zeros.
-  static TJsonString UtcDateTimeToJSON(TDateTime UtcDateTime);
+  static TJsonString UtcDateTimeToJSON(TDateTime utc_date_time);
 
   // The capacity step taken when a full container grows: 4 up to 8 entries, 16 up to 64,
   // then a quarter of the current capacity.
@@ -170,12 +170,12 @@ class TJsonBaseObject {
   // containers they hold pass to the new container, and the caller must forget them.
   // Container and storage share one heap block. Raises std::bad_alloc, and then takes
   // over nothing.
-  static std::unique_ptr<TJsonBaseObject> MakeFilled(bool IsObject, const TJsonDataValue* Cells,
-                                                     const char16_t* const* Names,
-                                                     std::int32_t Count);
+  static std::unique_ptr<TJsonBaseObject> MakeFilled(bool is_object, const TJsonDataValue* cells,
+                                                     const char16_t* const* names,
+                                                     std::int32_t count);
   // Appends `Count` entries taken over as in MakeFilled; the capacity grows to exactly the
   // new count when it is too small. Raises std::bad_alloc, and then takes over nothing.
-  void AppendFilled(const TJsonDataValue* Cells, const char16_t* const* Names, std::int32_t Count);
+  void AppendFilled(const TJsonDataValue* cells, const char16_t* const* names, std::int32_t count);
 
  protected:
   explicit TJsonBaseObject(bool is_object) noexcept : FIsObject(is_object) {}
@@ -219,19 +219,19 @@ class TJsonBaseObject {
 template <class TEnumerator>
 class TJsonEnumerationIterator {
  public:
-  explicit TJsonEnumerationIterator(TEnumerator enumerator) : enumerator_(enumerator) {
-    valid_ = enumerator_.MoveNext();
+  explicit TJsonEnumerationIterator(TEnumerator enumerator) : FEnumerator(enumerator) {
+    FValid = FEnumerator.MoveNext();
   }
-  auto operator*() { return enumerator_.GetCurrent(); }
+  auto operator*() { return FEnumerator.GetCurrent(); }
   TJsonEnumerationIterator& operator++() {
-    valid_ = enumerator_.MoveNext();
+    FValid = FEnumerator.MoveNext();
     return *this;
   }
-  bool operator!=(std::nullptr_t) const noexcept { return valid_; }
+  bool operator!=(std::nullptr_t) const noexcept { return FValid; }
 
  private:
-  TEnumerator enumerator_;
-  bool valid_;
+  TEnumerator FEnumerator;
+  bool FValid;
 };
 
 }  // namespace quillmere::json

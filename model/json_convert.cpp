@@ -211,46 +211,46 @@ namespace {
 // A cursor over the text for JSONToDateTime.
 class TDateTextReader {
  public:
-  explicit TDateTextReader(std::u16string_view text) : text_(text) {}
+  explicit TDateTextReader(std::u16string_view text) : FText(text) {}
 
-  bool AtEnd() const { return pos_ >= text_.size(); }
-  char16_t Peek() const { return AtEnd() ? u'\0' : text_[pos_]; }
+  bool AtEnd() const { return FPos >= FText.size(); }
+  char16_t Peek() const { return AtEnd() ? u'\0' : FText[FPos]; }
   bool Skip(char16_t c) {
-    if (AtEnd() || text_[pos_] != c) return false;
-    ++pos_;
+    if (AtEnd() || FText[FPos] != c) return false;
+    ++FPos;
     return true;
   }
-  void Advance() { ++pos_; }
+  void Advance() { ++FPos; }
   bool StartsWith(std::u16string_view prefix) const {
-    return text_.substr(pos_).substr(0, prefix.size()) == prefix;
+    return FText.substr(FPos).substr(0, prefix.size()) == prefix;
   }
   // At most `count` decimal digits as a number; none read gives 0.
   int Digits(int count) {
     int value = 0;
-    for (int i = 0; i < count && !AtEnd() && IsDigit(text_[pos_]); ++i, ++pos_) {
-      value = value * 10 + (text_[pos_] - u'0');
+    for (int i = 0; i < count && !AtEnd() && IsDigit(FText[FPos]); ++i, ++FPos) {
+      value = value * 10 + (FText[FPos] - u'0');
     }
     return value;
   }
   // All following digits as a 64-bit number; false when they overflow it.
   bool AllDigits(std::int64_t& value) {
     value = 0;
-    for (; !AtEnd() && IsDigit(text_[pos_]); ++pos_) {
-      const int d = text_[pos_] - u'0';
+    for (; !AtEnd() && IsDigit(FText[FPos]); ++FPos) {
+      const int d = FText[FPos] - u'0';
       if (value > (std::numeric_limits<std::int64_t>::max() - d) / 10) return false;
       value = value * 10 + d;
     }
     return true;
   }
   void SkipDigits() {
-    while (!AtEnd() && IsDigit(text_[pos_])) ++pos_;
+    while (!AtEnd() && IsDigit(FText[FPos])) ++FPos;
   }
 
  private:
   static bool IsDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
 
-  std::u16string_view text_;
-  std::size_t pos_ = 0;
+  std::u16string_view FText;
+  std::size_t FPos = 0;
 };
 
 TJsonString FormatParts(const TDateTimeParts& p, const char* suffix) {

@@ -51,19 +51,19 @@ std::int32_t CheckedLength(std::size_t units) {
 }
 
 template <class Unit>
-std::int32_t LengthOf(const Unit* S, std::int32_t Len) {
-  if (S == nullptr) return 0;
-  if (Len >= 0) return Len;
+std::int32_t LengthOf(const Unit* s, std::int32_t len) {
+  if (s == nullptr) return 0;
+  if (len >= 0) return len;
   std::int32_t n = 0;
-  while (S[n] != 0) ++n;
+  while (s[n] != 0) ++n;
   return n;
 }
 
 // Runs `reader` over `Data`, reporting the end to the progress callback in every case.
 template <class Reader>
-void RunReader(Reader& reader, TJsonBaseObject& Data) {
+void RunReader(Reader& reader, TJsonBaseObject& data) {
   try {
-    reader.Parse(Data);
+    reader.Parse(data);
   } catch (...) {
     try {
       reader.ReportFinished();
@@ -77,10 +77,10 @@ void RunReader(Reader& reader, TJsonBaseObject& Data) {
 
 // The container for a text whose first unit above U+0020 is at `first` (null: none).
 template <class Unit>
-std::unique_ptr<TJsonBaseObject> NewContainerFor(const Unit* S, std::int32_t Len) {
-  for (std::int32_t i = 0; i < Len; ++i) {
-    if (S[i] > 32) {
-      if (S[i] == '[') return std::make_unique<TJsonArray>();
+std::unique_ptr<TJsonBaseObject> NewContainerFor(const Unit* s, std::int32_t len) {
+  for (std::int32_t i = 0; i < len; ++i) {
+    if (s[i] > 32) {
+      if (s[i] == '[') return std::make_unique<TJsonArray>();
       return std::make_unique<TJsonObject>();
     }
   }
@@ -89,64 +89,64 @@ std::unique_ptr<TJsonBaseObject> NewContainerFor(const Unit* S, std::int32_t Len
 
 }  // namespace
 
-std::unique_ptr<TJsonBaseObject> TJsonBaseObject::Parse(const char16_t* S, std::int32_t Len,
-                                                        TJsonReaderProgressRec* Progress) {
-  Len = LengthOf(S, Len);
-  std::unique_ptr<TJsonBaseObject> result = NewContainerFor(S, Len);
-  if (result != nullptr) result->FromJSON(S, Len, Progress);
+std::unique_ptr<TJsonBaseObject> TJsonBaseObject::Parse(const char16_t* s, std::int32_t len,
+                                                        TJsonReaderProgressRec* progress) {
+  len = LengthOf(s, len);
+  std::unique_ptr<TJsonBaseObject> result = NewContainerFor(s, len);
+  if (result != nullptr) result->FromJSON(s, len, progress);
   return result;
 }
 
-std::unique_ptr<TJsonBaseObject> TJsonBaseObject::Parse(std::u16string_view S,
-                                                        TJsonReaderProgressRec* Progress) {
-  return Parse(S.data(), CheckedLength(S.size()), Progress);
+std::unique_ptr<TJsonBaseObject> TJsonBaseObject::Parse(std::u16string_view s,
+                                                        TJsonReaderProgressRec* progress) {
+  return Parse(s.data(), CheckedLength(s.size()), progress);
 }
 
-void TJsonBaseObject::FromJSON(const char16_t* S, std::int32_t Len,
-                               TJsonReaderProgressRec* Progress) {
-  Len = LengthOf(S, Len);
-  TStringJsonReader reader(S, Len, Progress);
+void TJsonBaseObject::FromJSON(const char16_t* s, std::int32_t len,
+                               TJsonReaderProgressRec* progress) {
+  len = LengthOf(s, len);
+  TStringJsonReader reader(s, len, progress);
   RunReader(reader, *this);
 }
 
-void TJsonBaseObject::FromJSON(std::u16string_view S, TJsonReaderProgressRec* Progress) {
-  FromJSON(S.data(), CheckedLength(S.size()), Progress);
+void TJsonBaseObject::FromJSON(std::u16string_view s, TJsonReaderProgressRec* progress) {
+  FromJSON(s.data(), CheckedLength(s.size()), progress);
 }
 
-std::unique_ptr<TJsonBaseObject> TJsonBaseObject::ParseUtf8Bytes(const std::uint8_t* S,
-                                                                 std::int32_t Len,
-                                                                 TJsonReaderProgressRec* Progress) {
-  Len = LengthOf(S, Len);
-  std::unique_ptr<TJsonBaseObject> result = NewContainerFor(S, Len);
-  if (result != nullptr) result->FromUtf8JSON(S, Len, Progress);
+std::unique_ptr<TJsonBaseObject> TJsonBaseObject::ParseUtf8Bytes(const std::uint8_t* s,
+                                                                 std::int32_t len,
+                                                                 TJsonReaderProgressRec* progress) {
+  len = LengthOf(s, len);
+  std::unique_ptr<TJsonBaseObject> result = NewContainerFor(s, len);
+  if (result != nullptr) result->FromUtf8JSON(s, len, progress);
   return result;
 }
 
-std::unique_ptr<TJsonBaseObject> TJsonBaseObject::ParseUtf8(const char* S, std::int32_t Len,
-                                                            TJsonReaderProgressRec* Progress) {
-  return ParseUtf8Bytes(reinterpret_cast<const std::uint8_t*>(S), Len, Progress);
+std::unique_ptr<TJsonBaseObject> TJsonBaseObject::ParseUtf8(const char* s, std::int32_t len,
+                                                            TJsonReaderProgressRec* progress) {
+  return ParseUtf8Bytes(reinterpret_cast<const std::uint8_t*>(s), len, progress);
 }
 
-std::unique_ptr<TJsonBaseObject> TJsonBaseObject::ParseUtf8(std::string_view S,
-                                                            TJsonReaderProgressRec* Progress) {
-  return ParseUtf8Bytes(reinterpret_cast<const std::uint8_t*>(S.data()), CheckedLength(S.size()),
-                        Progress);
+std::unique_ptr<TJsonBaseObject> TJsonBaseObject::ParseUtf8(std::string_view s,
+                                                            TJsonReaderProgressRec* progress) {
+  return ParseUtf8Bytes(reinterpret_cast<const std::uint8_t*>(s.data()), CheckedLength(s.size()),
+                        progress);
 }
 
-void TJsonBaseObject::FromUtf8JSON(const std::uint8_t* S, std::int32_t Len,
-                                   TJsonReaderProgressRec* Progress) {
-  Len = LengthOf(S, Len);
-  TUtf8JsonReader reader(S, Len, Progress);
+void TJsonBaseObject::FromUtf8JSON(const std::uint8_t* s, std::int32_t len,
+                                   TJsonReaderProgressRec* progress) {
+  len = LengthOf(s, len);
+  TUtf8JsonReader reader(s, len, progress);
   RunReader(reader, *this);
 }
 
-void TJsonBaseObject::FromUtf8JSON(const char* S, std::int32_t Len,
-                                   TJsonReaderProgressRec* Progress) {
-  FromUtf8JSON(reinterpret_cast<const std::uint8_t*>(S), Len, Progress);
+void TJsonBaseObject::FromUtf8JSON(const char* s, std::int32_t len,
+                                   TJsonReaderProgressRec* progress) {
+  FromUtf8JSON(reinterpret_cast<const std::uint8_t*>(s), len, progress);
 }
 
-void TJsonBaseObject::FromUtf8JSON(std::string_view S, TJsonReaderProgressRec* Progress) {
-  FromUtf8JSON(reinterpret_cast<const std::uint8_t*>(S.data()), CheckedLength(S.size()), Progress);
+void TJsonBaseObject::FromUtf8JSON(std::string_view s, TJsonReaderProgressRec* progress) {
+  FromUtf8JSON(reinterpret_cast<const std::uint8_t*>(s.data()), CheckedLength(s.size()), progress);
 }
 
 // =======================================================================================
@@ -210,16 +210,16 @@ class TTailReader final : public TJsonSplitTail {
   TTailReader(const TTailReader&) = delete;
   TTailReader& operator=(const TTailReader&) = delete;
 
-  bool Take(const void* At, std::vector<TJsonDataValue>& Cells, const void*& End) override {
+  bool Take(const void* at, std::vector<TJsonDataValue>& cells, const void*& end) override {
     std::unique_lock lock(FMutex);
-    if (At != FStart.load(std::memory_order_relaxed)) return false;  // withdrawn meanwhile
+    if (at != FStart.load(std::memory_order_relaxed)) return false;  // withdrawn meanwhile
     // The tail being read: wait until it is kept.
-    FClaimed = static_cast<const Unit*>(At);
+    FClaimed = static_cast<const Unit*>(at);
     while (FKept.empty()) {
       if (FWake.wait_for(lock, std::chrono::milliseconds(20)) == std::cv_status::timeout) {
         // The progress callback may raise (a cancelled parse): nothing is held then.
         lock.unlock();
-        FWaiting((static_cast<const Unit*>(At) - FText) *
+        FWaiting((static_cast<const Unit*>(at) - FText) *
                  static_cast<std::ptrdiff_t>(sizeof(Unit)));
         lock.lock();
       }
@@ -230,8 +230,8 @@ class TTailReader final : public TJsonSplitTail {
     FKeptBytes.fetch_sub(tail.Bytes, std::memory_order_relaxed);
     Publish();
     if (!tail.Parsed) return false;
-    Cells.insert(Cells.end(), tail.Cells.begin(), tail.Cells.end());  // taken over
-    End = tail.End;
+    cells.insert(cells.end(), tail.Cells.begin(), tail.Cells.end());  // taken over
+    end = tail.End;
     return true;
   }
 
@@ -371,55 +371,55 @@ struct TSplitProgress {
 // The parse of TJsonBaseObject::Parse (UTF-16) or ParseUtf8Bytes (UTF-8) on the calling
 // thread, telling where the text after the document begins.
 template <class Reader, class Unit>
-std::unique_ptr<TJsonBaseObject> ParseAlone(const Unit* S, std::int32_t Len,
-                                            TJsonReaderProgressRec* Progress,
-                                            std::ptrdiff_t* Unread) {
-  Len = LengthOf(S, Len);
-  std::unique_ptr<TJsonBaseObject> result = NewContainerFor(S, Len);
+std::unique_ptr<TJsonBaseObject> ParseAlone(const Unit* s, std::int32_t len,
+                                            TJsonReaderProgressRec* progress,
+                                            std::ptrdiff_t* unread) {
+  len = LengthOf(s, len);
+  std::unique_ptr<TJsonBaseObject> result = NewContainerFor(s, len);
   if (result == nullptr) return result;
-  Reader reader(S, Len, Progress);
+  Reader reader(s, len, progress);
   RunReader(reader, *result);
-  if (Unread != nullptr) *Unread = reader.UnreadOffset();
+  if (unread != nullptr) *unread = reader.UnreadOffset();
   return result;
 }
 
 template <class Reader, class Unit>
-std::unique_ptr<TJsonBaseObject> ParseSplit(const Unit* S, std::int32_t Len,
-                                            TJsonReaderProgressRec* Progress, std::size_t MinLength,
-                                            std::ptrdiff_t* Unread) {
-  if (Unread != nullptr) *Unread = -1;
-  const auto alone = [&] { return ParseAlone<Reader>(S, Len, Progress, Unread); };
+std::unique_ptr<TJsonBaseObject> ParseSplit(const Unit* units, std::int32_t len,
+                                            TJsonReaderProgressRec* progress,
+                                            std::size_t min_length, std::ptrdiff_t* unread) {
+  if (unread != nullptr) *unread = -1;
+  const auto alone = [&] { return ParseAlone<Reader>(units, len, progress, unread); };
   // A length past the parser's 32-bit lengths goes as the one-thread parse takes it.
-  if (Len < 0 || static_cast<std::size_t>(Len) < std::max<std::size_t>(MinLength, 2)) {
+  if (len < 0 || static_cast<std::size_t>(len) < std::max<std::size_t>(min_length, 2)) {
     return alone();
   }
-  std::unique_ptr<TJsonBaseObject> result = NewContainerFor(S, Len);
+  std::unique_ptr<TJsonBaseObject> result = NewContainerFor(units, len);
   if (result == nullptr) return result;
   using TTail = TTailReader<Reader, Unit>;
-  const bool reports = Progress != nullptr && Progress->Progress != nullptr;
-  TSplitProgress<TTail> forward{Progress};
+  const bool reports = progress != nullptr && progress->Progress != nullptr;
+  TSplitProgress<TTail> forward{progress};
   TJsonReaderProgressRec forwarded;
-  if (reports) forwarded.Init(&TSplitProgress<TTail>::Forward, &forward, Progress->Threshold);
+  if (reports) forwarded.Init(&TSplitProgress<TTail>::Forward, &forward, progress->Threshold);
   bool retry = false;
   {
     std::optional<TTail> tail;
     try {
-      tail.emplace(S, Len, [&](std::ptrdiff_t position) {
+      tail.emplace(units, len, [&](std::ptrdiff_t position) {
         if (reports)
           TSplitProgress<TTail>::Forward(&forward, 0, position,
-                                         Len * static_cast<std::ptrdiff_t>(sizeof(Unit)));
+                                         len * static_cast<std::ptrdiff_t>(sizeof(Unit)));
       });
     } catch (const std::system_error&) {
       return alone();  // no thread to be had
     }
     // The reader reports its start (position 0) as it is made: before the tail thread's
     // reading counts, which may have begun already.
-    Reader reader(S, Len, reports ? &forwarded : nullptr);
+    Reader reader(units, len, reports ? &forwarded : nullptr);
     forward.Reader = &*tail;
     reader.WatchSplit(&*tail);
     try {
       RunReader(reader, *result);
-      if (Unread != nullptr) *Unread = reader.UnreadOffset();
+      if (unread != nullptr) *unread = reader.UnreadOffset();
     } catch (const EJsonParserException&) {
       // Its line and column count without the tail's lines: the error is found again.
       if (!reader.TookSplit()) throw;
@@ -432,43 +432,43 @@ std::unique_ptr<TJsonBaseObject> ParseSplit(const Unit* S, std::int32_t Len,
 
 }  // namespace
 
-std::unique_ptr<TJsonBaseObject> ParseInParallel(std::u16string_view Text,
-                                                 TJsonReaderProgressRec* Progress,
-                                                 std::size_t MinLength, std::ptrdiff_t* Unread) {
-  return ParseSplit<TStringJsonReader>(Text.data(), CheckedLength(Text.size()), Progress, MinLength,
-                                       Unread);
+std::unique_ptr<TJsonBaseObject> ParseInParallel(std::u16string_view text,
+                                                 TJsonReaderProgressRec* progress,
+                                                 std::size_t min_length, std::ptrdiff_t* unread) {
+  return ParseSplit<TStringJsonReader>(text.data(), CheckedLength(text.size()), progress,
+                                       min_length, unread);
 }
 
-std::unique_ptr<TJsonBaseObject> ParseUtf8InParallel(std::string_view Text,
-                                                     TJsonReaderProgressRec* Progress,
-                                                     std::size_t MinLength,
-                                                     std::ptrdiff_t* Unread) {
-  return ParseSplit<TUtf8JsonReader>(reinterpret_cast<const std::uint8_t*>(Text.data()),
-                                     CheckedLength(Text.size()), Progress, MinLength, Unread);
+std::unique_ptr<TJsonBaseObject> ParseUtf8InParallel(std::string_view text,
+                                                     TJsonReaderProgressRec* progress,
+                                                     std::size_t min_length,
+                                                     std::ptrdiff_t* unread) {
+  return ParseSplit<TUtf8JsonReader>(reinterpret_cast<const std::uint8_t*>(text.data()),
+                                     CheckedLength(text.size()), progress, min_length, unread);
 }
 
-std::unique_ptr<TJsonBaseObject> TJsonBaseObject::Parse(const TBytes& Bytes,
-                                                        const TEncoding* Encoding,
-                                                        std::int32_t ByteIndex,
-                                                        std::int32_t ByteCount,
-                                                        TJsonReaderProgressRec* Progress) {
-  const auto length = static_cast<std::int64_t>(Bytes.size());
-  if (ByteCount == -1) ByteCount = static_cast<std::int32_t>(length - ByteIndex);
-  if (ByteCount <= 0 || ByteIndex < 0 ||
-      static_cast<std::int64_t>(ByteIndex) + ByteCount > length) {
+std::unique_ptr<TJsonBaseObject> TJsonBaseObject::Parse(const TBytes& bytes,
+                                                        const TEncoding* encoding,
+                                                        std::int32_t byte_index,
+                                                        std::int32_t byte_count,
+                                                        TJsonReaderProgressRec* progress) {
+  const auto length = static_cast<std::int64_t>(bytes.size());
+  if (byte_count == -1) byte_count = static_cast<std::int32_t>(length - byte_index);
+  if (byte_count <= 0 || byte_index < 0 ||
+      static_cast<std::int64_t>(byte_index) + byte_count > length) {
     return nullptr;
   }
-  const std::uint8_t* first = Bytes.data() + ByteIndex;
-  if (Encoding == nullptr || Encoding == TEncoding::UTF8()) {
-    return ParseUtf8Bytes(first, ByteCount, Progress);
+  const std::uint8_t* first = bytes.data() + byte_index;
+  if (encoding == nullptr || encoding == TEncoding::UTF8()) {
+    return ParseUtf8Bytes(first, byte_count, progress);
   }
   // Any other encoding (UTF-16 little-endian included: a byte array gives no alignment to
   // view it as units in place) is decoded to a string first.
-  const std::span<const std::uint8_t> bytes(first, static_cast<std::size_t>(ByteCount));
-  std::u16string text(Encoding->GetCharCount(bytes), u'\0');
-  text.resize(Encoding->GetChars(bytes, text.data()));
-  if (Encoding == TEncoding::Unicode() && ByteCount % 2 != 0) text.pop_back();  // odd byte
-  return Parse(std::u16string_view(text), Progress);
+  const std::span<const std::uint8_t> encoded(first, static_cast<std::size_t>(byte_count));
+  std::u16string text(encoding->GetCharCount(encoded), u'\0');
+  text.resize(encoding->GetChars(encoded, text.data()));
+  if (encoding == TEncoding::Unicode() && byte_count % 2 != 0) text.pop_back();  // odd byte
+  return Parse(std::u16string_view(text), progress);
 }
 
 // =======================================================================================
@@ -488,47 +488,47 @@ struct TStreamInfo {
 // Reads the stream from its position to its end; a null `Encoding` is settled by the
 // byte-order mark, which is then skipped.
 // Reads a stream that cannot tell its size or position (a pipe, a terminal) to its end.
-std::int64_t ReadToEnd(TStream& Stream, std::unique_ptr<std::uint8_t[]>& Buffer) {
+std::int64_t ReadToEnd(TStream& stream, std::unique_ptr<std::uint8_t[]>& buffer) {
   std::size_t capacity = 0;
   std::size_t size = 0;
   for (;;) {
     if (size == capacity) {
       const std::size_t grown = capacity == 0 ? 65536 : capacity * 2;
       auto bigger = std::make_unique_for_overwrite<std::uint8_t[]>(grown);
-      if (size > 0) std::memcpy(bigger.get(), Buffer.get(), size);
-      Buffer = std::move(bigger);
+      if (size > 0) std::memcpy(bigger.get(), buffer.get(), size);
+      buffer = std::move(bigger);
       capacity = grown;
     }
-    const std::size_t got = Stream.Read(Buffer.get() + size, capacity - size);
+    const std::size_t got = stream.Read(buffer.get() + size, capacity - size);
     if (got == 0) return static_cast<std::int64_t>(size);
     size += got;
   }
 }
 
-void ReadStreamBytes(TStream& Stream, const TEncoding*& Encoding, TStreamInfo& Info) {
-  const std::int64_t position = Stream.Position();
-  const std::int64_t end = Stream.Size();
-  Info = TStreamInfo();
+void ReadStreamBytes(TStream& stream, const TEncoding*& encoding, TStreamInfo& info) {
+  const std::int64_t position = stream.Position();
+  const std::int64_t end = stream.Size();
+  info = TStreamInfo();
   std::int64_t size = end - position;
   const std::uint8_t* data = nullptr;
   if (position < 0 || end < 0) {
-    size = ReadToEnd(Stream, Info.AllocationBase);
-    data = Info.AllocationBase.get();
+    size = ReadToEnd(stream, info.AllocationBase);
+    data = info.AllocationBase.get();
   } else if (size > 0) {
-    if (auto* memory = dynamic_cast<TMemoryStream*>(&Stream)) {
+    if (auto* memory = dynamic_cast<TMemoryStream*>(&stream)) {
       data = memory->Memory() + position;
-      Info.Untyped = memory->IsUntypedStorage();
-      Stream.SetPosition(position + size);
+      info.Untyped = memory->IsUntypedStorage();
+      stream.SetPosition(position + size);
     } else {
-      Info.AllocationBase =
+      info.AllocationBase =
           std::make_unique_for_overwrite<std::uint8_t[]>(static_cast<std::size_t>(size));
-      Stream.ReadBuffer(Info.AllocationBase.get(), static_cast<std::size_t>(size));
-      data = Info.AllocationBase.get();
+      stream.ReadBuffer(info.AllocationBase.get(), static_cast<std::size_t>(size));
+      data = info.AllocationBase.get();
     }
   }
   std::int64_t mark = 0;
-  if (Encoding == nullptr) {
-    Encoding = TEncoding::UTF8();
+  if (encoding == nullptr) {
+    encoding = TEncoding::UTF8();
     if (size >= 2) {
       const std::uint8_t* b = data;
       if (size >= 3 && b[0] == 0xEF && b[1] == 0xBB && b[2] == 0xBF) {
@@ -537,42 +537,42 @@ void ReadStreamBytes(TStream& Stream, const TEncoding*& Encoding, TStreamInfo& I
         if (size >= 4 && b[2] == 0 && b[3] == 0) {
           throw EJsonException(u"File encoding is not supported");
         }
-        Encoding = TEncoding::Unicode();
+        encoding = TEncoding::Unicode();
         mark = 2;
       } else if (b[0] == 0xFE && b[1] == 0xFF) {
-        Encoding = TEncoding::BigEndianUnicode();
+        encoding = TEncoding::BigEndianUnicode();
         mark = 2;
       } else if (size >= 4 && b[0] == 0 && b[1] == 0 && b[2] == 0xFE && b[3] == 0xFF) {
         throw EJsonException(u"File encoding is not supported");
       }
     }
   }
-  Info.Buffer = data == nullptr ? nullptr : data + mark;
-  Info.Size = static_cast<std::ptrdiff_t>(size - mark);
+  info.Buffer = data == nullptr ? nullptr : data + mark;
+  info.Size = static_cast<std::ptrdiff_t>(size - mark);
 }
 
 // Decodes bytes of any other encoding to a string; the platform's encoding error when
 // there are bytes but no text comes out.
-std::u16string DecodeOther(const TEncoding& Encoding, const TStreamInfo& Info) {
-  const std::span<const std::uint8_t> bytes(Info.Buffer, static_cast<std::size_t>(Info.Size));
-  std::u16string text(Encoding.GetCharCount(bytes), u'\0');
-  if (text.empty() && Info.Size > 0) TEncoding::RaiseNoMapping();
-  text.resize(Encoding.GetChars(bytes, text.data()));
+std::u16string DecodeOther(const TEncoding& encoding, const TStreamInfo& info) {
+  const std::span<const std::uint8_t> bytes(info.Buffer, static_cast<std::size_t>(info.Size));
+  std::u16string text(encoding.GetCharCount(bytes), u'\0');
+  if (text.empty() && info.Size > 0) TEncoding::RaiseNoMapping();
+  text.resize(encoding.GetChars(bytes, text.data()));
   return text;
 }
 
 // The units of UTF-16 little-endian bytes: viewed in place when the storage allows it
 // (aligned, untyped, little-endian host), else copied into `copy`.
-std::u16string_view Utf16Units(const TStreamInfo& Info, std::u16string& copy) {
-  const auto units = static_cast<std::size_t>(Info.Size / 2);
+std::u16string_view Utf16Units(const TStreamInfo& info, std::u16string& copy) {
+  const auto units = static_cast<std::size_t>(info.Size / 2);
   if constexpr (std::endian::native == std::endian::little) {
-    if (Info.Untyped && reinterpret_cast<std::uintptr_t>(Info.Buffer) % alignof(char16_t) == 0) {
-      return {reinterpret_cast<const char16_t*>(Info.Buffer), units};
+    if (info.Untyped && reinterpret_cast<std::uintptr_t>(info.Buffer) % alignof(char16_t) == 0) {
+      return {reinterpret_cast<const char16_t*>(info.Buffer), units};
     }
   }
   copy.resize(units);
   for (std::size_t i = 0; i < units; ++i) {
-    copy[i] = static_cast<char16_t>(Info.Buffer[2 * i] | (Info.Buffer[2 * i + 1] << 8));
+    copy[i] = static_cast<char16_t>(info.Buffer[2 * i] | (info.Buffer[2 * i + 1] << 8));
   }
   return copy;
 }
@@ -580,78 +580,78 @@ std::u16string_view Utf16Units(const TStreamInfo& Info, std::u16string& copy) {
 }  // namespace
 
 std::unique_ptr<TJsonBaseObject> TJsonBaseObject::ParseFromStream(
-    TStream& Stream, const TEncoding* Encoding, bool /*Utf8WithoutBOM*/,
-    TJsonReaderProgressRec* Progress) {
+    TStream& stream, const TEncoding* encoding, bool /*Utf8WithoutBOM*/,
+    TJsonReaderProgressRec* progress) {
   TStreamInfo info;
-  ReadStreamBytes(Stream, Encoding, info);
-  if (Encoding == TEncoding::UTF8()) {
+  ReadStreamBytes(stream, encoding, info);
+  if (encoding == TEncoding::UTF8()) {
     return ParseUtf8Bytes(info.Buffer, CheckedLength(static_cast<std::size_t>(info.Size)),
-                          Progress);
+                          progress);
   }
-  if (Encoding == TEncoding::Unicode()) {
+  if (encoding == TEncoding::Unicode()) {
     std::u16string copy;
     const std::u16string_view units = Utf16Units(info, copy);
-    return Parse(units.data(), CheckedLength(units.size()), Progress);
+    return Parse(units.data(), CheckedLength(units.size()), progress);
   }
-  std::u16string text = DecodeOther(*Encoding, info);
+  std::u16string text = DecodeOther(*encoding, info);
   info.AllocationBase.reset();
-  return Parse(text.data(), CheckedLength(text.size()), Progress);
+  return Parse(text.data(), CheckedLength(text.size()), progress);
 }
 
-void TJsonBaseObject::LoadFromStream(TStream& Stream, const TEncoding* Encoding,
-                                     bool /*Utf8WithoutBOM*/, TJsonReaderProgressRec* Progress) {
+void TJsonBaseObject::LoadFromStream(TStream& stream, const TEncoding* encoding,
+                                     bool /*Utf8WithoutBOM*/, TJsonReaderProgressRec* progress) {
   TStreamInfo info;
-  ReadStreamBytes(Stream, Encoding, info);
-  if (Encoding == TEncoding::UTF8()) {
+  ReadStreamBytes(stream, encoding, info);
+  if (encoding == TEncoding::UTF8()) {
     // A null pointer with length 0 is no text; the reader still needs a valid empty range.
     static constexpr std::uint8_t kEmpty = 0;
     FromUtf8JSON(info.Buffer == nullptr ? &kEmpty : info.Buffer,
-                 CheckedLength(static_cast<std::size_t>(info.Size)), Progress);
+                 CheckedLength(static_cast<std::size_t>(info.Size)), progress);
     return;
   }
   std::u16string copy;
   std::u16string_view units;
-  if (Encoding == TEncoding::Unicode()) {
+  if (encoding == TEncoding::Unicode()) {
     units = Utf16Units(info, copy);
   } else {
-    copy = DecodeOther(*Encoding, info);
+    copy = DecodeOther(*encoding, info);
     info.AllocationBase.reset();
     units = copy;
   }
   static constexpr char16_t kEmptyText = 0;
   FromJSON(units.data() == nullptr ? &kEmptyText : units.data(), CheckedLength(units.size()),
-           Progress);
+           progress);
 }
 
-std::unique_ptr<TJsonBaseObject> TJsonBaseObject::ParseFromFile(const std::string& FileName,
-                                                                bool Utf8WithoutBOM,
-                                                                TJsonReaderProgressRec* Progress) {
-  TFileStream stream(FileName, TFileStream::fmOpenRead);
-  return ParseFromStream(stream, nullptr, Utf8WithoutBOM, Progress);
+std::unique_ptr<TJsonBaseObject> TJsonBaseObject::ParseFromFile(const std::string& file_name,
+                                                                bool utf8_without_bom,
+                                                                TJsonReaderProgressRec* progress) {
+  TFileStream stream(file_name, TFileStream::fmOpenRead);
+  return ParseFromStream(stream, nullptr, utf8_without_bom, progress);
 }
 
-void TJsonBaseObject::LoadFromFile(const std::string& FileName, bool Utf8WithoutBOM,
-                                   TJsonReaderProgressRec* Progress) {
-  TFileStream stream(FileName, TFileStream::fmOpenRead);
-  LoadFromStream(stream, nullptr, Utf8WithoutBOM, Progress);
+void TJsonBaseObject::LoadFromFile(const std::string& file_name, bool utf8_without_bom,
+                                   TJsonReaderProgressRec* progress) {
+  TFileStream stream(file_name, TFileStream::fmOpenRead);
+  LoadFromStream(stream, nullptr, utf8_without_bom, progress);
 }
 
 // =======================================================================================
 // Writing
 // =======================================================================================
 
-void TJsonBaseObject::SaveToStream(TStream& Stream, bool Compact, const TEncoding* Encoding,
-                                   bool Utf8WithoutBOM) const {
-  const bool utf8 = Encoding == nullptr || Encoding == TEncoding::UTF8();
-  if (!Utf8WithoutBOM || !utf8) {
-    if (Encoding == nullptr) Encoding = TEncoding::UTF8();
-    const std::span<const std::uint8_t> mark = Encoding->GetPreamble();
-    if (!mark.empty()) Stream.WriteBuffer(mark.data(), mark.size());
+void TJsonBaseObject::SaveToStream(TStream& stream, bool compact, const TEncoding* encoding,
+                                   bool utf8_without_bom) const {
+  const bool utf8 = encoding == nullptr || encoding == TEncoding::UTF8();
+  if (!utf8_without_bom || !utf8) {
+    if (encoding == nullptr) encoding = TEncoding::UTF8();
+    const std::span<const std::uint8_t> mark = encoding->GetPreamble();
+    if (!mark.empty()) stream.WriteBuffer(mark.data(), mark.size());
   } else {
-    Encoding = TEncoding::UTF8();
+    encoding = TEncoding::UTF8();
   }
   TJsonOutputWriter writer;
-  writer.Start(Compact, &Stream, Encoding, nullptr);
+  writer.Start(compact, &stream, encoding, nullptr);
   try {
     WriteTo(writer);
   } catch (...) {
@@ -665,23 +665,23 @@ void TJsonBaseObject::SaveToStream(TStream& Stream, bool Compact, const TEncodin
   writer.Finish();
 }
 
-void TJsonBaseObject::SaveToFile(const std::string& FileName, bool Compact,
-                                 const TEncoding* Encoding, bool Utf8WithoutBOM) const {
+void TJsonBaseObject::SaveToFile(const std::string& file_name, bool compact,
+                                 const TEncoding* encoding, bool utf8_without_bom) const {
   // The text goes to a new file in the same folder first, so that the rename that replaces
   // the target stays within one file system and is atomic; a failure before it leaves the
   // previous file as it was. A symbolic link is followed, so the file it names is replaced
   // and the link stays.
   namespace fs = std::filesystem;
   std::error_code ec;
-  fs::path target = fs::weakly_canonical(fs::path(FileName), ec);
-  if (ec) target = fs::path(FileName);
+  fs::path target = fs::weakly_canonical(fs::path(file_name), ec);
+  if (ec) target = fs::path(file_name);
   const fs::file_status existing = fs::status(target, ec);
   if (!ec && fs::exists(existing) && !fs::is_regular_file(existing) &&
       !fs::is_directory(existing)) {
     // A device, pipe or socket is no file that a new one could replace: renaming over it
     // would put a plain file in its place. The text goes into it directly.
-    TFileStream stream(FileName, TFileStream::fmCreate);
-    SaveToStream(stream, Compact, Encoding, Utf8WithoutBOM);
+    TFileStream stream(file_name, TFileStream::fmCreate);
+    SaveToStream(stream, compact, encoding, utf8_without_bom);
     stream.Close();
     return;
   }
@@ -694,13 +694,13 @@ void TJsonBaseObject::SaveToFile(const std::string& FileName, bool Compact,
     try {
       // Created exclusively: a file of that name that happens to exist is never touched.
       stream =
-          std::make_unique<TFileStream>(temporary.string(), TFileStream::fmCreateNew, &FileName);
+          std::make_unique<TFileStream>(temporary.string(), TFileStream::fmCreateNew, &file_name);
     } catch (const EFCreateError&) {
       if (attempt >= 8 || !fs::exists(temporary, ec)) throw;
     }
   }
   try {
-    SaveToStream(*stream, Compact, Encoding, Utf8WithoutBOM);
+    SaveToStream(*stream, compact, encoding, utf8_without_bom);
     stream->Close();
     // The new file keeps the permissions of the one it replaces.
     const fs::file_status previous = fs::status(target, ec);
@@ -709,7 +709,7 @@ void TJsonBaseObject::SaveToFile(const std::string& FileName, bool Compact,
     }
     fs::rename(temporary, target, ec);
     if (ec) {
-      throw EFCreateError(u"Cannot create file \"" + utf::Utf8ToUtf16(FileName) + u"\". " +
+      throw EFCreateError(u"Cannot create file \"" + utf::Utf8ToUtf16(file_name) + u"\". " +
                           utf::Utf8ToUtf16(ec.message()));
     }
   } catch (...) {
@@ -719,9 +719,9 @@ void TJsonBaseObject::SaveToFile(const std::string& FileName, bool Compact,
   }
 }
 
-void TJsonBaseObject::SaveToLines(TStringList& Lines) const {
+void TJsonBaseObject::SaveToLines(TStringList& lines) const {
   TJsonOutputWriter writer;
-  writer.Start(false, nullptr, nullptr, &Lines);
+  writer.Start(false, nullptr, nullptr, &lines);
   try {
     WriteTo(writer);
   } catch (...) {
@@ -731,31 +731,31 @@ void TJsonBaseObject::SaveToLines(TStringList& Lines) const {
   writer.FinishLines();
 }
 
-std::string TJsonBaseObject::ToUtf8JSON(bool Compact) const {
-  if (Compact) return WriteCompactUtf8(*this);
+std::string TJsonBaseObject::ToUtf8JSON(bool compact) const {
+  if (compact) return WriteCompactUtf8(*this);
   TJsonUTF8StringStream stream;
-  SaveToStream(stream, Compact, nullptr, true);
+  SaveToStream(stream, compact, nullptr, true);
   return stream.TakeDataString();
 }
 
-void TJsonBaseObject::ToUtf8JSON(TBytes& Bytes, bool Compact) const {
+void TJsonBaseObject::ToUtf8JSON(TBytes& bytes, bool compact) const {
   TJsonBytesStream stream;
-  SaveToStream(stream, Compact, nullptr, true);
-  Bytes = stream.TakeBytes();
+  SaveToStream(stream, compact, nullptr, true);
+  bytes = stream.TakeBytes();
 }
 
 // =======================================================================================
 // The two memory streams
 // =======================================================================================
 
-std::uint8_t* TJsonUTF8StringStream::Realloc(std::size_t& NewCapacity) {
-  if (NewCapacity == Capacity()) return Memory();
-  if (NewCapacity == 0) {
+std::uint8_t* TJsonUTF8StringStream::Realloc(std::size_t& new_capacity) {
+  if (new_capacity == Capacity()) return Memory();
+  if (new_capacity == 0) {
     std::string().swap(FDataString);
     return nullptr;
   }
-  NewCapacity = std::max(2 * FDataString.size(), NewCapacity);
-  FDataString.resize(NewCapacity);
+  new_capacity = std::max(2 * FDataString.size(), new_capacity);
+  FDataString.resize(new_capacity);
   return reinterpret_cast<std::uint8_t*>(FDataString.data());
 }
 
@@ -765,14 +765,14 @@ std::string TJsonUTF8StringStream::TakeDataString() {
   return std::move(FDataString);
 }
 
-std::uint8_t* TJsonBytesStream::Realloc(std::size_t& NewCapacity) {
-  if (NewCapacity == Capacity()) return Memory();
-  if (NewCapacity == 0) {
+std::uint8_t* TJsonBytesStream::Realloc(std::size_t& new_capacity) {
+  if (new_capacity == Capacity()) return Memory();
+  if (new_capacity == 0) {
     TBytes().swap(FBytes);
     return nullptr;
   }
-  NewCapacity = std::max(2 * FBytes.size(), NewCapacity);
-  FBytes.resize(NewCapacity);
+  new_capacity = std::max(2 * FBytes.size(), new_capacity);
+  FBytes.resize(new_capacity);
   return FBytes.data();
 }
 

@@ -113,15 +113,15 @@ TVariant ReadVariantMember(TJsonObject& json, const TJsonString& name,
 
 }  // namespace
 
-void TJsonObject::FromSimpleObject(const TObject* AObject, bool ALowerCamelCase) {
+void TJsonObject::FromSimpleObject(const TObject* a_object, bool a_lower_camel_case) {
   Clear();
-  if (AObject == nullptr) return;
-  const TClassInfo& info = RequireClassInfo(*AObject);
+  if (a_object == nullptr) return;
+  const TClassInfo& info = RequireClassInfo(*a_object);
   for (const TPropertyInfo& property : info.Properties()) {
-    if (property.Kind() == pkOther || !property.IsStored(*AObject)) continue;
-    TJsonDataValue value = ReadProperty(property, *AObject);
-    TJsonString name(ALowerCamelCase ? unicode::LowerFirstCharacter(property.Name())
-                                     : property.Name());
+    if (property.Kind() == pkOther || !property.IsStored(*a_object)) continue;
+    TJsonDataValue value = ReadProperty(property, *a_object);
+    TJsonString name(a_lower_camel_case ? unicode::LowerFirstCharacter(property.Name())
+                                        : property.Name());
     TJsonDataValue* cell = nullptr;
     try {
       cell = AppendCellTakingName(std::move(name));
@@ -133,14 +133,14 @@ void TJsonObject::FromSimpleObject(const TObject* AObject, bool ALowerCamelCase)
   }
 }
 
-void TJsonObject::ToSimpleObject(TObject* AObject, bool ACaseSensitive) {
-  if (AObject == nullptr) return;
-  const TClassInfo& info = RequireClassInfo(*AObject);
+void TJsonObject::ToSimpleObject(TObject* a_object, bool a_case_sensitive) {
+  if (a_object == nullptr) return;
+  const TClassInfo& info = RequireClassInfo(*a_object);
   for (const TPropertyInfo& property : info.Properties()) {
-    if (property.Kind() == pkOther || !property.IsStored(*AObject)) continue;
+    if (property.Kind() == pkOther || !property.IsStored(*a_object)) continue;
     const TJsonString name(property.Name());
     const TJsonDataValue* member = nullptr;
-    if (ACaseSensitive) {
+    if (a_case_sensitive) {
       member = FindCell(name);
     } else {
       for (std::int32_t i = 0; i < FCount && member == nullptr; ++i) {
@@ -154,25 +154,25 @@ void TJsonObject::ToSimpleObject(TObject* AObject, bool ACaseSensitive) {
       case pkWideChar:
       case pkBoolean:
       case pkEnumeration:
-        property.SetOrdinal(*AObject, member->ReadInt());
+        property.SetOrdinal(*a_object, member->ReadInt());
         break;
       case pkInt64:
-        property.SetOrdinal(*AObject, member->ReadLong());
+        property.SetOrdinal(*a_object, member->ReadLong());
         break;
       case pkDateTime:
-        property.SetFloat(*AObject, member->ReadDateTime().Value);
+        property.SetFloat(*a_object, member->ReadDateTime().Value);
         break;
       case pkFloat:
-        property.SetFloat(*AObject, member->ReadFloat());
+        property.SetFloat(*a_object, member->ReadFloat());
         break;
       case pkString:
-        property.SetString(*AObject, member->ReadString().ToU16String());
+        property.SetString(*a_object, member->ReadString().ToU16String());
         break;
       case pkSet:
-        property.SetSetText(*AObject, member->ReadString().View());
+        property.SetSetText(*a_object, member->ReadString().View());
         break;
       case pkVariant:
-        property.SetVariant(*AObject, ReadVariantMember(*this, name, *member));
+        property.SetVariant(*a_object, ReadVariantMember(*this, name, *member));
         break;
       case pkOther:
         break;

@@ -78,39 +78,39 @@ void TJsonObject::ApplyCapacity() {
 // Lookup
 // ---------------------------------------------------------------------------------------
 
-std::int32_t TJsonObject::IndexOf(std::u16string_view Name) const noexcept {
+std::int32_t TJsonObject::IndexOf(std::u16string_view name) const noexcept {
   for (std::int32_t i = 0; i < FCount; ++i) {
     const char16_t* units = FNames[i];
-    if (TJsonString::RawLength(units) == Name.size() &&
-        (Name.empty() || std::memcmp(units, Name.data(), Name.size() * sizeof(char16_t)) == 0)) {
+    if (TJsonString::RawLength(units) == name.size() &&
+        (name.empty() || std::memcmp(units, name.data(), name.size() * sizeof(char16_t)) == 0)) {
       return i;
     }
   }
   return -1;
 }
 
-void TJsonObject::RememberCell(const TJsonString& Name, TJsonDataValue* cell) noexcept {
-  if (!Name.Empty() && Name.IsLiteral()) {
+void TJsonObject::RememberCell(const TJsonString& name, TJsonDataValue* cell) noexcept {
+  if (!name.Empty() && name.IsLiteral()) {
     FLastValueItem = cell;
-    FLastValueItemNamePtr = Name.Data();
+    FLastValueItemNamePtr = name.Data();
   } else {
     FLastValueItem = nullptr;
   }
 }
 
-TJsonDataValue* TJsonObject::FindCell(const TJsonString& Name) {
-  if (FLastValueItem != nullptr && Name.Data() == FLastValueItemNamePtr) return FLastValueItem;
-  const std::int32_t index = IndexOf(Name.View());
+TJsonDataValue* TJsonObject::FindCell(const TJsonString& name) {
+  if (FLastValueItem != nullptr && name.Data() == FLastValueItemNamePtr) return FLastValueItem;
+  const std::int32_t index = IndexOf(name.View());
   if (index < 0) return nullptr;
   TJsonDataValue* cell = FItems + index;
-  RememberCell(Name, cell);
+  RememberCell(name, cell);
   return cell;
 }
 
-TJsonDataValue* TJsonObject::RequireCell(const TJsonString& Name) {
-  if (TJsonDataValue* cell = FindCell(Name)) return cell;
-  TJsonDataValue* cell = AppendCell(Name);
-  RememberCell(Name, cell);
+TJsonDataValue* TJsonObject::RequireCell(const TJsonString& name) {
+  if (TJsonDataValue* cell = FindCell(name)) return cell;
+  TJsonDataValue* cell = AppendCell(name);
+  RememberCell(name, cell);
   return cell;
 }
 
@@ -118,19 +118,19 @@ TJsonDataValue* TJsonObject::RequireCell(const TJsonString& Name) {
 // Member access
 // ---------------------------------------------------------------------------------------
 
-TJsonDataValueHelper TJsonObject::GetValue(const TJsonString& Name) {
-  if (TJsonDataValue* cell = FindCell(Name)) return TJsonDataValueHelper::Reference(cell);
-  return TJsonDataValueHelper::PendingName(this, Name);
+TJsonDataValueHelper TJsonObject::GetValue(const TJsonString& name) {
+  if (TJsonDataValue* cell = FindCell(name)) return TJsonDataValueHelper::Reference(cell);
+  return TJsonDataValueHelper::PendingName(this, name);
 }
 
-void TJsonObject::SetValue(const TJsonString& Name, TJsonDataValueHelper value) {
+void TJsonObject::SetValue(const TJsonString& name, TJsonDataValueHelper value) {
   // Take the value before the member is created (which may move this object's cells), and
   // leave a handle to the member itself alone.
-  if (value.IsReference() && FindCell(Name) == value.Cell()) return;
+  if (value.IsReference() && FindCell(name) == value.Cell()) return;
   TJsonDataValue cell = value.TakeCell();
   TJsonDataValue* target = nullptr;
   try {
-    target = RequireCell(Name);
+    target = RequireCell(name);
   } catch (...) {
     cell.ClearValue();
     throw;
@@ -138,13 +138,13 @@ void TJsonObject::SetValue(const TJsonString& Name, TJsonDataValueHelper value) 
   target->MoveFrom(cell);
 }
 
-TJsonDataType TJsonObject::GetType(const TJsonString& Name) {
-  const TJsonDataValue* cell = FindCell(Name);
+TJsonDataType TJsonObject::GetType(const TJsonString& name) {
+  const TJsonDataValue* cell = FindCell(name);
   return cell == nullptr ? jdtNone : cell->FTyp;
 }
 
-bool TJsonObject::IsNull(const TJsonString& Name) {
-  const TJsonDataValue* cell = FindCell(Name);
+bool TJsonObject::IsNull(const TJsonString& name) {
+  const TJsonDataValue* cell = FindCell(name);
   return cell == nullptr || cell->IsNull();
 }
 
@@ -152,94 +152,94 @@ bool TJsonObject::IsNull(const TJsonString& Name) {
 // Typed access
 // ---------------------------------------------------------------------------------------
 
-TJsonString TJsonObject::GetString(const TJsonString& Name) {
-  const TJsonDataValue* cell = FindCell(Name);
+TJsonString TJsonObject::GetString(const TJsonString& name) {
+  const TJsonDataValue* cell = FindCell(name);
   return cell == nullptr ? TJsonString() : cell->ReadString();
 }
 
-std::int32_t TJsonObject::GetInt(const TJsonString& Name) {
-  const TJsonDataValue* cell = FindCell(Name);
+std::int32_t TJsonObject::GetInt(const TJsonString& name) {
+  const TJsonDataValue* cell = FindCell(name);
   return cell == nullptr ? 0 : cell->ReadInt();
 }
 
-std::int64_t TJsonObject::GetLong(const TJsonString& Name) {
-  const TJsonDataValue* cell = FindCell(Name);
+std::int64_t TJsonObject::GetLong(const TJsonString& name) {
+  const TJsonDataValue* cell = FindCell(name);
   return cell == nullptr ? 0 : cell->ReadLong();
 }
 
-std::uint64_t TJsonObject::GetULong(const TJsonString& Name) {
-  const TJsonDataValue* cell = FindCell(Name);
+std::uint64_t TJsonObject::GetULong(const TJsonString& name) {
+  const TJsonDataValue* cell = FindCell(name);
   return cell == nullptr ? 0 : cell->ReadULong();
 }
 
-double TJsonObject::GetFloat(const TJsonString& Name) {
-  const TJsonDataValue* cell = FindCell(Name);
+double TJsonObject::GetFloat(const TJsonString& name) {
+  const TJsonDataValue* cell = FindCell(name);
   return cell == nullptr ? 0.0 : cell->ReadFloat();
 }
 
-TDateTime TJsonObject::GetDateTime(const TJsonString& Name) {
-  const TJsonDataValue* cell = FindCell(Name);
+TDateTime TJsonObject::GetDateTime(const TJsonString& name) {
+  const TJsonDataValue* cell = FindCell(name);
   return cell == nullptr ? TDateTime() : cell->ReadDateTime();
 }
 
-TDateTime TJsonObject::GetUtcDateTime(const TJsonString& Name) {
-  const TJsonDataValue* cell = FindCell(Name);
+TDateTime TJsonObject::GetUtcDateTime(const TJsonString& name) {
+  const TJsonDataValue* cell = FindCell(name);
   return cell == nullptr ? TDateTime() : cell->ReadUtcDateTime();
 }
 
-bool TJsonObject::GetBool(const TJsonString& Name) {
-  const TJsonDataValue* cell = FindCell(Name);
+bool TJsonObject::GetBool(const TJsonString& name) {
+  const TJsonDataValue* cell = FindCell(name);
   return cell != nullptr && cell->ReadBool();
 }
 
-TJsonArray* TJsonObject::GetArray(const TJsonString& Name) {
-  if (const TJsonDataValue* cell = FindCell(Name)) return cell->ReadArray();
+TJsonArray* TJsonObject::GetArray(const TJsonString& name) {
+  if (const TJsonDataValue* cell = FindCell(name)) return cell->ReadArray();
   auto array = std::make_unique<TJsonArray>();
   TJsonArray* result = array.get();
-  AppendCell(Name)->InitArray(array.release());
+  AppendCell(name)->InitArray(array.release());
   FLastValueItem = nullptr;
   return result;
 }
 
-TJsonObject* TJsonObject::GetObject(const TJsonString& Name) {
-  if (const TJsonDataValue* cell = FindCell(Name)) return cell->ReadObject();
+TJsonObject* TJsonObject::GetObject(const TJsonString& name) {
+  if (const TJsonDataValue* cell = FindCell(name)) return cell->ReadObject();
   auto object = std::make_unique<TJsonObject>();
   TJsonObject* result = object.get();
-  AppendCell(Name)->InitObject(object.release());
+  AppendCell(name)->InitObject(object.release());
   FLastValueItem = nullptr;
   return result;
 }
 
-void TJsonObject::SetString(const TJsonString& Name, const TJsonString& value) {
-  RequireCell(Name)->StoreString(value);
+void TJsonObject::SetString(const TJsonString& name, const TJsonString& value) {
+  RequireCell(name)->StoreString(value);
 }
-void TJsonObject::SetInt(const TJsonString& Name, std::int32_t value) {
-  RequireCell(Name)->StoreInt(value);
+void TJsonObject::SetInt(const TJsonString& name, std::int32_t value) {
+  RequireCell(name)->StoreInt(value);
 }
-void TJsonObject::SetLong(const TJsonString& Name, std::int64_t value) {
-  RequireCell(Name)->StoreLong(value);
+void TJsonObject::SetLong(const TJsonString& name, std::int64_t value) {
+  RequireCell(name)->StoreLong(value);
 }
-void TJsonObject::SetULong(const TJsonString& Name, std::uint64_t value) {
-  RequireCell(Name)->StoreULong(value);
+void TJsonObject::SetULong(const TJsonString& name, std::uint64_t value) {
+  RequireCell(name)->StoreULong(value);
 }
-void TJsonObject::SetFloat(const TJsonString& Name, double value) {
-  RequireCell(Name)->StoreFloat(value);
+void TJsonObject::SetFloat(const TJsonString& name, double value) {
+  RequireCell(name)->StoreFloat(value);
 }
-void TJsonObject::SetDateTime(const TJsonString& Name, TDateTime value) {
-  RequireCell(Name)->StoreDateTime(value);
+void TJsonObject::SetDateTime(const TJsonString& name, TDateTime value) {
+  RequireCell(name)->StoreDateTime(value);
 }
-void TJsonObject::SetUtcDateTime(const TJsonString& Name, TDateTime value) {
-  RequireCell(Name)->StoreUtcDateTime(value);
+void TJsonObject::SetUtcDateTime(const TJsonString& name, TDateTime value) {
+  RequireCell(name)->StoreUtcDateTime(value);
 }
-void TJsonObject::SetBool(const TJsonString& Name, bool value) {
-  RequireCell(Name)->StoreBool(value);
+void TJsonObject::SetBool(const TJsonString& name, bool value) {
+  RequireCell(name)->StoreBool(value);
 }
-void TJsonObject::SetArray(const TJsonString& Name, std::unique_ptr<TJsonArray> value) {
-  TJsonDataValue* cell = RequireCell(Name);
+void TJsonObject::SetArray(const TJsonString& name, std::unique_ptr<TJsonArray> value) {
+  TJsonDataValue* cell = RequireCell(name);
   cell->StoreArray(value.release());
 }
-void TJsonObject::SetObject(const TJsonString& Name, std::unique_ptr<TJsonObject> value) {
-  TJsonDataValue* cell = RequireCell(Name);
+void TJsonObject::SetObject(const TJsonString& name, std::unique_ptr<TJsonObject> value) {
+  TJsonDataValue* cell = RequireCell(name);
   cell->StoreObject(value.release());
 }
 
@@ -247,34 +247,34 @@ void TJsonObject::SetObject(const TJsonString& Name, std::unique_ptr<TJsonObject
 // Editing
 // ---------------------------------------------------------------------------------------
 
-void TJsonObject::RemoveEntry(std::int32_t Index) noexcept {
-  if (FLastValueItem != nullptr && FLastValueItem >= FItems + Index) FLastValueItem = nullptr;
-  TJsonString::Release(FNames[Index]);
+void TJsonObject::RemoveEntry(std::int32_t index) noexcept {
+  if (FLastValueItem != nullptr && FLastValueItem >= FItems + index) FLastValueItem = nullptr;
+  TJsonString::Release(FNames[index]);
   --FCount;
-  if (Index < FCount) {
-    const auto tail = static_cast<std::size_t>(FCount - Index);
-    std::memmove(static_cast<void*>(FItems + Index), FItems + Index + 1,
+  if (index < FCount) {
+    const auto tail = static_cast<std::size_t>(FCount - index);
+    std::memmove(static_cast<void*>(FItems + index), FItems + index + 1,
                  sizeof(TJsonDataValue) * tail);
-    std::memmove(static_cast<void*>(FNames + Index), FNames + Index + 1,
+    std::memmove(static_cast<void*>(FNames + index), FNames + index + 1,
                  sizeof(const char16_t*) * tail);
   }
 }
 
-void TJsonObject::Delete(std::int32_t Index) {
-  if (static_cast<std::uint32_t>(Index) >= static_cast<std::uint32_t>(FCount)) {
-    RaiseListIndexError(Index);
+void TJsonObject::Delete(std::int32_t index) {
+  if (static_cast<std::uint32_t>(index) >= static_cast<std::uint32_t>(FCount)) {
+    RaiseListIndexError(index);
   }
-  FItems[Index].ClearValue();
-  RemoveEntry(Index);
+  FItems[index].ClearValue();
+  RemoveEntry(index);
 }
 
-void TJsonObject::Remove(std::u16string_view Name) {
-  const std::int32_t index = IndexOf(Name);
+void TJsonObject::Remove(std::u16string_view name) {
+  const std::int32_t index = IndexOf(name);
   if (index >= 0) Delete(index);
 }
 
-std::unique_ptr<TJsonBaseObject> TJsonObject::Extract(std::u16string_view Name) {
-  const std::int32_t index = IndexOf(Name);
+std::unique_ptr<TJsonBaseObject> TJsonObject::Extract(std::u16string_view name) {
+  const std::int32_t index = IndexOf(name);
   if (index < 0) return nullptr;
   TJsonDataValue& cell = FItems[index];
   std::unique_ptr<TJsonBaseObject> result = cell.TakeContainer();
@@ -283,20 +283,20 @@ std::unique_ptr<TJsonBaseObject> TJsonObject::Extract(std::u16string_view Name) 
 }
 
 template <class T>
-std::unique_ptr<T> TJsonObject::ExtractTyped(std::u16string_view Name, TJsonDataType wrong_kind) {
-  const std::int32_t index = IndexOf(Name);
+std::unique_ptr<T> TJsonObject::ExtractTyped(std::u16string_view name, TJsonDataType wrong_kind) {
+  const std::int32_t index = IndexOf(name);
   if (index >= 0 && FItems[index].FTyp == wrong_kind && FItems[index].Container() != nullptr) {
     RaiseInvalidClassTypecast();
   }
-  return std::unique_ptr<T>(static_cast<T*>(Extract(Name).release()));
+  return std::unique_ptr<T>(static_cast<T*>(Extract(name).release()));
 }
 
-std::unique_ptr<TJsonArray> TJsonObject::ExtractArray(std::u16string_view Name) {
-  return ExtractTyped<TJsonArray>(Name, jdtObject);
+std::unique_ptr<TJsonArray> TJsonObject::ExtractArray(std::u16string_view name) {
+  return ExtractTyped<TJsonArray>(name, jdtObject);
 }
 
-std::unique_ptr<TJsonObject> TJsonObject::ExtractObject(std::u16string_view Name) {
-  return ExtractTyped<TJsonObject>(Name, jdtArray);
+std::unique_ptr<TJsonObject> TJsonObject::ExtractObject(std::u16string_view name) {
+  return ExtractTyped<TJsonObject>(name, jdtArray);
 }
 
 void TJsonObject::Clear() noexcept {

@@ -53,23 +53,23 @@ class TJsonObject final : public TJsonBaseObject {
 
   // --- Lookup ---
   // The first member of this name, through the cache; null when missing (cache unchanged).
-  TJsonDataValue* FindCell(const TJsonString& Name);
+  TJsonDataValue* FindCell(const TJsonString& name);
   // FindCell, else appends the member (jdtNone) and remembers it.
-  TJsonDataValue* RequireCell(const TJsonString& Name);
+  TJsonDataValue* RequireCell(const TJsonString& name);
   // Position of the first member of this name, or -1. Linear; never uses the cache.
-  std::int32_t IndexOf(std::u16string_view Name) const noexcept;
-  bool Contains(const TJsonString& Name) { return FindCell(Name) != nullptr; }
+  std::int32_t IndexOf(std::u16string_view name) const noexcept;
+  bool Contains(const TJsonString& name) { return FindCell(name) != nullptr; }
 
   // --- Appending (no check for an existing member of the name) ---
   // Appends a fresh cell (jdtNone) under `Name` (a new reference to it) and returns it.
-  TJsonDataValue* AppendCell(const TJsonString& Name) {
-    TJsonString copy = Name;
+  TJsonDataValue* AppendCell(const TJsonString& name) {
+    TJsonString copy = name;
     return AppendCellTakingName(std::move(copy));
   }
   // The same, taking over the caller's reference: `Name` is empty afterwards.
-  TJsonDataValue* AppendCellTakingName(TJsonString&& Name) {
+  TJsonDataValue* AppendCellTakingName(TJsonString&& name) {
     if (FCount == FCapacity) GrowStorage();
-    FNames[FCount] = Name.ReleaseRaw();
+    FNames[FCount] = name.ReleaseRaw();
     TJsonDataValue* cell = FItems + FCount;
     cell->Reset();
     ++FCount;
@@ -78,48 +78,48 @@ class TJsonObject final : public TJsonBaseObject {
 
   // --- Member access ---
   // Found: a reference handle; missing: a pending-name handle (nothing is added).
-  TJsonDataValueHelper GetValue(const TJsonString& Name);
+  TJsonDataValueHelper GetValue(const TJsonString& name);
   // Stores the handle into the member (created when missing). The value the handle refers
   // to is taken before the member is created, so a handle into this object stays right.
-  void SetValue(const TJsonString& Name, TJsonDataValueHelper value);
-  TJsonDataType GetType(const TJsonString& Name);  // jdtNone when missing
-  bool IsNull(const TJsonString& Name);            // true when missing
+  void SetValue(const TJsonString& name, TJsonDataValueHelper value);
+  TJsonDataType GetType(const TJsonString& name);  // jdtNone when missing
+  bool IsNull(const TJsonString& name);            // true when missing
   // The name at `Index` (shared, not copied) and a view of it (valid while the member
   // lives and the object is not changed structurally).
-  TJsonString GetName(std::int32_t Index) const noexcept {
-    return TJsonString::ShareRaw(FNames[Index]);
+  TJsonString GetName(std::int32_t index) const noexcept {
+    return TJsonString::ShareRaw(FNames[index]);
   }
-  std::u16string_view NameView(std::int32_t Index) const noexcept {
-    return {FNames[Index], TJsonString::RawLength(FNames[Index])};
+  std::u16string_view NameView(std::int32_t index) const noexcept {
+    return {FNames[index], TJsonString::RawLength(FNames[index])};
   }
-  PJsonDataValue GetItem(std::int32_t Index) noexcept { return FItems + Index; }
-  const TJsonDataValue* GetItem(std::int32_t Index) const noexcept { return FItems + Index; }
+  PJsonDataValue GetItem(std::int32_t index) noexcept { return FItems + index; }
+  const TJsonDataValue* GetItem(std::int32_t index) const noexcept { return FItems + index; }
 
   // --- Typed access: a missing member reads as "", 0, 0.0, false and adds nothing ---
-  TJsonString GetString(const TJsonString& Name);
-  std::int32_t GetInt(const TJsonString& Name);
-  std::int64_t GetLong(const TJsonString& Name);
-  std::uint64_t GetULong(const TJsonString& Name);
-  double GetFloat(const TJsonString& Name);
-  TDateTime GetDateTime(const TJsonString& Name);
-  TDateTime GetUtcDateTime(const TJsonString& Name);
-  bool GetBool(const TJsonString& Name);
+  TJsonString GetString(const TJsonString& name);
+  std::int32_t GetInt(const TJsonString& name);
+  std::int64_t GetLong(const TJsonString& name);
+  std::uint64_t GetULong(const TJsonString& name);
+  double GetFloat(const TJsonString& name);
+  TDateTime GetDateTime(const TJsonString& name);
+  TDateTime GetUtcDateTime(const TJsonString& name);
+  bool GetBool(const TJsonString& name);
   // Found: ReadArray (a jdtNone member gives null; a JSON null raises). Missing: a new
   // empty array is appended under the name and returned (owned by this object).
-  TJsonArray* GetArray(const TJsonString& Name);
+  TJsonArray* GetArray(const TJsonString& name);
   // Found: ReadObject (null for a JSON null or jdtNone). Missing: a new empty object.
-  TJsonObject* GetObject(const TJsonString& Name);
+  TJsonObject* GetObject(const TJsonString& name);
 
-  void SetString(const TJsonString& Name, const TJsonString& value);
-  void SetInt(const TJsonString& Name, std::int32_t value);
-  void SetLong(const TJsonString& Name, std::int64_t value);
-  void SetULong(const TJsonString& Name, std::uint64_t value);
-  void SetFloat(const TJsonString& Name, double value);
-  void SetDateTime(const TJsonString& Name, TDateTime value);
-  void SetUtcDateTime(const TJsonString& Name, TDateTime value);
-  void SetBool(const TJsonString& Name, bool value);
-  void SetArray(const TJsonString& Name, std::unique_ptr<TJsonArray> value);
-  void SetObject(const TJsonString& Name, std::unique_ptr<TJsonObject> value);
+  void SetString(const TJsonString& name, const TJsonString& value);
+  void SetInt(const TJsonString& name, std::int32_t value);
+  void SetLong(const TJsonString& name, std::int64_t value);
+  void SetULong(const TJsonString& name, std::uint64_t value);
+  void SetFloat(const TJsonString& name, double value);
+  void SetDateTime(const TJsonString& name, TDateTime value);
+  void SetUtcDateTime(const TJsonString& name, TDateTime value);
+  void SetBool(const TJsonString& name, bool value);
+  void SetArray(const TJsonString& name, std::unique_ptr<TJsonArray> value);
+  void SetObject(const TJsonString& name, std::unique_ptr<TJsonObject> value);
 
   // --- Path access (json_path.h: syntax, errors, LookupPath for read-only callers) ---
   // The value at `NamePath`: a handle holding this object (empty path), a reference to
@@ -129,7 +129,7 @@ class TJsonObject final : public TJsonBaseObject {
   // intermediate members are created on the way ("." gives an empty object, "[" an empty
   // array, a jdtNone member indexed receives an empty array) and stay, also when a later
   // step raises. The handle is valid until the next structural change of its container.
-  TJsonDataValueHelper GetPath(std::u16string_view NamePath);
+  TJsonDataValueHelper GetPath(std::u16string_view name_path);
   // Stores `Value` at `NamePath`: walks as GetPath does, creates a missing last member
   // and stores the value there (a referred value deep-copied, taken before anything is
   // created, so it may lie in this document; a held value stored; a held container moved
@@ -138,29 +138,29 @@ class TJsonObject final : public TJsonBaseObject {
   // the null-value error; the path errors of GetPath propagate. On every error nothing is
   // stored (what the walk created stays) and a held container passed in is destroyed, as
   // the caller gave it up.
-  void SetPath(std::u16string_view NamePath, TJsonDataValueHelper Value);
+  void SetPath(std::u16string_view name_path, TJsonDataValueHelper value);
 
   // --- Object mapping (json_mapping.h: what each property kind maps to, and errors) ---
   // Clears this object, then appends one member per stored property of `AObject` (none:
   // the object stays empty); with `ALowerCamelCase` each name's first character is
   // lower-cased.
-  void FromSimpleObject(const TObject* AObject, bool ALowerCamelCase);
+  void FromSimpleObject(const TObject* a_object, bool a_lower_camel_case);
   // Sets each stored property of `AObject` from the member of its name (exact, or ignoring
   // case when `ACaseSensitive` is false); properties without a member keep their value.
-  void ToSimpleObject(TObject* AObject, bool ACaseSensitive);
+  void ToSimpleObject(TObject* a_object, bool a_case_sensitive);
 
   // --- Editing ---
   // Removes the member at `Index` (EListError outside 0 .. Count-1).
-  void Delete(std::int32_t Index);
+  void Delete(std::int32_t index);
   // Removes the first member of that name; nothing when there is none.
-  void Remove(std::u16string_view Name);
+  void Remove(std::u16string_view name);
   // Removes the first member of that name and hands its container to the caller (null
   // for a missing name, which changes nothing, and for any other value, which is lost).
-  std::unique_ptr<TJsonBaseObject> Extract(std::u16string_view Name);
+  std::unique_ptr<TJsonBaseObject> Extract(std::u16string_view name);
   // As Extract; a member holding an object raises EInvalidCast and stays.
-  std::unique_ptr<TJsonArray> ExtractArray(std::u16string_view Name);
+  std::unique_ptr<TJsonArray> ExtractArray(std::u16string_view name);
   // As Extract; a member holding an array raises EInvalidCast and stays.
-  std::unique_ptr<TJsonObject> ExtractObject(std::u16string_view Name);
+  std::unique_ptr<TJsonObject> ExtractObject(std::u16string_view name);
   // Removes every member; the storage and capacity stay.
   void Clear() noexcept;
   // Replaces the content with a deep copy of `source` (names shared); the capacity becomes
@@ -180,12 +180,12 @@ class TJsonObject final : public TJsonBaseObject {
   friend class TJsonBaseObject;
 
   // Remembers `cell` for a literal `Name`; any other name empties the cache.
-  void RememberCell(const TJsonString& Name, TJsonDataValue* cell) noexcept;
+  void RememberCell(const TJsonString& name, TJsonDataValue* cell) noexcept;
   // Removes entry `Index` (already checked) without releasing its cell's content.
-  void RemoveEntry(std::int32_t Index) noexcept;
+  void RemoveEntry(std::int32_t index) noexcept;
   void SwapStorage(TJsonObject& other) noexcept;
   template <class T>
-  std::unique_ptr<T> ExtractTyped(std::u16string_view Name, TJsonDataType wrong_kind);
+  std::unique_ptr<T> ExtractTyped(std::u16string_view name, TJsonDataType wrong_kind);
 
   const char16_t** FNames = nullptr;  // FCapacity counted name references
   TJsonDataValue* FLastValueItem = nullptr;

@@ -36,12 +36,12 @@ inline constexpr std::size_t kParallelParseMinLength = 1 << 20;
 // With `Unread`, a parse that succeeds also tells where the text after the document
 // begins (TJsonUnitReader::UnreadOffset, in units of the text): -1 when only white space
 // follows it, or when the text is blank.
-std::unique_ptr<TJsonBaseObject> ParseInParallel(std::u16string_view Text,
-                                                 TJsonReaderProgressRec* Progress = nullptr,
-                                                 std::size_t MinLength = kParallelParseMinLength,
-                                                 std::ptrdiff_t* Unread = nullptr);
+std::unique_ptr<TJsonBaseObject> ParseInParallel(std::u16string_view text,
+                                                 TJsonReaderProgressRec* progress = nullptr,
+                                                 std::size_t min_length = kParallelParseMinLength,
+                                                 std::ptrdiff_t* unread = nullptr);
 std::unique_ptr<TJsonBaseObject> ParseUtf8InParallel(
-    std::string_view Text, TJsonReaderProgressRec* Progress = nullptr,
-    std::size_t MinLength = kParallelParseMinLength, std::ptrdiff_t* Unread = nullptr);
+    std::string_view text, TJsonReaderProgressRec* progress = nullptr,
+    std::size_t min_length = kParallelParseMinLength, std::ptrdiff_t* unread = nullptr);
 
 }  // namespace quillmere::json

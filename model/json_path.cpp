@@ -199,8 +199,8 @@ struct TDetachedCell {
 // TJsonObject::GetPath / SetPath
 // ---------------------------------------------------------------------------------------
 
-TJsonDataValueHelper TJsonObject::GetPath(std::u16string_view NamePath) {
-  const TWalk<true> walk = WalkPath<true>(this, NamePath);
+TJsonDataValueHelper TJsonObject::GetPath(std::u16string_view name_path) {
+  const TWalk<true> walk = WalkPath<true>(this, name_path);
   switch (walk.end) {
     case TWalkEnd::kRoot:
       return TJsonDataValueHelper(this);
@@ -214,23 +214,23 @@ TJsonDataValueHelper TJsonObject::GetPath(std::u16string_view NamePath) {
   return TJsonDataValueHelper();
 }
 
-void TJsonObject::SetPath(std::u16string_view NamePath, TJsonDataValueHelper Value) {
+void TJsonObject::SetPath(std::u16string_view name_path, TJsonDataValueHelper new_value) {
   // A referred value is copied before the walk can append to (and so move) its
   // container; a held value is taken now so that an error releases a held container.
   // A pending name is bound only after the walk, as a store binds it: the member may be
   // one the walk has just created.
   TDetachedCell value;
-  const TJsonDataValue* source = Value.Cell();
-  const bool pending = Value.IsPendingName();
-  if (!pending) value.Value = Value.TakeCell();
-  if (NamePath.empty()) RaiseInvalidPath(NamePath);
+  const TJsonDataValue* source = new_value.Cell();
+  const bool pending = new_value.IsPendingName();
+  if (!pending) value.Value = new_value.TakeCell();
+  if (name_path.empty()) RaiseInvalidPath(name_path);
 
-  TWalk<true> walk = WalkPath<true>(this, NamePath);
-  if (walk.end == TWalkEnd::kNone) RaiseNullOnPath(NamePath.substr(0, walk.previous_end));
+  TWalk<true> walk = WalkPath<true>(this, name_path);
+  if (walk.end == TWalkEnd::kNone) RaiseNullOnPath(name_path.substr(0, walk.previous_end));
   // Nothing was created, so no cell moved: the pointers still compare.
   if (source != nullptr && !walk.created && walk.cell == source) return;
 
-  if (pending) value.Value = Value.TakeCell();
+  if (pending) value.Value = new_value.TakeCell();
   TJsonDataValue* target = nullptr;
   if (walk.end == TWalkEnd::kPending) {
     target = walk.resolver->RequireCell(TJsonString(walk.name));
@@ -249,45 +249,45 @@ void TJsonObject::SetPath(std::u16string_view NamePath, TJsonDataValueHelper Val
 
 TJsonPathValue TJsonPathValue::Root(const TJsonObject* object) noexcept {
   TJsonPathValue value;
-  value.root_ = object;
-  value.is_root_ = true;
+  value.FRoot = object;
+  value.FIsRoot = true;
   return value;
 }
 
 TJsonPathValue TJsonPathValue::Reference(const TJsonDataValue* cell) noexcept {
   TJsonPathValue value;
-  value.cell_ = cell;
+  value.FCell = cell;
   return value;
 }
 
 TJsonDataType TJsonPathValue::ValueType() const noexcept {
-  if (cell_ != nullptr) return cell_->FTyp;
-  return is_root_ ? jdtObject : jdtNone;
+  if (FCell != nullptr) return FCell->FTyp;
+  return FIsRoot ? jdtObject : jdtNone;
 }
 
 bool TJsonPathValue::IsNull() const noexcept {
-  if (cell_ != nullptr) return cell_->IsNull();
-  return root_ == nullptr;
+  if (FCell != nullptr) return FCell->IsNull();
+  return FRoot == nullptr;
 }
 
 const TJsonObject* TJsonPathValue::AsObject() const noexcept {
-  if (cell_ != nullptr) return cell_->FTyp == jdtObject ? cell_->ObjectValue() : nullptr;
-  return root_;
+  if (FCell != nullptr) return FCell->FTyp == jdtObject ? FCell->ObjectValue() : nullptr;
+  return FRoot;
 }
 
 const TJsonArray* TJsonPathValue::AsArray() const noexcept {
-  return cell_ != nullptr && cell_->FTyp == jdtArray ? cell_->ArrayValue() : nullptr;
+  return FCell != nullptr && FCell->FTyp == jdtArray ? FCell->ArrayValue() : nullptr;
 }
 
 TJsonString TJsonPathValue::ToString() const {
-  return cell_ != nullptr ? cell_->ReadString() : TJsonString();
+  return FCell != nullptr ? FCell->ReadString() : TJsonString();
 }
 
-TJsonPathValue LookupPath(const TJsonObject* Root, std::u16string_view NamePath) {
-  const TWalk<false> walk = WalkPath<false>(Root, NamePath);
+TJsonPathValue LookupPath(const TJsonObject* root, std::u16string_view name_path) {
+  const TWalk<false> walk = WalkPath<false>(root, name_path);
   switch (walk.end) {
     case TWalkEnd::kRoot:
-      return TJsonPathValue::Root(Root);
+      return TJsonPathValue::Root(root);
     case TWalkEnd::kCell:
       return TJsonPathValue::Reference(walk.cell);
     case TWalkEnd::kPending:

@@ -77,7 +77,7 @@ class TJsonPathValue {
   // True for no value, a null root, a JSON null and a jdtNone cell.
   bool IsNull() const noexcept;
   // The member's or element's cell; null for the root and for no value.
-  const TJsonDataValue* Cell() const noexcept { return cell_; }
+  const TJsonDataValue* Cell() const noexcept { return FCell; }
   // The object: the root, or the object of an object cell (null for a JSON null, for any
   // other kind and for no value).
   const TJsonObject* AsObject() const noexcept;
@@ -89,9 +89,9 @@ class TJsonPathValue {
   TJsonString ToString() const;
 
  private:
-  const TJsonObject* root_ = nullptr;
-  const TJsonDataValue* cell_ = nullptr;
-  bool is_root_ = false;
+  const TJsonObject* FRoot = nullptr;
+  const TJsonDataValue* FCell = nullptr;
+  bool FIsRoot = false;
 };
 
 // Evaluates `NamePath` on `Root` without changing anything.
@@ -116,6 +116,6 @@ class TJsonPathValue {
 // jdtObject, IsNull), a single name gives no value, a path that goes on past its first
 // name raises "JSON path contains null value ("")", and syntax errors before that raise
 // the invalid-path error.
-TJsonPathValue LookupPath(const TJsonObject* Root, std::u16string_view NamePath);
+TJsonPathValue LookupPath(const TJsonObject* root, std::u16string_view name_path);
 
 }  // namespace quillmere::json

@@ -40,17 +40,17 @@ std::u16string WithLocation(std::u16string_view message, std::int32_t line, std:
 
 }  // namespace
 
-EJsonParserException::EJsonParserException(std::u16string_view Message, std::int32_t LineNum,
-                                           std::int32_t Column, std::ptrdiff_t Position)
-    : EJsonException(WithLocation(Message, LineNum, Column)),
-      FLineNum(LineNum),
-      FColumn(Column),
-      FPosition(Position) {}
+EJsonParserException::EJsonParserException(std::u16string_view message, std::int32_t line_num,
+                                           std::int32_t column, std::ptrdiff_t position)
+    : EJsonException(WithLocation(message, line_num, column)),
+      FLineNum(line_num),
+      FColumn(column),
+      FPosition(position) {}
 
-TJsonReader::TJsonReader(std::ptrdiff_t Size, TJsonReaderProgressRec* Progress)
-    : FSize(Size), FProgress(Progress) {
+TJsonReader::TJsonReader(std::ptrdiff_t size, TJsonReaderProgressRec* progress)
+    : FSize(size), FProgress(progress) {
   if (FProgress != nullptr && FProgress->Progress != nullptr) {
-    FProgress->Progress(FProgress->Data, 0, 0, Size);
+    FProgress->Progress(FProgress->Data, 0, 0, size);
   }
 }
 
@@ -60,36 +60,36 @@ void TJsonReader::ReportFinished() {
   }
 }
 
-void TJsonReader::FailAt(std::u16string_view Message, std::ptrdiff_t Offset) {
-  const std::ptrdiff_t column = Offset - LineStartOffset() + 1;
-  throw EJsonParserException(Message, FLineNum, static_cast<std::int32_t>(column), Offset);
+void TJsonReader::FailAt(std::u16string_view message, std::ptrdiff_t offset) {
+  const std::ptrdiff_t column = offset - LineStartOffset() + 1;
+  throw EJsonParserException(message, FLineNum, static_cast<std::int32_t>(column), offset);
 }
 
-void TJsonReader::FailExpected(TJsonTokenKind Kind) {
+void TJsonReader::FailExpected(TJsonTokenKind kind) {
   std::u16string message;
   if (FLook.Kind == jtkEof) {
     message =
-        u"Unexpected end of file where " + std::u16string(TokenNames[Kind]) + u" was expected";
+        u"Unexpected end of file where " + std::u16string(TokenNames[kind]) + u" was expected";
   } else {
-    message = u"Expected " + std::u16string(TokenNames[Kind]) + u" but found " +
+    message = u"Expected " + std::u16string(TokenNames[kind]) + u" but found " +
               std::u16string(TokenNames[FLook.Kind]);
   }
   FailAt(message, CurrentOffset());
 }
 
-void TJsonReader::ReportProgress(std::ptrdiff_t Position) {
+void TJsonReader::ReportProgress(std::ptrdiff_t position) {
   if (FProgress->Progress == nullptr) return;
   if (FProgress->Threshold == 0) {
-    const std::ptrdiff_t percentage = FSize == 0 ? 0 : Position * 100 / FSize;
+    const std::ptrdiff_t percentage = FSize == 0 ? 0 : position * 100 / FSize;
     if (percentage != FLastProgressValue) {
       FLastProgressValue = percentage;
-      FProgress->Progress(FProgress->Data, static_cast<std::int32_t>(percentage), Position, FSize);
+      FProgress->Progress(FProgress->Data, static_cast<std::int32_t>(percentage), position, FSize);
     }
   } else if (FProgress->Threshold > 0) {
-    if (Position - FLastProgressValue >= FProgress->Threshold) {
-      FLastProgressValue = Position;
-      const std::ptrdiff_t percentage = FSize == 0 ? 0 : Position * 100 / FSize;
-      FProgress->Progress(FProgress->Data, static_cast<std::int32_t>(percentage), Position, FSize);
+    if (position - FLastProgressValue >= FProgress->Threshold) {
+      FLastProgressValue = position;
+      const std::ptrdiff_t percentage = FSize == 0 ? 0 : position * 100 / FSize;
+      FProgress->Progress(FProgress->Data, static_cast<std::int32_t>(percentage), position, FSize);
     }
   }
 }
@@ -292,12 +292,12 @@ inline double WithFraction(std::uint64_t integer, std::uint64_t d, int k) {
 // =======================================================================================
 
 template <class Unit>
-TJsonUnitReader<Unit>::TJsonUnitReader(const Unit* Text, std::ptrdiff_t Length,
-                                       TJsonReaderProgressRec* Progress)
-    : TJsonReader(Length * UnitTraits<Unit>::kSize, Progress),
-      FStart(Text),
-      FText(Text),
-      FTextEnd(Text + Length) {}
+TJsonUnitReader<Unit>::TJsonUnitReader(const Unit* text, std::ptrdiff_t length,
+                                       TJsonReaderProgressRec* progress)
+    : TJsonReader(length * UnitTraits<Unit>::kSize, progress),
+      FStart(text),
+      FText(text),
+      FTextEnd(text + length) {}
 
 template <class Unit>
 bool TJsonUnitReader<Unit>::NextToken() {
@@ -348,12 +348,12 @@ bool TJsonUnitReader<Unit>::NextToken() {
 }
 
 template <class Unit>
-void TJsonUnitReader<Unit>::ScanString(const Unit* P, bool name) {
-  const Unit* const quote = P;
+void TJsonUnitReader<Unit>::ScanString(const Unit* at, bool name) {
+  const Unit* const quote = at;
   const Unit* const end = FTextEnd;
   const Unit* first_escape = nullptr;
   // Units that can neither end the string nor start an escape are passed over in blocks.
-  const Unit* p = simd::FindFirstOf(P + 1, end, '"', '\\', '\n', '\r');
+  const Unit* p = simd::FindFirstOf(at + 1, end, '"', '\\', '\n', '\r');
   // One scan finds the end and the first escape.
   for (;;) {
     if (p >= end) {
@@ -392,21 +392,21 @@ void TJsonUnitReader<Unit>::ScanString(const Unit* P, bool name) {
 // buffer first, so that its block has the exact size (UTF-8 of most scripts takes two or
 // three bytes per unit).
 template <class Unit>
-TJsonString TJsonUnitReader<Unit>::MakeStringValue(const Unit* First, const Unit* Last) {
+TJsonString TJsonUnitReader<Unit>::MakeStringValue(const Unit* first, const Unit* last) {
   if constexpr (sizeof(Unit) == 1) {
-    const auto n = static_cast<std::size_t>(Last - First);
-    const std::size_t ascii = simd::AsciiPrefix(First, Last);
+    const auto n = static_cast<std::size_t>(last - first);
+    const std::size_t ascii = simd::AsciiPrefix(first, last);
     if (ascii != n) {
       if (FScratch.size() < n) FScratch.resize(std::max(n, 2 * FScratch.size()));
-      const char16_t* end = ConvertUnits(First, Last, FScratch.data());
+      const char16_t* end = ConvertUnits(first, last, FScratch.data());
       return MakeString(FScratch.data(), end);
     }
     if (n == 0) return TJsonString();
     TJsonStringBuffer buffer(n, kPool);
-    simd::WidenAscii(First, n, buffer.Data());
+    simd::WidenAscii(first, n, buffer.Data());
     return buffer.Finish(n);
   } else {
-    return MakeString(First, Last);
+    return MakeString(first, last);
   }
 }
 
@@ -432,21 +432,21 @@ bool SameMiddle(const Unit* a, const Unit* b, std::size_t bytes) noexcept {
 // The interned form of a member name without escapes. Equal raw text always decodes to
 // the same name, so the raw text can key the cache.
 template <class Unit>
-TJsonString TJsonUnitReader<Unit>::LookupName(const Unit* First, const Unit* Last) {
-  const auto n = static_cast<std::size_t>(Last - First);
+TJsonString TJsonUnitReader<Unit>::LookupName(const Unit* first, const Unit* last) {
+  const auto n = static_cast<std::size_t>(last - first);
   const std::size_t bytes = n * sizeof(Unit);
   std::uint64_t head = 0;
   std::uint64_t tail = 0;
   if (bytes >= 8) {
-    std::memcpy(&head, First, 8);
-    std::memcpy(&tail, reinterpret_cast<const unsigned char*>(First) + bytes - 8, 8);
-  } else if (kLittleEndian && bytes > 0 && (FTextEnd - First) * sizeof(Unit) >= 8) {
+    std::memcpy(&head, first, 8);
+    std::memcpy(&tail, reinterpret_cast<const unsigned char*>(first) + bytes - 8, 8);
+  } else if (kLittleEndian && bytes > 0 && (FTextEnd - first) * sizeof(Unit) >= 8) {
     // A short name followed by at least the rest of eight bytes of text: one load, the
     // bytes after the name masked off (no copy of a variable length to read back).
-    std::memcpy(&head, First, 8);
+    std::memcpy(&head, first, 8);
     head &= ~std::uint64_t{0} >> (64 - 8 * bytes);
   } else if (bytes > 0) {
-    std::memcpy(&head, First, bytes);
+    std::memcpy(&head, first, bytes);
   }
   const std::uint64_t mixed = (head * 0x9E3779B97F4A7C15ull) ^ (tail * 0xC2B2AE3D27D4EB4Full) ^ n;
   if (FNameCache == nullptr) FNameCache = std::make_unique<TNameCacheEntry[]>(kNameCacheSize);
@@ -457,25 +457,25 @@ TJsonString TJsonUnitReader<Unit>::LookupName(const Unit* First, const Unit* Las
     // The first and last eight bytes compare names of up to 16 bytes completely, and the
     // words at 8 and 16 bytes from the end those of up to 32.
     if (entry.Length == n && entry.Head == head && entry.Tail == tail && entry.Units != nullptr &&
-        (bytes <= 16 || SameMiddle(entry.Raw, First, bytes))) {
+        (bytes <= 16 || SameMiddle(entry.Raw, first, bytes))) {
       ++entry.Pending;
       return TJsonString::AdoptRaw(entry.Units);
     }
   }
-  return LookupNameMiss(First, Last, set, head, tail);
+  return LookupNameMiss(first, last, set, head, tail);
 }
 
 // A name that missed the cache: decoded into the scratch buffer and looked up in the
 // table first, so that a name seen before costs no allocation; then cached. Kept out of
 // LookupName, whose hits then need few registers.
 template <class Unit>
-TJsonString TJsonUnitReader<Unit>::LookupNameMiss(const Unit* First, const Unit* Last,
+TJsonString TJsonUnitReader<Unit>::LookupNameMiss(const Unit* first, const Unit* last,
                                                   TNameCacheEntry* set, std::uint64_t head,
                                                   std::uint64_t tail) {
-  const auto n = static_cast<std::size_t>(Last - First);
+  const auto n = static_cast<std::size_t>(last - first);
   if (FScratch.size() < n) FScratch.resize(std::max(n, 2 * FScratch.size()));
   const char16_t* units = FScratch.data();
-  const char16_t* units_end = ConvertUnits(First, Last, FScratch.data());
+  const char16_t* units_end = ConvertUnits(first, last, FScratch.data());
   bool held = false;
   TJsonString result =
       FIdents.InternView({units, static_cast<std::size_t>(units_end - units)}, &held);
@@ -484,7 +484,7 @@ TJsonString TJsonUnitReader<Unit>::LookupNameMiss(const Unit* First, const Unit*
     // The newest name goes first; the older of the two leaves.
     TJsonString::AddRefs(set[1].Units, set[1].Pending);
     set[1] = set[0];
-    set[0] = {First, n, head, tail, result.Data(), 0};
+    set[0] = {first, n, head, tail, result.Data(), 0};
   }
   return result;
 }
@@ -502,20 +502,20 @@ void TJsonUnitReader<Unit>::SettleNameCache() noexcept {
 }
 
 template <class Unit>
-char16_t* TJsonUnitReader<Unit>::ConvertRun(const Unit* First, const Unit* Last, char16_t* Out) {
-  return ConvertUnits(First, Last, Out);
+char16_t* TJsonUnitReader<Unit>::ConvertRun(const Unit* first, const Unit* last, char16_t* out) {
+  return ConvertUnits(first, last, out);
 }
 
 template <class Unit>
-std::uint32_t TJsonUnitReader<Unit>::HexValue(const Unit* P) {
+std::uint32_t TJsonUnitReader<Unit>::HexValue(const Unit* p) {
   std::uint32_t value = 0;
   for (int i = 0; i < 4; ++i) {
-    const auto c = static_cast<char32_t>(P[i]);
+    const auto c = static_cast<char32_t>(p[i]);
     const int digit = HexDigitValue(c);
     if (digit < 0) {
       // The byte of the UTF-8 reader is shown as the character of that code.
       const std::u16string unit(1, static_cast<char16_t>(c));
-      FailAt(u"Invalid hex number \"" + unit + u"\"", P + i - FStart);
+      FailAt(u"Invalid hex number \"" + unit + u"\"", p + i - FStart);
     }
     value = value * 16 + static_cast<std::uint32_t>(digit);
   }
@@ -525,19 +525,19 @@ std::uint32_t TJsonUnitReader<Unit>::HexValue(const Unit* P) {
 // Escapes only ever shorten the text and UTF-8 never widens into more UTF-16 units than it
 // has bytes, so a scratch buffer as long as the raw text holds the result.
 template <class Unit>
-TJsonString TJsonUnitReader<Unit>::DecodeEscapes(const Unit* First, const Unit* Last,
-                                                 const Unit* FirstEscape) {
+TJsonString TJsonUnitReader<Unit>::DecodeEscapes(const Unit* first, const Unit* last,
+                                                 const Unit* first_escape) {
   // The string's own block then gets the exact size: a pool block is never shrunk in
   // place, and escaped text can take six times the bytes of its decoded length.
-  const auto n = static_cast<std::size_t>(Last - First);
+  const auto n = static_cast<std::size_t>(last - first);
   if (FScratch.size() < n) FScratch.resize(std::max(n, 2 * FScratch.size()));
   char16_t* const start = FScratch.data();
-  char16_t* out = ConvertRun(First, FirstEscape, start);
-  const Unit* p = FirstEscape;
-  while (p < Last) {
+  char16_t* out = ConvertRun(first, first_escape, start);
+  const Unit* p = first_escape;
+  while (p < last) {
     if (*p != '\\') {
       const Unit* run = p;
-      while (p < Last && *p != '\\') ++p;
+      while (p < last && *p != '\\') ++p;
       out = ConvertRun(run, p, out);
       continue;
     }
@@ -567,7 +567,7 @@ TJsonString TJsonUnitReader<Unit>::DecodeEscapes(const Unit* First, const Unit* 
         break;
       case 'u':
         // Fewer than four units left: the backslash and the u are dropped.
-        if (Last - p >= 4) {
+        if (last - p >= 4) {
           *out++ = static_cast<char16_t>(HexValue(p));
           p += 4;
         }
@@ -592,11 +592,11 @@ TJsonString TJsonUnitReader<Unit>::DecodeEscapes(const Unit* First, const Unit* 
 // returns true, or returns false for any other form and leaves it to the general scan.
 // `First` is the sign or the first digit.
 template <class Unit>
-bool TJsonUnitReader<Unit>::MeasureShortNumber(const Unit* First, TNumberSpan& Span) const {
+bool TJsonUnitReader<Unit>::MeasureShortNumber(const Unit* start, TNumberSpan& span) const {
 #if QUILLMERE_SSE2
   if constexpr (sizeof(Unit) == 1) {
-    const bool negative = *First == '-';
-    const Unit* const P = First + (negative ? 1 : 0);
+    const bool negative = *start == '-';
+    const Unit* const P = start + (negative ? 1 : 0);
     // 32 bytes from the first digit and 16 before it are text.
     if (FTextEnd - P < 32 || P - FStart < 16) return false;
     const std::uint32_t digits = DigitMask(P) | DigitMask(P + 16) << 16;
@@ -605,53 +605,53 @@ bool TJsonUnitReader<Unit>::MeasureShortNumber(const Unit* First, TNumberSpan& S
     if (integer_digits == 0 || integer_digits > 9 || (*P == '0' && integer_digits > 1)) {
       return false;
     }
-    Span.Digits = P;
-    Span.IntegerDigits = integer_digits;
-    Span.Negative = negative;
+    span.Digits = P;
+    span.IntegerDigits = integer_digits;
+    span.Negative = negative;
     if (P[integer_digits] != '.') {
       if ((P[integer_digits] | 0x20) == 'e') return false;
-      Span.FractionDigits = -1;
-      Span.End = P + integer_digits;
+      span.FractionDigits = -1;
+      span.End = P + integer_digits;
       return true;
     }
     const int first = integer_digits + 1;
     const int fraction_digits = std::countr_one(digits >> first);
     const int stop = first + fraction_digits;
     if (fraction_digits == 0 || fraction_digits > 16 || (P[stop] | 0x20) == 'e') return false;
-    Span.FractionDigits = fraction_digits;
-    Span.End = P + stop;
+    span.FractionDigits = fraction_digits;
+    span.End = P + stop;
     return true;
   }
 #endif
-  (void)First;
-  (void)Span;
+  (void)start;
+  (void)span;
   return false;
 }
 
 // The value of a measured number: an int (`IsFloat` false) or a double.
 template <class Unit>
 typename TJsonUnitReader<Unit>::TShortValue TJsonUnitReader<Unit>::ShortNumberValue(
-    const TNumberSpan& Span) noexcept {
+    const TNumberSpan& span) noexcept {
   TShortValue value{false, 0, 0.0};
 #if QUILLMERE_SSE2
   if constexpr (sizeof(Unit) == 1) {
-    const Unit* const P = Span.Digits;
-    const int integer_digits = Span.IntegerDigits;
+    const Unit* const P = span.Digits;
+    const int integer_digits = span.IntegerDigits;
     const std::uint32_t integer =
         integer_digits <= 8 ? DigitsValue8(P, integer_digits)
                             : DigitsValue8(P, 8) * 10 + static_cast<std::uint32_t>(P[8] - '0');
-    if (Span.FractionDigits < 0) {
-      value.I = Span.Negative ? static_cast<std::int32_t>(0u - integer)
+    if (span.FractionDigits < 0) {
+      value.I = span.Negative ? static_cast<std::int32_t>(0u - integer)
                               : static_cast<std::int32_t>(integer);
       return value;
     }
     const double f =
-        WithFraction(integer, DigitsValue16(Span.End, Span.FractionDigits), Span.FractionDigits);
+        WithFraction(integer, DigitsValue16(span.End, span.FractionDigits), span.FractionDigits);
     value.IsFloat = true;
-    value.F = Span.Negative ? -f : f;
+    value.F = span.Negative ? -f : f;
   }
 #endif
-  (void)Span;
+  (void)span;
   return value;
 }
 
@@ -659,9 +659,9 @@ typename TJsonUnitReader<Unit>::TShortValue TJsonUnitReader<Unit>::ShortNumberVa
 // look-ahead, FText after it; false, having changed nothing, for other forms. One copy
 // of the inline steps for the token paths.
 template <class Unit>
-bool TJsonUnitReader<Unit>::ScanShortNumber(const Unit* First) {
+bool TJsonUnitReader<Unit>::ScanShortNumber(const Unit* first) {
   TNumberSpan span;
-  if (!MeasureShortNumber(First, span)) return false;
+  if (!MeasureShortNumber(first, span)) return false;
   const TShortValue value = ShortNumberValue(span);
   if (value.IsFloat) {
     FLook.Kind = jtkFloat;
@@ -696,46 +696,46 @@ bool TJsonUnitReader<Unit>::NumberStartsAt(const Unit* p) const noexcept {
 }
 
 template <class Unit>
-void TJsonUnitReader<Unit>::ScanNumber(const Unit* P) {
+void TJsonUnitReader<Unit>::ScanNumber(const Unit* p) {
   const Unit* const end = FTextEnd;
   bool negative = false;
-  if (*P == '-') {
+  if (*p == '-') {
     negative = true;
-    ++P;
-    if (P == end) {
+    ++p;
+    if (p == end) {
       FLook.Kind = jtkInvalidSymbol;
       FText = end;
       return;
     }
   }
   if constexpr (sizeof(Unit) == 1) {
-    if (ScanShortNumber(P - (negative ? 1 : 0))) return;
+    if (ScanShortNumber(p - (negative ? 1 : 0))) return;
   }
-  const Unit* const digits = P;
+  const Unit* const digits = p;
   // The value of an integer part of up to seven digits, found while measuring it.
   constexpr std::uint32_t kNoShortValue = ~std::uint32_t{0};
   std::uint32_t short_value = 0;
-  if (*P == '0') {
-    ++P;
-  } else if (*P >= '1' && *P <= '9') {
+  if (*p == '0') {
+    ++p;
+  } else if (*p >= '1' && *p <= '9') {
     int count = 0;
     if constexpr (kLittleEndian && sizeof(Unit) == 1) {
-      if (end - P >= 8) count = LeadingDigits(P, 8, short_value);
+      if (end - p >= 8) count = LeadingDigits(p, 8, short_value);
     }
     if (count > 0 && count < 8) {
-      P += count;  // the whole integer part, value known
+      p += count;  // the whole integer part, value known
     } else {
       short_value = kNoShortValue;
-      ++P;
-      while (P < end && IsDigit(*P)) ++P;
+      ++p;
+      while (p < end && IsDigit(*p)) ++p;
     }
   } else {
     FLook.Kind = jtkInvalidSymbol;
-    FText = P + 1;
+    FText = p + 1;
     return;
   }
-  const auto n = static_cast<std::size_t>(P - digits);
-  const bool more = P < end && (*P == '.' || *P == 'e' || *P == 'E');
+  const auto n = static_cast<std::size_t>(p - digits);
+  const bool more = p < end && (*p == '.' || *p == 'e' || *p == 'E');
   double f;
   // The integer part when it is held exactly (below 2^53), for the fast fraction below.
   std::uint64_t exact_integer = kNoExactInteger;
@@ -743,13 +743,13 @@ void TJsonUnitReader<Unit>::ScanNumber(const Unit* P) {
     std::uint32_t v = short_value;
     if (v == kNoShortValue) {
       v = 0;
-      for (const Unit* q = digits; q < P; ++q) v = v * 10 + static_cast<std::uint32_t>(*q - '0');
+      for (const Unit* q = digits; q < p; ++q) v = v * 10 + static_cast<std::uint32_t>(*q - '0');
     }
     if (!more) {
       FLook.Kind = jtkInt;
       FLook.L = 0;
       FLook.I = negative ? static_cast<std::int32_t>(0u - v) : static_cast<std::int32_t>(v);
-      FText = P;
+      FText = p;
       return;
     }
     f = v;
@@ -758,7 +758,7 @@ void TJsonUnitReader<Unit>::ScanNumber(const Unit* P) {
     std::uint64_t v = 0;
     bool overflow = n > 20;
     if (!overflow) {
-      for (const Unit* q = digits; q < P; ++q) {
+      for (const Unit* q = digits; q < p; ++q) {
         if (__builtin_mul_overflow(v, 10u, &v) ||
             __builtin_add_overflow(v, static_cast<std::uint64_t>(*q - '0'), &v)) {
           overflow = true;
@@ -768,7 +768,7 @@ void TJsonUnitReader<Unit>::ScanNumber(const Unit* P) {
     }
     if (overflow) {
       f = 0;
-      for (const Unit* q = digits; q < P; ++q) f = f * 10 + (*q - '0');
+      for (const Unit* q = digits; q < p; ++q) f = f * 10 + (*q - '0');
     } else {
       constexpr std::uint64_t kSignBit = 0x8000000000000000ull;
       const bool long_row = n <= 18 || (n == 19 && v < kSignBit);
@@ -784,13 +784,13 @@ void TJsonUnitReader<Unit>::ScanNumber(const Unit* P) {
           FLook.Kind = jtkLong;
           FLook.L = -static_cast<std::int64_t>(v);
         }
-        FText = P;
+        FText = p;
         return;
       }
       if (!more && !negative) {
         FLook.Kind = jtkULong;
         FLook.U = v;
-        FText = P;
+        FText = p;
         return;
       }
       f = static_cast<double>(v);
@@ -798,8 +798,8 @@ void TJsonUnitReader<Unit>::ScanNumber(const Unit* P) {
     }
   }
   // Fraction: up to 18 digits in one integer, the rest skipped.
-  if (P < end && *P == '.' && end - P > 1) {
-    ++P;
+  if (p < end && *p == '.' && end - p > 1) {
+    ++p;
     std::uint64_t d = 0;
     int k = 0;
     if constexpr (kLittleEndian && sizeof(Unit) == 1) {
@@ -807,59 +807,59 @@ void TJsonUnitReader<Unit>::ScanNumber(const Unit* P) {
       // Sixteen digits in one step inside the text (the bytes before the fraction are
       // read again by the step).
       bool ended = false;  // the digits ended within the step
-      if (end - P >= 16 && P - FStart >= 16) {
-        k = LeadingDigits16(P, d);
-        P += k;
+      if (end - p >= 16 && p - FStart >= 16) {
+        k = LeadingDigits16(p, d);
+        p += k;
         ended = k < 16;
       }
 #else
       constexpr bool ended = false;
 #endif
       // Up to eight digits per step while eight bytes remain to be loaded.
-      while (!ended && k < 18 && end - P >= 8) {
+      while (!ended && k < 18 && end - p >= 8) {
         std::uint32_t chunk;
-        const int count = LeadingDigits(P, 18 - k, chunk);
+        const int count = LeadingDigits(p, 18 - k, chunk);
         if (count == 0) break;
         d = d * kPowersOfTen[count] + chunk;
         k += count;
-        P += count;
+        p += count;
         if (count < 8) break;
       }
     }
-    while (P < end && IsDigit(*P) && k < 18) {
-      d = d * 10 + static_cast<std::uint64_t>(*P - '0');
+    while (p < end && IsDigit(*p) && k < 18) {
+      d = d * 10 + static_cast<std::uint64_t>(*p - '0');
       ++k;
-      ++P;
+      ++p;
     }
-    while (P < end && IsDigit(*P)) ++P;
+    while (p < end && IsDigit(*p)) ++p;
     // The integer part's double is exact when it is (below 2^53), else the plain sum.
     f = exact_integer != kNoExactInteger
             ? WithFraction(exact_integer, d, k)
             : static_cast<double>(static_cast<long double>(f) +
                                   static_cast<long double>(d) / kPow10Long[k]);
   }
-  if (P < end && (*P == 'e' || *P == 'E')) {
-    ++P;
-    if (P == end) {
+  if (p < end && (*p == 'e' || *p == 'E')) {
+    ++p;
+    if (p == end) {
       FLook.Kind = jtkInvalidSymbol;
       FText = end;
       return;
     }
     bool negative_exponent = false;
-    if (*P == '+' || *P == '-') {
-      negative_exponent = *P == '-';
-      ++P;
+    if (*p == '+' || *p == '-') {
+      negative_exponent = *p == '-';
+      ++p;
     }
-    if (P == end || !IsDigit(*P)) {
+    if (p == end || !IsDigit(*p)) {
       FLook.Kind = jtkInvalidSymbol;
-      FText = P;
+      FText = p;
       return;
     }
     // The exponent saturates at 308, however many digits follow.
     int e = 0;
-    while (P < end && IsDigit(*P)) {
-      if (e < 1000) e = e * 10 + (*P - '0');
-      ++P;
+    while (p < end && IsDigit(*p)) {
+      if (e < 1000) e = e * 10 + (*p - '0');
+      ++p;
     }
     if (e > 308) e = 308;
     // The scale is built in extended precision: rounding it to double at every step would
@@ -879,22 +879,22 @@ void TJsonUnitReader<Unit>::ScanNumber(const Unit* P) {
   }
   FLook.Kind = jtkFloat;
   FLook.F = negative ? -f : f;
-  FText = P;
+  FText = p;
 }
 
 template <class Unit>
-void TJsonUnitReader<Unit>::ScanWord(const Unit* P) {
-  const auto c = static_cast<char32_t>(*P);
+void TJsonUnitReader<Unit>::ScanWord(const Unit* p) {
+  const auto c = static_cast<char32_t>(*p);
   if (!(c == '$' || c == '_' || IsLetter(c))) {
     FLook.Kind = jtkInvalidSymbol;
-    FText = P + 1;
+    FText = p + 1;
     return;
   }
-  const Unit* const start = P;
-  ++P;
-  while (P < FTextEnd && (IsLetter(*P) || IsDigit(*P) || *P == '_')) ++P;
-  FText = P;
-  const std::size_t n = static_cast<std::size_t>(P - start);
+  const Unit* const start = p;
+  ++p;
+  while (p < FTextEnd && (IsLetter(*p) || IsDigit(*p) || *p == '_')) ++p;
+  FText = p;
+  const std::size_t n = static_cast<std::size_t>(p - start);
   auto is = [&](const char* word, std::size_t len) {
     if (n != len) return false;
     for (std::size_t i = 0; i < len; ++i) {
@@ -910,7 +910,7 @@ void TJsonUnitReader<Unit>::ScanWord(const Unit* P) {
     FLook.Kind = jtkFalse;
   } else {
     FLook.Kind = jtkIdent;
-    FLook.S = MakeString(start, P);
+    FLook.S = MakeString(start, p);
   }
 }
 
@@ -954,30 +954,30 @@ void TJsonUnitReader<Unit>::ParseMemberName() {
 
 // Moves the scalar look-ahead into a fresh cell; false when the look-ahead is no value.
 template <class Unit>
-bool TJsonUnitReader<Unit>::InitScalar(TJsonDataValue& Cell) {
+bool TJsonUnitReader<Unit>::InitScalar(TJsonDataValue& cell) {
   switch (FLook.Kind) {
     case jtkString:
     case jtkIdent:
-      Cell.InitString(std::move(FLook.S));
+      cell.InitString(std::move(FLook.S));
       return true;
     case jtkInt:
-      Cell.InitInt(FLook.I);
+      cell.InitInt(FLook.I);
       return true;
     case jtkLong:
-      Cell.InitLong(FLook.L);
+      cell.InitLong(FLook.L);
       return true;
     case jtkULong:
-      Cell.InitULong(FLook.U);
+      cell.InitULong(FLook.U);
       return true;
     case jtkFloat:
-      Cell.InitFloat(FLook.F);
+      cell.InitFloat(FLook.F);
       return true;
     case jtkTrue:
     case jtkFalse:
-      Cell.InitBool(FLook.Kind == jtkTrue);
+      cell.InitBool(FLook.Kind == jtkTrue);
       return true;
     case jtkNull:
-      Cell.InitObject(nullptr);
+      cell.InitObject(nullptr);
       return true;
     default:
       return false;
@@ -1071,21 +1071,21 @@ class TEnclosingContainers {
 }  // namespace
 
 template <class Unit>
-void TJsonUnitReader<Unit>::Parse(TJsonBaseObject& Data) {
-  Run(&Data, nullptr);
+void TJsonUnitReader<Unit>::Parse(TJsonBaseObject& data) {
+  Run(&data, nullptr);
 }
 
 template <class Unit>
-const Unit* TJsonUnitReader<Unit>::ParseTail(const Unit* From, std::vector<TJsonDataValue>& Cells) {
-  FText = From;
-  Run(nullptr, &Cells);
+const Unit* TJsonUnitReader<Unit>::ParseTail(const Unit* from, std::vector<TJsonDataValue>& cells) {
+  FText = from;
+  Run(nullptr, &cells);
   return FText;
 }
 
 template <class Unit>
-bool TJsonUnitReader<Unit>::TakeSplit(std::vector<TJsonDataValue>& Cells) {
+bool TJsonUnitReader<Unit>::TakeSplit(std::vector<TJsonDataValue>& cells) {
   const void* end = nullptr;
-  if (!FSplit->Take(FText, Cells, end)) return false;
+  if (!FSplit->Take(FText, cells, end)) return false;
   FTookSplit = true;
   // The tail's closing bracket as the look-ahead, as after its last entry.
   FText = static_cast<const Unit*>(end);
@@ -1097,17 +1097,17 @@ bool TJsonUnitReader<Unit>::TakeSplit(std::vector<TJsonDataValue>& Cells) {
 }
 
 template <class Unit>
-void TJsonUnitReader<Unit>::Run(TJsonBaseObject* Data, std::vector<TJsonDataValue>* Tail) {
+void TJsonUnitReader<Unit>::Run(TJsonBaseObject* data, std::vector<TJsonDataValue>* tail) {
   // A tail starts inside its array, right after a comma, with the look-ahead the token
   // after it.
-  const bool is_object = Data != nullptr && Data->ContainerKind() == jdtObject;
-  if (Data == nullptr) {
+  const bool is_object = data != nullptr && data->ContainerKind() == jdtObject;
+  if (data == nullptr) {
     NextToken();
   } else {
     if (is_object) {
-      static_cast<TJsonObject*>(Data)->Clear();
+      static_cast<TJsonObject*>(data)->Clear();
     } else {
-      static_cast<TJsonArray*>(Data)->Clear();
+      static_cast<TJsonArray*>(data)->Clear();
     }
     NextToken();
     FNameContext = is_object;
@@ -1119,7 +1119,7 @@ void TJsonUnitReader<Unit>::Run(TJsonBaseObject* Data, std::vector<TJsonDataValu
   // that the loop never reads back what it has just stored.
   TOpenContainer top{0, 0, is_object};
   TEnclosingContainers enclosing;
-  // Moves the entries of the open container `c` into it: into `Data` for the outermost
+  // Moves the entries of the open container `c` into it: into `data` for the outermost
   // one, else into a new container stored in the placeholder cell that the parent took
   // when the container was opened.
   auto close_container = [&](const TOpenContainer c, bool outermost) {
@@ -1131,10 +1131,10 @@ void TJsonUnitReader<Unit>::Run(TJsonBaseObject* Data, std::vector<TJsonDataValu
     const TJsonDataValue* cells = open.Cells.data() + c.FirstCell;
     const char16_t* const* names = open.Names.data() + c.FirstName;
     if (outermost) {
-      if (Data != nullptr) {
-        Data->AppendFilled(cells, names, count);
+      if (data != nullptr) {
+        data->AppendFilled(cells, names, count);
       } else {
-        AppendCells(*Tail, cells, n);
+        AppendCells(*tail, cells, n);
       }
     } else {
       std::unique_ptr<TJsonBaseObject> child =
@@ -1178,7 +1178,7 @@ void TJsonUnitReader<Unit>::Run(TJsonBaseObject* Data, std::vector<TJsonDataValu
 
   // The comma after the last entry was taken straight from the text, and the look-ahead
   // is the token after it.
-  bool after_comma = Data == nullptr;
+  bool after_comma = data == nullptr;
   // The token after an entry of the innermost container (an object when `in_object`). A
   // comma right after the entry is taken straight from the text: the look-ahead is then
   // the token after it, and a short number in an array is read at once.
@@ -1271,7 +1271,7 @@ void TJsonUnitReader<Unit>::Run(TJsonBaseObject* Data, std::vector<TJsonDataValu
 
   bool closed = false;  // the outermost container is closed
   try {
-    bool at_start = Data != nullptr;  // the innermost container has just been opened
+    bool at_start = data != nullptr;  // the innermost container has just been opened
     while (!closed) {
       const TJsonTokenKind close = top.IsObject ? jtkRBrace : jtkRBracket;
       // Members or elements of the innermost container, until one opens a container or
@@ -1289,7 +1289,7 @@ void TJsonUnitReader<Unit>::Run(TJsonBaseObject* Data, std::vector<TJsonDataValu
             } else {
               closed = true;
               // A tail ends at its bracket; the first reader reads on from there.
-              if (Data != nullptr) NextToken();
+              if (data != nullptr) NextToken();
             }
             at_start = false;
             break;
@@ -1353,7 +1353,7 @@ void TJsonUnitReader<Unit>::Run(TJsonBaseObject* Data, std::vector<TJsonDataValu
     }
   } catch (...) {
     SettleNameCache();
-    // `Data` keeps everything read before the error: each open container takes what it
+    // `data` keeps everything read before the error: each open container takes what it
     // has, innermost first, so each one lands in its parent's entries.
     if (!closed) {
       while (close_innermost()) {

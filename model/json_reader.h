@@ -39,7 +39,7 @@ namespace quillmere::json {
 class TJsonBaseObject;
 class TJsonArray;
 class TJsonObject;
-class TJsonDataValue;
+struct TJsonDataValue;
 struct TJsonDataValue;
 
 enum TJsonTokenKind : std::uint8_t {
@@ -85,8 +85,8 @@ struct TJsonToken {
 };
 
 // Progress callback: Percentage 0..100, Position and Size in bytes of the text.
-using TJsonReaderProgressProc = void (*)(void* Data, std::int32_t Percentage,
-                                         std::ptrdiff_t Position, std::ptrdiff_t Size);
+using TJsonReaderProgressProc = void (*)(void* data, std::int32_t percentage,
+                                         std::ptrdiff_t position, std::ptrdiff_t size);
 
 // Supplied and owned by the caller; must outlive the parse. Threshold 0 reports every new
 // percentage, > 0 every Threshold bytes, < 0 nothing while reading (only 0 % at the start
@@ -97,11 +97,11 @@ struct TJsonReaderProgressRec {
   TJsonReaderProgressProc Progress = nullptr;
 
   // Sets the fields and returns this record, to be built in an argument list.
-  TJsonReaderProgressRec* Init(TJsonReaderProgressProc AProgress, void* AData = nullptr,
-                               std::ptrdiff_t AThreshold = 0) noexcept {
-    Progress = AProgress;
-    Data = AData;
-    Threshold = AThreshold;
+  TJsonReaderProgressRec* Init(TJsonReaderProgressProc a_progress, void* a_data = nullptr,
+                               std::ptrdiff_t a_threshold = 0) noexcept {
+    Progress = a_progress;
+    Data = a_data;
+    Threshold = a_threshold;
     return this;
   }
 };
@@ -109,8 +109,8 @@ struct TJsonReaderProgressRec {
 // A malformed text. The message ends with " (line, column)" when the line is above 0.
 class EJsonParserException : public EJsonException {
  public:
-  EJsonParserException(std::u16string_view Message, std::int32_t LineNum, std::int32_t Column,
-                       std::ptrdiff_t Position);
+  EJsonParserException(std::u16string_view message, std::int32_t line_num, std::int32_t column,
+                       std::ptrdiff_t position);
 
   std::int32_t LineNum() const noexcept { return FLineNum; }
   std::int32_t Column() const noexcept { return FColumn; }
@@ -131,7 +131,7 @@ class TJsonReader {
 
   // Clears `Data` and fills it from the text. Raises EJsonParserException; `Data` then
   // holds everything appended before the error. Call once per reader.
-  virtual void Parse(TJsonBaseObject& Data) = 0;
+  virtual void Parse(TJsonBaseObject& data) = 0;
 
   // Reports 100 % when the text was read to its end and a callback is set. The entry points
   // call this once when they are done with the reader, also after an error; a callback
@@ -140,14 +140,14 @@ class TJsonReader {
 
  protected:
   // `Size` in bytes (two per unit for UTF-16 text), for progress reports.
-  TJsonReader(std::ptrdiff_t Size, TJsonReaderProgressRec* Progress);
+  TJsonReader(std::ptrdiff_t size, TJsonReaderProgressRec* progress);
 
   // Raises EJsonParserException "Unexpected end of file where %s was expected" or
   // "Expected %s but found %s" for the required kind `Kind`, located at the current unit.
-  [[noreturn]] void FailExpected(TJsonTokenKind Kind);
+  [[noreturn]] void FailExpected(TJsonTokenKind kind);
   // Raises EJsonParserException with `Message` located `Offset` units from the text start.
-  [[noreturn]] void FailAt(std::u16string_view Message, std::ptrdiff_t Offset);
-  void ReportProgress(std::ptrdiff_t Position);
+  [[noreturn]] void FailAt(std::u16string_view message, std::ptrdiff_t offset);
+  void ReportProgress(std::ptrdiff_t position);
 
   // Distance from the text start to the current unit and to the start of its line.
   virtual std::ptrdiff_t CurrentOffset() const noexcept = 0;
@@ -178,7 +178,7 @@ class TJsonSplitTail {
   // the comma: waits for the tail and, when it parsed, appends its entries to `Cells` (taken
   // over) and gives the unit after its closing bracket in `End`. False: there is no tail
   // there, and the first reader reads on by itself.
-  virtual bool Take(const void* At, std::vector<TJsonDataValue>& Cells, const void*& End) = 0;
+  virtual bool Take(const void* at, std::vector<TJsonDataValue>& cells, const void*& end) = 0;
 
  protected:
   TJsonSplitTail() = default;
@@ -191,11 +191,11 @@ class TJsonSplitTail {
 template <class Unit>
 class TJsonUnitReader : public TJsonReader {
  public:
-  void Parse(TJsonBaseObject& Data) final;
+  void Parse(TJsonBaseObject& data) final;
 
   // The two readers of a split parse. The first one parses the whole text with Parse and
   // watches `Split` (which outlives the parse); TookSplit tells whether it took the tail.
-  void WatchSplit(TJsonSplitTail* Split) noexcept { FSplit = Split; }
+  void WatchSplit(TJsonSplitTail* split) noexcept { FSplit = split; }
   bool TookSplit() const noexcept { return FTookSplit; }
   // After a Parse that succeeded: where the text after the document begins (the offset
   // in units of the token after it, which the parser scanned but did not use), or -1 when
@@ -208,10 +208,10 @@ class TJsonUnitReader : public TJsonReader {
   // array's closing bracket, and returns the unit after the bracket. `Cells` receives the
   // entries, also those read before an error; the caller owns them. Call once per reader,
   // instead of Parse.
-  const Unit* ParseTail(const Unit* From, std::vector<TJsonDataValue>& Cells);
+  const Unit* ParseTail(const Unit* from, std::vector<TJsonDataValue>& cells);
 
  protected:
-  TJsonUnitReader(const Unit* Text, std::ptrdiff_t Length, TJsonReaderProgressRec* Progress);
+  TJsonUnitReader(const Unit* text, std::ptrdiff_t length, TJsonReaderProgressRec* progress);
   ~TJsonUnitReader() override { SettleNameCache(); }
 
   std::ptrdiff_t CurrentOffset() const noexcept final { return FText - FStart; }
@@ -222,13 +222,13 @@ class TJsonUnitReader : public TJsonReader {
  private:
   // Reads the next token into FLook; false at the end of the text.
   bool NextToken();
-  void Require(TJsonTokenKind Kind) {
-    if (FLook.Kind != Kind) FailExpected(Kind);
+  void Require(TJsonTokenKind kind) {
+    if (FLook.Kind != kind) FailExpected(kind);
     NextToken();
   }
   // `Name`: the string is in the place of a member name and is interned at once.
-  void ScanString(const Unit* P, bool Name);
-  void ScanNumber(const Unit* P);
+  void ScanString(const Unit* at, bool name);
+  void ScanNumber(const Unit* p);
   // A number of the short forms (see MeasureShortNumber), measured but not yet converted.
   struct TNumberSpan {
     const Unit* Digits;  // the first digit (after the sign)
@@ -243,26 +243,26 @@ class TJsonUnitReader : public TJsonReader {
     double F;
   };
   // Inline wherever used: a call costs as much as a good part of their work.
-  [[gnu::always_inline]] inline bool MeasureShortNumber(const Unit* First, TNumberSpan& Span) const;
+  [[gnu::always_inline]] inline bool MeasureShortNumber(const Unit* start, TNumberSpan& span) const;
   [[gnu::always_inline]] static inline TShortValue ShortNumberValue(
-      const TNumberSpan& Span) noexcept;
-  [[gnu::noinline]] bool ScanShortNumber(const Unit* First);
+      const TNumberSpan& span) noexcept;
+  [[gnu::noinline]] bool ScanShortNumber(const Unit* first);
   bool NumberStartsAt(const Unit* p) const noexcept;
   bool NextShortNumber();
-  void ScanWord(const Unit* P);
+  void ScanWord(const Unit* p);
   // The token text of the current number or keyword, for its use as a member name.
   TJsonString TokenText() const;
   // The text of [First, Last) as a string, decoding escapes and UTF-8 as needed.
-  TJsonString DecodeEscapes(const Unit* First, const Unit* Last, const Unit* FirstEscape);
-  char16_t* ConvertRun(const Unit* First, const Unit* Last, char16_t* Out);
-  std::uint32_t HexValue(const Unit* P);
+  TJsonString DecodeEscapes(const Unit* first, const Unit* last, const Unit* first_escape);
+  char16_t* ConvertRun(const Unit* first, const Unit* last, char16_t* out);
+  std::uint32_t HexValue(const Unit* p);
   void ParseMemberName();
-  bool InitScalar(TJsonDataValue& Cell);
+  bool InitScalar(TJsonDataValue& cell);
   // The grammar: fills `Data`, or for ParseTail (`Data` null) `Tail`.
-  void Run(TJsonBaseObject* Data, std::vector<TJsonDataValue>* Tail);
+  void Run(TJsonBaseObject* data, std::vector<TJsonDataValue>* tail);
   // Takes the split tail at the current unit into `Cells`; false, changing nothing, when
   // there is none to take.
-  [[gnu::noinline]] bool TakeSplit(std::vector<TJsonDataValue>& Cells);
+  [[gnu::noinline]] bool TakeSplit(std::vector<TJsonDataValue>& cells);
 
   const Unit* FStart;
   const Unit* FText;
@@ -290,11 +290,11 @@ class TJsonUnitReader : public TJsonReader {
     std::int32_t Pending = 0;
   };
   static constexpr std::size_t kNameCacheSize = 512;  // 256 sets of two
-  TJsonString LookupName(const Unit* First, const Unit* Last);
-  [[gnu::noinline]] TJsonString LookupNameMiss(const Unit* First, const Unit* Last,
+  TJsonString LookupName(const Unit* first, const Unit* last);
+  [[gnu::noinline]] TJsonString LookupNameMiss(const Unit* first, const Unit* last,
                                                TNameCacheEntry* set, std::uint64_t head,
                                                std::uint64_t tail);
-  TJsonString MakeStringValue(const Unit* First, const Unit* Last);
+  TJsonString MakeStringValue(const Unit* first, const Unit* last);
   void SettleNameCache() noexcept;
   std::unique_ptr<TNameCacheEntry[]> FNameCache;
 };
@@ -305,15 +305,15 @@ extern template class TJsonUnitReader<char16_t>;
 class TUtf8JsonReader final : public TJsonUnitReader<unsigned char> {
  public:
   // `Length` in bytes; the bytes must outlive the reader.
-  TUtf8JsonReader(const void* S, std::ptrdiff_t Length, TJsonReaderProgressRec* Progress)
-      : TJsonUnitReader(static_cast<const unsigned char*>(S), Length, Progress) {}
+  TUtf8JsonReader(const void* s, std::ptrdiff_t length, TJsonReaderProgressRec* progress)
+      : TJsonUnitReader(static_cast<const unsigned char*>(s), length, progress) {}
 };
 
 class TStringJsonReader final : public TJsonUnitReader<char16_t> {
  public:
   // `Length` in code units (size for progress: 2 bytes per unit).
-  TStringJsonReader(const char16_t* S, std::ptrdiff_t Length, TJsonReaderProgressRec* Progress)
-      : TJsonUnitReader(S, Length, Progress) {}
+  TStringJsonReader(const char16_t* s, std::ptrdiff_t length, TJsonReaderProgressRec* progress)
+      : TJsonUnitReader(s, length, progress) {}
 };
 
 }  // namespace quillmere::json

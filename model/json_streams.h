@@ -26,7 +26,7 @@ class TJsonUTF8StringStream final : public TMemoryStream {
   bool IsUntypedStorage() const noexcept override { return false; }
 
  protected:
-  std::uint8_t* Realloc(std::size_t& NewCapacity) override;
+  std::uint8_t* Realloc(std::size_t& new_capacity) override;
 
  private:
   std::string FDataString;
@@ -42,7 +42,7 @@ class TJsonBytesStream final : public TMemoryStream {
   bool IsUntypedStorage() const noexcept override { return false; }
 
  protected:
-  std::uint8_t* Realloc(std::size_t& NewCapacity) override;
+  std::uint8_t* Realloc(std::size_t& new_capacity) override;
 
  private:
   TBytes FBytes;

@@ -65,19 +65,19 @@ TJsonString::TJsonString(std::u16string_view text) {
   char16_t* units = AllocateBlock(text.size(), TJsonStringSource::Heap);
   std::memcpy(units, text.data(), text.size() * sizeof(char16_t));
   units[text.size()] = 0;
-  units_ = units;
+  FUnits = units;
 }
 
 std::size_t TJsonString::Length() const noexcept {
-  return RawLength(units_);
+  return RawLength(FUnits);
 }
 
 bool TJsonString::IsLiteral() const noexcept {
-  return units_ != nullptr && HeaderOf(units_)->RefCount.load(std::memory_order_relaxed) < 0;
+  return FUnits != nullptr && HeaderOf(FUnits)->RefCount.load(std::memory_order_relaxed) < 0;
 }
 
 std::int32_t TJsonString::RefCount() const noexcept {
-  return units_ == nullptr ? 0 : HeaderOf(units_)->RefCount.load(std::memory_order_relaxed);
+  return FUnits == nullptr ? 0 : HeaderOf(FUnits)->RefCount.load(std::memory_order_relaxed);
 }
 
 std::string TJsonString::ToUtf8() const {
@@ -105,19 +105,19 @@ TJsonString TJsonString::FromUtf8(std::string_view utf8) {
 }
 
 TJsonStringBuffer::TJsonStringBuffer(std::size_t capacity, TJsonStringSource source)
-    : capacity_(capacity) {
-  if (capacity > 0) units_ = AllocateBlock(capacity, source);
+    : FCapacity(capacity) {
+  if (capacity > 0) FUnits = AllocateBlock(capacity, source);
 }
 
 TJsonStringBuffer::~TJsonStringBuffer() {
-  if (units_ != nullptr) TJsonString::FreeBlock(units_);
+  if (FUnits != nullptr) TJsonString::FreeBlock(FUnits);
 }
 
 TJsonString TJsonStringBuffer::Finish(std::size_t length) {
-  if (length > capacity_) throw std::length_error("TJsonStringBuffer: length over capacity");
-  char16_t* units = units_;
-  units_ = nullptr;
-  capacity_ = 0;
+  if (length > FCapacity) throw std::length_error("TJsonStringBuffer: length over capacity");
+  char16_t* units = FUnits;
+  FUnits = nullptr;
+  FCapacity = 0;
   if (length == 0) {
     if (units != nullptr) TJsonString::FreeBlock(units);
     return TJsonString();

@@ -84,23 +84,23 @@ class TJsonString {
   TJsonString(const char16_t* text)
       : TJsonString(text == nullptr ? std::u16string_view() : std::u16string_view(text)) {}
 
-  TJsonString(const TJsonString& other) noexcept : units_(other.units_) { AddRef(units_); }
-  TJsonString(TJsonString&& other) noexcept : units_(other.units_) { other.units_ = nullptr; }
+  TJsonString(const TJsonString& other) noexcept : FUnits(other.FUnits) { AddRef(FUnits); }
+  TJsonString(TJsonString&& other) noexcept : FUnits(other.FUnits) { other.FUnits = nullptr; }
   TJsonString& operator=(const TJsonString& other) noexcept {
-    AddRef(other.units_);
-    Release(units_);
-    units_ = other.units_;
+    AddRef(other.FUnits);
+    Release(FUnits);
+    FUnits = other.FUnits;
     return *this;
   }
   TJsonString& operator=(TJsonString&& other) noexcept {
     if (this != &other) {
-      Release(units_);
-      units_ = other.units_;
-      other.units_ = nullptr;
+      Release(FUnits);
+      FUnits = other.FUnits;
+      other.FUnits = nullptr;
     }
     return *this;
   }
-  ~TJsonString() { Release(units_); }
+  ~TJsonString() { Release(FUnits); }
 
   // Decodes UTF-8 (malformed sequences become U+FFFD, as platform/utf.h says). Pure ASCII
   // text takes a fast path: one allocation of the exact size and a widening copy.
@@ -110,10 +110,10 @@ class TJsonString {
 
   // The units, valid while this string (or a copy of it) lives; null-terminated.
   // Data() is null for the empty string.
-  const char16_t* Data() const noexcept { return units_; }
+  const char16_t* Data() const noexcept { return FUnits; }
   std::size_t Length() const noexcept;
-  bool Empty() const noexcept { return units_ == nullptr; }
-  std::u16string_view View() const noexcept { return {units_, Length()}; }
+  bool Empty() const noexcept { return FUnits == nullptr; }
+  std::u16string_view View() const noexcept { return {FUnits, Length()}; }
   operator std::u16string_view() const noexcept { return View(); }
   std::u16string ToU16String() const { return std::u16string(View()); }
   std::string ToUtf8() const;
@@ -121,12 +121,12 @@ class TJsonString {
   // Whether this is a literal (`_jl`) string, whose unit address is permanent.
   bool IsLiteral() const noexcept;
   // Whether both refer to the same storage (not just equal text).
-  bool SameStorage(const TJsonString& other) const noexcept { return units_ == other.units_; }
+  bool SameStorage(const TJsonString& other) const noexcept { return FUnits == other.FUnits; }
   // Current number of references (1 for a string nobody shares); literals give -1.
   std::int32_t RefCount() const noexcept;
 
   friend bool operator==(const TJsonString& a, const TJsonString& b) noexcept {
-    return a.units_ == b.units_ || a.View() == b.View();
+    return a.FUnits == b.FUnits || a.View() == b.View();
   }
   friend bool operator==(const TJsonString& a, std::u16string_view b) noexcept {
     return a.View() == b;
@@ -138,18 +138,18 @@ class TJsonString {
   // --- Storage code only (cells and name arrays keep strings as raw unit pointers) ---
   // Gives up this string's reference as a raw pointer (null for the empty string).
   const char16_t* ReleaseRaw() noexcept {
-    const char16_t* p = units_;
-    units_ = nullptr;
+    const char16_t* p = FUnits;
+    FUnits = nullptr;
     return p;
   }
   // Takes over one reference held as a raw pointer.
   static TJsonString AdoptRaw(const char16_t* units) noexcept {
-    return TJsonString(AdoptTag{}, units);
+    return TJsonString(TAdoptTag{}, units);
   }
   // A new reference to a string held as a raw pointer.
   static TJsonString ShareRaw(const char16_t* units) noexcept {
     AddRef(units);
-    return TJsonString(AdoptTag{}, units);
+    return TJsonString(TAdoptTag{}, units);
   }
   // Counting is inline: literals (count -1) are skipped, and a string whose count is 1 is
   // freed without an atomic read-modify-write, since no other reference can exist then.
@@ -195,10 +195,10 @@ class TJsonString {
   friend class TJsonStringBuffer;
   friend class TJsonStringReleases;
 
-  struct AdoptTag {};
-  constexpr TJsonString(AdoptTag, const char16_t* units) noexcept : units_(units) {}
+  struct TAdoptTag {};
+  constexpr TJsonString(TAdoptTag, const char16_t* units) noexcept : FUnits(units) {}
 
-  const char16_t* units_ = nullptr;
+  const char16_t* FUnits = nullptr;
 };
 
 static_assert(sizeof(TJsonString) == sizeof(void*));
@@ -215,7 +215,7 @@ class TJsonStringReleases {
   TJsonStringReleases(const TJsonStringReleases&) = delete;
   TJsonStringReleases& operator=(const TJsonStringReleases&) = delete;
   ~TJsonStringReleases() {
-    for (TSlot& slot : slots_) Settle(slot);
+    for (TSlot& slot : FSlots) Settle(slot);
   }
 
   void Release(const char16_t* units) noexcept {
@@ -228,7 +228,7 @@ class TJsonStringReleases {
       Free(header);
       return;
     }
-    TSlot& slot = slots_[(reinterpret_cast<std::uintptr_t>(units) >> 3) % kSlots];
+    TSlot& slot = FSlots[(reinterpret_cast<std::uintptr_t>(units) >> 3) % kSlots];
     if (slot.Units != units) {
       Settle(slot);
       slot.Units = units;
@@ -237,7 +237,7 @@ class TJsonStringReleases {
   }
 
   // The batch that pool blocks of the walk go back through.
-  pool::TFreeBatch& Blocks() noexcept { return blocks_; }
+  pool::TFreeBatch& Blocks() noexcept { return FBlocks; }
 
  private:
   struct TSlot {
@@ -257,14 +257,14 @@ class TJsonStringReleases {
   void Free(detail::TJsonStringHeader* header) noexcept {
     if (TJsonString::IsPooled(header)) {
       header->~TJsonStringHeader();
-      blocks_.Free(header);
+      FBlocks.Free(header);
     } else {
       TJsonString::FreeBlock(reinterpret_cast<const char16_t*>(header + 1));
     }
   }
 
-  pool::TFreeBatch blocks_;  // declared first: settling the slots may free blocks
-  TSlot slots_[kSlots];
+  pool::TFreeBatch FBlocks;  // declared first: settling the slots may free blocks
+  TSlot FSlots[kSlots];
 };
 
 // Where the block of a new string comes from.
@@ -286,15 +286,15 @@ class TJsonStringBuffer {
   ~TJsonStringBuffer();
 
   // Room for Capacity() units; null while the capacity is 0.
-  char16_t* Data() noexcept { return units_; }
-  std::size_t Capacity() const noexcept { return capacity_; }
+  char16_t* Data() noexcept { return FUnits; }
+  std::size_t Capacity() const noexcept { return FCapacity; }
   // The first `length` units (length <= Capacity()) as a string; the buffer is empty after.
   // When far fewer units than allocated were written the text moves to a smaller block.
   TJsonString Finish(std::size_t length);
 
  private:
-  char16_t* units_ = nullptr;
-  std::size_t capacity_ = 0;
+  char16_t* FUnits = nullptr;
+  std::size_t FCapacity = 0;
 };
 
 inline namespace literals {

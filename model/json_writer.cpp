@@ -31,9 +31,9 @@ void TJsonStringBuilder::Done() noexcept {
   FLen = 0;
 }
 
-void TJsonStringBuilder::Grow(std::int32_t Needed) {
+void TJsonStringBuilder::Grow(std::int32_t needed) {
   const std::int64_t wanted = std::max<std::int64_t>(
-      {2 * static_cast<std::int64_t>(FCapacity), static_cast<std::int64_t>(FLen) + Needed, 256});
+      {2 * static_cast<std::int64_t>(FCapacity), static_cast<std::int64_t>(FLen) + needed, 256});
   if (wanted > std::numeric_limits<std::int32_t>::max()) throw std::bad_alloc();
   auto storage = std::make_unique<TJsonStringBuffer>(static_cast<std::size_t>(wanted));
   if (FLen > 0) {
@@ -44,35 +44,35 @@ void TJsonStringBuilder::Grow(std::int32_t Needed) {
   FCapacity = static_cast<std::int32_t>(wanted);
 }
 
-void TJsonStringBuilder::FlushToString(TJsonString& S) {
-  S = TJsonString(View());
+void TJsonStringBuilder::FlushToString(TJsonString& s) {
+  s = TJsonString(View());
   FLen = 0;
 }
 
-void TJsonStringBuilder::FlushToStringBuffer(TJsonStringBuilder& Other) {
-  Other.Append(FData, FLen);
+void TJsonStringBuilder::FlushToStringBuffer(TJsonStringBuilder& other) {
+  other.Append(FData, FLen);
   FLen = 0;
 }
 
-std::size_t TJsonStringBuilder::FlushToBytes(std::unique_ptr<std::uint8_t[]>& Buffer,
-                                             std::size_t& Size, const TEncoding& Encoding) {
-  const std::size_t n = Encoding.GetByteCount(View());
+std::size_t TJsonStringBuilder::FlushToBytes(std::unique_ptr<std::uint8_t[]>& buffer,
+                                             std::size_t& size, const TEncoding& encoding) {
+  const std::size_t n = encoding.GetByteCount(View());
   if (n > 0) {
-    if (Size < n) {
+    if (size < n) {
       const std::size_t rounded = (n + 4095) & ~static_cast<std::size_t>(4095);
-      Buffer = std::make_unique_for_overwrite<std::uint8_t[]>(rounded);
-      Size = rounded;
+      buffer = std::make_unique_for_overwrite<std::uint8_t[]>(rounded);
+      size = rounded;
     }
-    Encoding.GetBytes(View(), Buffer.get());
+    encoding.GetBytes(View(), buffer.get());
   }
   FLen = 0;
   return n;
 }
 
-void TJsonStringBuilder::FlushToMemoryStream(TMemoryStream& Stream, const TEncoding& Encoding) {
-  const std::size_t n = Encoding.GetByteCount(View());
+void TJsonStringBuilder::FlushToMemoryStream(TMemoryStream& stream, const TEncoding& encoding) {
+  const std::size_t n = encoding.GetByteCount(View());
   if (n > 0) {
-    Encoding.GetBytes(View(), Stream.ReserveWrite(n));
+    encoding.GetBytes(View(), stream.ReserveWrite(n));
   }
   FLen = 0;
 }
@@ -118,42 +118,42 @@ constexpr char16_t ShortEscape(char16_t c) noexcept {
 }
 }  // namespace
 
-std::size_t FindEscape(std::u16string_view S) noexcept {
-  const char16_t* p = S.data();
-  const std::size_t n = S.size();
+std::size_t FindEscape(std::u16string_view s) noexcept {
+  const char16_t* p = s.data();
+  const std::size_t n = s.size();
   for (std::size_t i = 0; i < n; ++i) {
     if (NeedsEscape(p[i])) return i;
   }
   return n;
 }
 
-void AppendEscaped(std::u16string_view S, std::size_t from, TJsonStringBuilder& Out) {
+void AppendEscaped(std::u16string_view s, std::size_t from, TJsonStringBuilder& out) {
   static constexpr char16_t kHex[] = u"0123456789abcdef";
-  const char16_t* p = S.data();
-  const std::size_t n = S.size();
-  Out.Append(p, static_cast<std::int32_t>(from));
+  const char16_t* p = s.data();
+  const std::size_t n = s.size();
+  out.Append(p, static_cast<std::int32_t>(from));
   std::size_t i = from;
   while (i < n) {
     const std::size_t run = i;
     while (i < n && !NeedsEscape(p[i])) ++i;
-    Out.Append(p + run, static_cast<std::int32_t>(i - run));
+    out.Append(p + run, static_cast<std::int32_t>(i - run));
     if (i == n) break;
     const char16_t c = p[i++];
     if (const char16_t letter = ShortEscape(c)) {
-      Out.Append2(u'\\', letter);
+      out.Append2(u'\\', letter);
     } else {
       const char16_t seq[6] = {u'\\', u'u', u'0', u'0', kHex[c >> 4], kHex[c & 15]};
-      Out.Append(seq, 6);
+      out.Append(seq, 6);
     }
   }
 }
 
 }  // namespace detail
 
-std::u16string EscapeJsonText(std::u16string_view S) {
+std::u16string EscapeJsonText(std::u16string_view s) {
   std::u16string result;
   EscapeText(
-      S, [&](const char16_t* p, std::int32_t n) { result.assign(p, static_cast<std::size_t>(n)); });
+      s, [&](const char16_t* p, std::int32_t n) { result.assign(p, static_cast<std::size_t>(n)); });
   return result;
 }
 
@@ -161,14 +161,14 @@ std::u16string EscapeJsonText(std::u16string_view S) {
 // TJsonOutputWriter
 // =======================================================================================
 
-void TJsonOutputWriter::Start(bool Compact, TStream* Stream, const TEncoding* Encoding,
-                              TStringList* Lines) {
-  FCompact = Compact;
-  FStream = Stream;
-  FEncoding = Encoding;
-  if (Lines != nullptr) {
+void TJsonOutputWriter::Start(bool compact, TStream* stream, const TEncoding* encoding,
+                              TStringList* lines) {
+  FCompact = compact;
+  FStream = stream;
+  FEncoding = encoding;
+  if (lines != nullptr) {
     FCompact = false;
-    FLines = Lines;
+    FLines = lines;
   } else {
     FStreamEncodingBuffer.reset();
     FStreamEncodingBufferLen = 0;
@@ -210,73 +210,73 @@ void TJsonOutputWriter::StartLine() {
   FLastLine.Append(FIndentText.data(), static_cast<std::int32_t>(indent));
 }
 
-void TJsonOutputWriter::WriteValue(std::u16string_view Value) {
+void TJsonOutputWriter::WriteValue(std::u16string_view value) {
   if (FCompact) {
-    FStringBuffer.Append(Value);
+    FStringBuffer.Append(value);
     StreamCheck();
     return;
   }
   if (FLastType != ltIntro) StartLine();
-  FLastLine.Append(Value);
+  FLastLine.Append(value);
   FLastType = ltValue;
 }
 
-void TJsonOutputWriter::WriteQuoted(const char16_t* P, std::int32_t Len) {
+void TJsonOutputWriter::WriteQuoted(const char16_t* p, std::int32_t len) {
   if (FCompact) {
-    FStringBuffer.Append3(u'"', P, Len, u'"');
+    FStringBuffer.Append3(u'"', p, len, u'"');
     StreamCheck();
     return;
   }
   if (FLastType != ltIntro) StartLine();
-  FLastLine.Append3(u'"', P, Len, u'"');
+  FLastLine.Append3(u'"', p, len, u'"');
   FLastType = ltValue;
 }
 
-void TJsonOutputWriter::WriteName(const char16_t* P, std::int32_t Len) {
+void TJsonOutputWriter::WriteName(const char16_t* p, std::int32_t len) {
   if (FCompact) {
-    FStringBuffer.Append3(u'"', P, Len, u'"');
+    FStringBuffer.Append3(u'"', p, len, u'"');
     FStringBuffer.Append(u':');
     StreamCheck();
     return;
   }
   StartLine();
-  FLastLine.Append3(u'"', P, Len, u'"');
+  FLastLine.Append3(u'"', p, len, u'"');
   FLastLine.Append2(u':', u' ');
   FLastType = ltIntro;
 }
 
-void TJsonOutputWriter::OpenBlock(char16_t Ch) {
+void TJsonOutputWriter::OpenBlock(char16_t ch) {
   if (FCompact) {
-    FStringBuffer.Append(Ch);
+    FStringBuffer.Append(ch);
     StreamCheck();
     return;
   }
   if (FLastType != ltIntro) StartLine();
-  FLastLine.Append(Ch);
+  FLastLine.Append(ch);
   FLastType = ltIndent;
   ++FIndent;
 }
 
-void TJsonOutputWriter::WriteComma(char16_t Ch) {
+void TJsonOutputWriter::WriteComma(char16_t ch) {
   if (FCompact) {
-    FStringBuffer.Append(Ch);
+    FStringBuffer.Append(ch);
     StreamCheck();
     return;
   }
   if (FLastType != ltUnindent && FLastType != ltValue) StartLine();
-  FLastLine.Append(Ch);
+  FLastLine.Append(ch);
   FLastType = ltSeparator;
 }
 
-void TJsonOutputWriter::CloseBlock(char16_t Ch) {
+void TJsonOutputWriter::CloseBlock(char16_t ch) {
   if (FCompact) {
-    FStringBuffer.Append(Ch);
+    FStringBuffer.Append(ch);
     StreamCheck();
     return;
   }
   --FIndent;
   if (FLastType != ltIndent) StartLine();
-  FLastLine.Append(Ch);
+  FLastLine.Append(ch);
   FLastType = ltUnindent;
 }
 
@@ -417,51 +417,51 @@ class TUtf8CompactWriter {
   // Hands the text to `Sink` in pieces instead of keeping it: one buffer of kPiece bytes
   // is passed on whenever it has no room for the next token (which keeps every UTF-8
   // sequence whole within a piece), and at Flush.
-  explicit TUtf8CompactWriter(const TUtf8Sink& Sink) : FSink(&Sink) { FText.resize(kPiece); }
+  explicit TUtf8CompactWriter(const TUtf8Sink& sink) : FSink(&sink) { FText.resize(kPiece); }
   // Goes on after the first `Used` bytes of `Text`, which it holds until Release.
-  TUtf8CompactWriter(std::string&& Text, std::size_t Used, const TUtf8Sink& Sink)
-      : FSink(&Sink), FText(std::move(Text)), FLen(Used) {
+  TUtf8CompactWriter(std::string&& text, std::size_t used, const TUtf8Sink& sink)
+      : FSink(&sink), FText(std::move(text)), FLen(used) {
     if (FText.size() < kPiece) FText.resize(kPiece);
   }
 
-  void WriteValue(std::u16string_view Value) { AppendUnits<false>(Value.data(), Value.size()); }
+  void WriteValue(std::u16string_view value) { AppendUnits<false>(value.data(), value.size()); }
   // The float text is ASCII: formatted straight into the output.
-  void WriteFloatValue(double Value) {
+  void WriteFloatValue(double value) {
     Reserve(kMaxGeneralFloatLength);
-    FLen += FormatGeneralFloat(Value, FText.data() + FLen, '.');
+    FLen += FormatGeneralFloat(value, FText.data() + FLen, '.');
   }
-  void WriteQuoted(const char16_t* P, std::int32_t Len) {
+  void WriteQuoted(const char16_t* p, std::int32_t len) {
     AppendByte('"');
-    AppendUnits<false>(P, static_cast<std::size_t>(Len));
-    AppendByte('"');
-  }
-  void WriteQuotedEscaped(std::u16string_view Text) {
-    AppendByte('"');
-    AppendUnits<true>(Text.data(), Text.size());
+    AppendUnits<false>(p, static_cast<std::size_t>(len));
     AppendByte('"');
   }
-  void WriteNameEscaped(std::u16string_view Name) {
-    WriteQuotedEscaped(Name);
+  void WriteQuotedEscaped(std::u16string_view text) {
+    AppendByte('"');
+    AppendUnits<true>(text.data(), text.size());
+    AppendByte('"');
+  }
+  void WriteNameEscaped(std::u16string_view name) {
+    WriteQuotedEscaped(name);
     AppendByte(':');
   }
-  void OpenBlock(char16_t Ch) { AppendByte(static_cast<char>(Ch)); }
-  void WriteComma(char16_t Ch) { AppendByte(static_cast<char>(Ch)); }
-  void CloseBlock(char16_t Ch) { AppendByte(static_cast<char>(Ch)); }
+  void OpenBlock(char16_t ch) { AppendByte(static_cast<char>(ch)); }
+  void WriteComma(char16_t ch) { AppendByte(static_cast<char>(ch)); }
+  void CloseBlock(char16_t ch) { AppendByte(static_cast<char>(ch)); }
 
   std::string Take() {
     FText.resize(FLen);
     return std::move(FText);
   }
   // Hands the text back (its size is its room, not its length) and returns the length.
-  std::size_t Release(std::string& Text) {
-    Text = std::move(FText);
+  std::size_t Release(std::string& text) {
+    text = std::move(FText);
     return FLen;
   }
   // Bytes of UTF-8 as they are.
-  void WriteBytes(std::string_view Bytes) {
-    Reserve(Bytes.size());
-    std::memcpy(FText.data() + FLen, Bytes.data(), Bytes.size());
-    FLen += Bytes.size();
+  void WriteBytes(std::string_view bytes) {
+    Reserve(bytes.size());
+    std::memcpy(FText.data() + FLen, bytes.data(), bytes.size());
+    FLen += bytes.size();
   }
   void Flush() {
     if (FLen != 0) (*FSink)({FText.data(), FLen});
@@ -666,21 +666,21 @@ void WriteNonEmpty(const TJsonBaseObject* root, Writer& writer) {
 
 }  // namespace
 
-void WriteTo(const TJsonDataValue& Cell, TJsonOutputWriter& Writer) {
-  if (const TJsonBaseObject* child = WriteScalarOrOpen(Cell, Writer)) WriteNonEmpty(child, Writer);
+void WriteTo(const TJsonDataValue& cell, TJsonOutputWriter& writer) {
+  if (const TJsonBaseObject* child = WriteScalarOrOpen(cell, writer)) WriteNonEmpty(child, writer);
 }
 
-void TJsonBaseObject::WriteTo(TJsonOutputWriter& Writer) const {
+void TJsonBaseObject::WriteTo(TJsonOutputWriter& writer) const {
   if (Count() == 0) {
-    Writer.WriteValue(ContainerKind() == jdtObject ? u"{}" : u"[]");
+    writer.WriteValue(ContainerKind() == jdtObject ? u"{}" : u"[]");
     return;
   }
-  WriteNonEmpty(this, Writer);
+  WriteNonEmpty(this, writer);
 }
 
-TJsonString TJsonBaseObject::ToJSON(bool Compact) const {
+TJsonString TJsonBaseObject::ToJSON(bool compact) const {
   TJsonOutputWriter writer;
-  writer.Start(Compact, nullptr, nullptr, nullptr);
+  writer.Start(compact, nullptr, nullptr, nullptr);
   try {
     WriteTo(writer);
   } catch (...) {
@@ -692,29 +692,29 @@ TJsonString TJsonBaseObject::ToJSON(bool Compact) const {
 
 namespace {
 
-void WriteCompactUtf8To(const TJsonBaseObject& Root, TUtf8CompactWriter& Writer) {
-  if (Root.Count() == 0) {
-    Writer.WriteValue(Root.ContainerKind() == jdtObject ? u"{}" : u"[]");
+void WriteCompactUtf8To(const TJsonBaseObject& root, TUtf8CompactWriter& writer) {
+  if (root.Count() == 0) {
+    writer.WriteValue(root.ContainerKind() == jdtObject ? u"{}" : u"[]");
   } else {
-    WriteNonEmpty(&Root, Writer);
+    WriteNonEmpty(&root, writer);
   }
 }
 
 }  // namespace
 
-std::string WriteCompactUtf8(const TJsonBaseObject& Root) {
+std::string WriteCompactUtf8(const TJsonBaseObject& root) {
   TUtf8CompactWriter writer;
-  WriteCompactUtf8To(Root, writer);
+  WriteCompactUtf8To(root, writer);
   return writer.Take();
 }
 
-void WriteCompactUtf8(const TJsonBaseObject& Root, const TUtf8Sink& Sink) {
-  TUtf8CompactWriter writer(Sink);
-  WriteCompactUtf8To(Root, writer);
+void WriteCompactUtf8(const TJsonBaseObject& root, const TUtf8Sink& sink) {
+  TUtf8CompactWriter writer(sink);
+  WriteCompactUtf8To(root, writer);
   writer.Flush();
 }
 
-TCompactUtf8Writer::TCompactUtf8Writer(TUtf8Sink Sink) : FSink(std::move(Sink)) {}
+TCompactUtf8Writer::TCompactUtf8Writer(TUtf8Sink sink) : FSink(std::move(sink)) {}
 
 template <class TSteps>
 void TCompactUtf8Writer::Through(const TSteps& steps) {
@@ -729,15 +729,15 @@ void TCompactUtf8Writer::Through(const TSteps& steps) {
   FLen = writer.Release(FText);
 }
 
-void TCompactUtf8Writer::Write(const TJsonDataValue& Cell) {
-  Through([&Cell](TUtf8CompactWriter& writer) {
-    if (const TJsonBaseObject* child = WriteScalarOrOpen(Cell, writer))
+void TCompactUtf8Writer::Write(const TJsonDataValue& cell) {
+  Through([&cell](TUtf8CompactWriter& writer) {
+    if (const TJsonBaseObject* child = WriteScalarOrOpen(cell, writer))
       WriteNonEmpty(child, writer);
   });
 }
 
-void TCompactUtf8Writer::WriteBytes(std::string_view Bytes) {
-  Through([Bytes](TUtf8CompactWriter& writer) { writer.WriteBytes(Bytes); });
+void TCompactUtf8Writer::WriteBytes(std::string_view bytes) {
+  Through([bytes](TUtf8CompactWriter& writer) { writer.WriteBytes(bytes); });
 }
 
 void TCompactUtf8Writer::Flush() {

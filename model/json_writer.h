@@ -53,42 +53,42 @@ class TJsonStringBuilder {
   // Frees the storage.
   void Done() noexcept;
 
-  TJsonStringBuilder& Append(std::u16string_view S) {
-    Append(S.data(), static_cast<std::int32_t>(S.size()));
+  TJsonStringBuilder& Append(std::u16string_view s) {
+    Append(s.data(), static_cast<std::int32_t>(s.size()));
     return *this;
   }
-  void Append(const char16_t* P, std::int32_t Len) {
-    if (Len <= 0) return;
-    if (FLen + Len >= FCapacity) Grow(Len);
-    std::char_traits<char16_t>::copy(FData + FLen, P, static_cast<std::size_t>(Len));
-    FLen += Len;
+  void Append(const char16_t* p, std::int32_t len) {
+    if (len <= 0) return;
+    if (FLen + len >= FCapacity) Grow(len);
+    std::char_traits<char16_t>::copy(FData + FLen, p, static_cast<std::size_t>(len));
+    FLen += len;
   }
-  void Append(char16_t Ch) {
+  void Append(char16_t ch) {
     if (FLen + 1 >= FCapacity) Grow(1);
-    FData[FLen++] = Ch;
+    FData[FLen++] = ch;
   }
-  TJsonStringBuilder& Append2(std::u16string_view S1, const char16_t* S2, std::int32_t S2Len) {
-    Append(S1);
-    Append(S2, S2Len);
+  TJsonStringBuilder& Append2(std::u16string_view s1, const char16_t* s2, std::int32_t s2_len) {
+    Append(s1);
+    Append(s2, s2_len);
     return *this;
   }
-  void Append2(char16_t Ch1, char16_t Ch2) {
+  void Append2(char16_t ch1, char16_t ch2) {
     if (FLen + 2 >= FCapacity) Grow(2);
-    FData[FLen] = Ch1;
-    FData[FLen + 1] = Ch2;
+    FData[FLen] = ch1;
+    FData[FLen + 1] = ch2;
     FLen += 2;
   }
-  void Append3(char16_t Ch1, const char16_t* P2, std::int32_t P2Len, char16_t Ch3) {
-    const std::int32_t n = P2Len + 2;
+  void Append3(char16_t ch1, const char16_t* p2, std::int32_t p2_len, char16_t ch3) {
+    const std::int32_t n = p2_len + 2;
     if (FLen + n >= FCapacity) Grow(n);
-    FData[FLen] = Ch1;
-    if (P2Len > 0)
-      std::char_traits<char16_t>::copy(FData + FLen + 1, P2, static_cast<std::size_t>(P2Len));
-    FData[FLen + n - 1] = Ch3;
+    FData[FLen] = ch1;
+    if (p2_len > 0)
+      std::char_traits<char16_t>::copy(FData + FLen + 1, p2, static_cast<std::size_t>(p2_len));
+    FData[FLen + n - 1] = ch3;
     FLen += n;
   }
-  void Append3(char16_t Ch1, std::u16string_view S2, char16_t Ch3) {
-    Append3(Ch1, S2.data(), static_cast<std::int32_t>(S2.size()), Ch3);
+  void Append3(char16_t ch1, std::u16string_view s2, char16_t ch3) {
+    Append3(ch1, s2.data(), static_cast<std::int32_t>(s2.size()), ch3);
   }
 
   // Empties the text, keeping the storage.
@@ -99,21 +99,21 @@ class TJsonStringBuilder {
   std::u16string_view View() const noexcept { return {FData, static_cast<std::size_t>(FLen)}; }
 
   // A copy of the text; the builder is emptied (storage kept).
-  void FlushToString(TJsonString& S);
+  void FlushToString(TJsonString& s);
   // Appends the text to `Other`; this builder is emptied.
-  void FlushToStringBuffer(TJsonStringBuilder& Other);
+  void FlushToStringBuffer(TJsonStringBuilder& other);
   // Encodes the text into `Buffer` (grown to the byte count rounded up to 4096 when too
   // small, never shrunk) and returns the byte count; the builder is emptied.
-  std::size_t FlushToBytes(std::unique_ptr<std::uint8_t[]>& Buffer, std::size_t& Size,
-                           const TEncoding& Encoding);
+  std::size_t FlushToBytes(std::unique_ptr<std::uint8_t[]>& buffer, std::size_t& size,
+                           const TEncoding& encoding);
   // Encodes the text straight into the stream's memory at its position; the builder is
   // emptied.
-  void FlushToMemoryStream(TMemoryStream& Stream, const TEncoding& Encoding);
+  void FlushToMemoryStream(TMemoryStream& stream, const TEncoding& encoding);
   // The text as a string, taking over the storage; the builder is empty afterwards.
   TJsonString DoneConvertToString();
 
  private:
-  void Grow(std::int32_t Needed);
+  void Grow(std::int32_t needed);
 
   std::unique_ptr<TJsonStringBuffer> FStorage;
   char16_t* FData = nullptr;
@@ -133,16 +133,16 @@ class TJsonOutputWriter {
   // one entry appended to the list; with `Stream` the text goes to the stream in `Encoding`
   // (blocks of 1048576 units); otherwise FinishToString returns it. None of the three
   // is owned; each must outlive the writer.
-  void Start(bool Compact, TStream* Stream, const TEncoding* Encoding, TStringList* Lines);
+  void Start(bool compact, TStream* stream, const TEncoding* encoding, TStringList* lines);
 
-  void WriteValue(std::u16string_view Value);
+  void WriteValue(std::u16string_view value);
   // A string value; `P` is already escaped.
-  void WriteQuoted(const char16_t* P, std::int32_t Len);
+  void WriteQuoted(const char16_t* p, std::int32_t len);
   // A member name; `P` is already escaped.
-  void WriteName(const char16_t* P, std::int32_t Len);
-  void OpenBlock(char16_t Ch);
-  void WriteComma(char16_t Ch);
-  void CloseBlock(char16_t Ch);
+  void WriteName(const char16_t* p, std::int32_t len);
+  void OpenBlock(char16_t ch);
+  void WriteComma(char16_t ch);
+  void CloseBlock(char16_t ch);
 
   // End of stream output: the rest goes to the stream.
   void Finish();
@@ -184,16 +184,16 @@ class TJsonOutputWriter {
 };
 
 // Writes one cell (a scalar, or a container with everything below it).
-void WriteTo(const TJsonDataValue& Cell, TJsonOutputWriter& Writer);
+void WriteTo(const TJsonDataValue& cell, TJsonOutputWriter& writer);
 
 // The compact text of `Root` in UTF-8, the bytes ToUtf8JSON(true) returns, written
 // straight from the cells without UTF-16 text in between.
-std::string WriteCompactUtf8(const TJsonBaseObject& Root);
+std::string WriteCompactUtf8(const TJsonBaseObject& root);
 
 // The same bytes handed to `Sink` in pieces of about a megabyte, in order, each ending on a
 // whole UTF-8 sequence; the whole text is never held. An error of `Sink` passes through.
 using TUtf8Sink = std::function<void(std::string_view)>;
-void WriteCompactUtf8(const TJsonBaseObject& Root, const TUtf8Sink& Sink);
+void WriteCompactUtf8(const TJsonBaseObject& root, const TUtf8Sink& sink);
 
 // Compact UTF-8 text of one cell after another (each a scalar, or a container with
 // everything below it: the bytes WriteCompactUtf8 gives for a container), with bytes of the
@@ -202,11 +202,11 @@ void WriteCompactUtf8(const TJsonBaseObject& Root, const TUtf8Sink& Sink);
 // `Sink` passes through, and what was not handed over is then lost.
 class TCompactUtf8Writer {
  public:
-  explicit TCompactUtf8Writer(TUtf8Sink Sink);
+  explicit TCompactUtf8Writer(TUtf8Sink sink);
 
-  void Write(const TJsonDataValue& Cell);
+  void Write(const TJsonDataValue& cell);
   // UTF-8 bytes as they are (separators, text already encoded).
-  void WriteBytes(std::string_view Bytes);
+  void WriteBytes(std::string_view bytes);
   void Flush();
 
  private:
@@ -221,28 +221,28 @@ class TCompactUtf8Writer {
 
 // Hands `S` escaped to `Append` (one call; `S` itself when nothing needs escaping).
 template <class AppendMethod>
-void EscapeText(std::u16string_view S, AppendMethod&& Append);
+void EscapeText(std::u16string_view s, AppendMethod&& append);
 
 // The escaped form of `S` (for tests and callers outside the writer).
-std::u16string EscapeJsonText(std::u16string_view S);
+std::u16string EscapeJsonText(std::u16string_view s);
 
 namespace detail {
 // Position of the first unit of S that needs an escape, or S.size().
-std::size_t FindEscape(std::u16string_view S) noexcept;
+std::size_t FindEscape(std::u16string_view s) noexcept;
 // Appends the escaped form of S (from `from`, the first unit needing an escape) to `Out`.
-void AppendEscaped(std::u16string_view S, std::size_t from, TJsonStringBuilder& Out);
+void AppendEscaped(std::u16string_view s, std::size_t from, TJsonStringBuilder& out);
 }  // namespace detail
 
 template <class AppendMethod>
-void EscapeText(std::u16string_view S, AppendMethod&& Append) {
-  const std::size_t first = detail::FindEscape(S);
-  if (first == S.size()) {
-    Append(S.data(), static_cast<std::int32_t>(S.size()));
+void EscapeText(std::u16string_view s, AppendMethod&& append) {
+  const std::size_t first = detail::FindEscape(s);
+  if (first == s.size()) {
+    append(s.data(), static_cast<std::int32_t>(s.size()));
     return;
   }
   TJsonStringBuilder escaped;
-  detail::AppendEscaped(S, first, escaped);
-  Append(escaped.Data(), escaped.Len());
+  detail::AppendEscaped(s, first, escaped);
+  append(escaped.Data(), escaped.Len());
 }
 
 }  // namespace quillmere::json

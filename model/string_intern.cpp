@@ -56,10 +56,10 @@ TNameKey MakeNameKey() noexcept {
 
 // A name of the document being read: its block comes from the pool, as the reader's
 // strings do (they die together).
-TJsonString PooledName(std::u16string_view Name) {
-  TJsonStringBuffer buffer(Name.size(), TJsonStringSource::Pool);
-  std::char_traits<char16_t>::copy(buffer.Data(), Name.data(), Name.size());
-  return buffer.Finish(Name.size());
+TJsonString PooledName(std::u16string_view name) {
+  TJsonStringBuffer buffer(name.size(), TJsonStringSource::Pool);
+  std::char_traits<char16_t>::copy(buffer.Data(), name.data(), name.size());
+  return buffer.Finish(name.size());
 }
 
 const TNameKey& NameKey() noexcept {
@@ -103,10 +103,10 @@ void TStringIntern::Done() noexcept {
   FFullLookups = FFullHits = FSkipLookups = 0;
 }
 
-std::uint32_t TStringIntern::HashOf(std::u16string_view Name) noexcept {
-  std::uint32_t h = static_cast<std::uint32_t>(Name.size());
-  const char16_t* p = Name.data();
-  const std::size_t n = Name.size();
+std::uint32_t TStringIntern::HashOf(std::u16string_view name) noexcept {
+  std::uint32_t h = static_cast<std::uint32_t>(name.size());
+  const char16_t* p = name.data();
+  const std::size_t n = name.size();
   std::size_t i = 0;
   // Whole groups without a zero unit, four units per step.
   for (; i + 4 <= n; i += 4) {
@@ -125,10 +125,10 @@ std::uint32_t TStringIntern::HashOf(std::u16string_view Name) noexcept {
   return h;
 }
 
-std::uint64_t TStringIntern::KeyedHashOf(std::u16string_view Name) noexcept {
+std::uint64_t TStringIntern::KeyedHashOf(std::u16string_view name) noexcept {
   const TNameKey& key = NameKey();
-  const auto* p = reinterpret_cast<const unsigned char*>(Name.data());
-  std::size_t n = Name.size() * sizeof(char16_t);
+  const auto* p = reinterpret_cast<const unsigned char*>(name.data());
+  std::size_t n = name.size() * sizeof(char16_t);
   std::uint64_t h = key.K[0] ^ n;
   for (; n > 16; n -= 16, p += 16) h = Fold(Load64(p) ^ key.K[1], Load64(p + 8) ^ h);
   // The last 1 to 16 bytes (all of a short name): two words, overlapping or zero-filled.
@@ -144,13 +144,13 @@ std::uint64_t TStringIntern::KeyedHashOf(std::u16string_view Name) noexcept {
   return Fold(h ^ key.K[3], h ^ key.K[1]);
 }
 
-std::int32_t TStringIntern::Lookup(std::uint64_t Hash, std::u16string_view Name) const noexcept {
+std::int32_t TStringIntern::Lookup(std::uint64_t hash, std::u16string_view name) const noexcept {
   if (FCount == 0) return -1;
   std::int32_t walked = 0;
-  for (std::int32_t i = FBuckets[BucketOf(Hash)]; i != -1; ++walked) {
+  for (std::int32_t i = FBuckets[BucketOf(hash)]; i != -1; ++walked) {
     const TJsonStringEntry& entry = FStrings[static_cast<std::size_t>(i)];
-    if (entry.Hash == Hash && static_cast<std::size_t>(entry.Length) == Name.size() &&
-        std::memcmp(entry.Name.Data(), Name.data(), Name.size() * sizeof(char16_t)) == 0) {
+    if (entry.Hash == hash && static_cast<std::size_t>(entry.Length) == name.size() &&
+        std::memcmp(entry.Name.Data(), name.data(), name.size() * sizeof(char16_t)) == 0) {
       return i;
     }
     i = entry.Next;
@@ -158,13 +158,13 @@ std::int32_t TStringIntern::Lookup(std::uint64_t Hash, std::u16string_view Name)
   return walked >= kMaxChain || FCount >= kMaxNames ? kChainFull : -1;
 }
 
-void TStringIntern::Store(std::uint64_t Hash, const TJsonString& Name) {
+void TStringIntern::Store(std::uint64_t hash, const TJsonString& name) {
   if (FCount == FCapacity) Enlarge();
-  const std::size_t bucket = BucketOf(Hash);
+  const std::size_t bucket = BucketOf(hash);
   TJsonStringEntry& entry = FStrings.emplace_back();
-  entry.Hash = Hash;
-  entry.Length = static_cast<std::int32_t>(Name.Length());
-  entry.Name = Name;
+  entry.Hash = hash;
+  entry.Length = static_cast<std::int32_t>(name.Length());
+  entry.Name = name;
   entry.Next = FBuckets[bucket];
   FBuckets[bucket] = FCount;
   ++FCount;
@@ -190,17 +190,17 @@ std::int32_t TStringIntern::LongestChain() const noexcept {
   return longest;
 }
 
-void TStringIntern::Intern(TJsonString& S, TJsonString& PropName) {
-  PropName = TJsonString();
-  if (S.Empty()) return;
-  const std::uint64_t hash = KeyedHashOf(S.View());
-  const std::int32_t found = Lookup(hash, S.View());
+void TStringIntern::Intern(TJsonString& s, TJsonString& prop_name) {
+  prop_name = TJsonString();
+  if (s.Empty()) return;
+  const std::uint64_t hash = KeyedHashOf(s.View());
+  const std::int32_t found = Lookup(hash, s.View());
   if (found < 0) {
-    PropName = std::move(S);
-    if (found == -1) Store(hash, PropName);
+    prop_name = std::move(s);
+    if (found == -1) Store(hash, prop_name);
   } else {
-    PropName = FStrings[static_cast<std::size_t>(found)].Name;
-    S = TJsonString();
+    prop_name = FStrings[static_cast<std::size_t>(found)].Name;
+    s = TJsonString();
   }
 }
 
@@ -213,22 +213,22 @@ void TStringIntern::CountFullLookup(bool found) noexcept {
   FFullHits = 0;
 }
 
-TJsonString TStringIntern::InternView(std::u16string_view Name, bool* Held) {
-  if (Held != nullptr) *Held = false;
-  if (Name.empty()) return TJsonString();
+TJsonString TStringIntern::InternView(std::u16string_view name, bool* held) {
+  if (held != nullptr) *held = false;
+  if (name.empty()) return TJsonString();
   if (FCount >= kMaxNames && FSkipLookups > 0) {
     --FSkipLookups;
-    return PooledName(Name);
+    return PooledName(name);
   }
-  const std::uint64_t hash = KeyedHashOf(Name);
-  const std::int32_t found = Lookup(hash, Name);
+  const std::uint64_t hash = KeyedHashOf(name);
+  const std::int32_t found = Lookup(hash, name);
   if (FCount >= kMaxNames) CountFullLookup(found >= 0);
-  if (found == kChainFull) return PooledName(Name);
-  if (Held != nullptr) *Held = true;
+  if (found == kChainFull) return PooledName(name);
+  if (held != nullptr) *held = true;
   if (found >= 0) return FStrings[static_cast<std::size_t>(found)].Name;
-  TJsonString name = PooledName(Name);
-  Store(hash, name);
-  return name;
+  TJsonString pooled = PooledName(name);
+  Store(hash, pooled);
+  return pooled;
 }
 
 }  // namespace quillmere::json

@@ -59,7 +59,7 @@ class TStringIntern {
   // Sets `PropName` to the interned form of `S` and leaves `S` empty. The empty name is
   // not stored. A name seen before gives a new reference to the stored string; a new name
   // is moved from `S` into `PropName` and stored.
-  void Intern(TJsonString& S, TJsonString& PropName);
+  void Intern(TJsonString& s, TJsonString& prop_name);
   // The same for a name not yet held in a string: the stored string when the name was seen
   // before (no allocation), else a new string that is stored. Empty for the empty name.
   // `Held`, when given, tells whether the table holds the result (it does not for the
@@ -68,14 +68,14 @@ class TStringIntern {
   // found, over kFullWindow lookups) makes the next kFullSkip names skip the lookup: they
   // come back as new strings, not held. A document of ever new names then pays for few
   // lookups that cannot succeed, and one whose names repeat keeps sharing them.
-  TJsonString InternView(std::u16string_view Name, bool* Held = nullptr);
+  TJsonString InternView(std::u16string_view name, bool* held = nullptr);
 
   // The name hash: length plus the code units, rotated left by 6 bits after every group of
   // four units; stops at the first zero unit. "abc" gives 297, "abcd" 25472.
-  static std::uint32_t HashOf(std::u16string_view Name) noexcept;
+  static std::uint32_t HashOf(std::u16string_view name) noexcept;
   // The hash the table files names under: every unit of the name, mixed with the
   // process's secret key.
-  static std::uint64_t KeyedHashOf(std::u16string_view Name) noexcept;
+  static std::uint64_t KeyedHashOf(std::u16string_view name) noexcept;
 
   std::int32_t Count() const noexcept { return FCount; }
   std::int32_t Capacity() const noexcept { return FCapacity; }
@@ -91,11 +91,11 @@ class TStringIntern {
   // The entry's index, -1 when the name is not in the table, kChainFull when it is not and
   // cannot be stored (its chain is already kMaxChain entries long, or the table holds
   // kMaxNames names).
-  std::int32_t Lookup(std::uint64_t Hash, std::u16string_view Name) const noexcept;
-  void Store(std::uint64_t Hash, const TJsonString& Name);
+  std::int32_t Lookup(std::uint64_t hash, std::u16string_view name) const noexcept;
+  void Store(std::uint64_t hash, const TJsonString& name);
   void Enlarge();
-  std::size_t BucketOf(std::uint64_t Hash) const noexcept {
-    return static_cast<std::size_t>(Hash >> FBucketShift);
+  std::size_t BucketOf(std::uint64_t hash) const noexcept {
+    return static_cast<std::size_t>(hash >> FBucketShift);
   }
   void SetCapacity(std::int32_t capacity);
   // Counts a lookup in the full table; starts skipping after a window of few found.

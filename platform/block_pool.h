@@ -140,21 +140,21 @@ class TFreeBatch {
     detail::TBlockHeader* header = detail::HeaderOf(block);
     detail::PoisonBlock(header);
     detail::TChunk* chunk = detail::ChunkOf(header);
-    if (chunk != chunk_) {
+    if (chunk != FChunk) {
       Flush();
-      chunk_ = chunk;
+      FChunk = chunk;
     }
-    ++count_;
+    ++FCount;
   }
 
   void Flush() noexcept {
-    if (count_ != 0) detail::ReleaseBlocks(chunk_, count_);
-    count_ = 0;
+    if (FCount != 0) detail::ReleaseBlocks(FChunk, FCount);
+    FCount = 0;
   }
 
  private:
-  detail::TChunk* chunk_ = nullptr;
-  std::int64_t count_ = 0;
+  detail::TChunk* FChunk = nullptr;
+  std::int64_t FCount = 0;
 };
 
 }  // namespace quillmere::pool

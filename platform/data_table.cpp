@@ -17,14 +17,14 @@ namespace {
 TMemCell::TMemCell(std::unique_ptr<TMemTable> nested)
     : Text(u"(DataSet)"), Nested(std::move(nested)) {}
 
-TMemTable::TMemTable(std::vector<std::u16string> field_names) : names_(std::move(field_names)) {}
+TMemTable::TMemTable(std::vector<std::u16string> field_names) : FNames(std::move(field_names)) {}
 
 // Nested tables are owned by cells; a deep chain of them is taken apart level by level
 // here so that destruction never recurses on the nesting depth.
 TMemTable::~TMemTable() {
   std::vector<std::unique_ptr<TMemTable>> pending;
   const auto collect = [&pending](TMemTable& table) {
-    for (auto& row : table.rows_) {
+    for (auto& row : table.FRows) {
       for (auto& cell : row) {
         if (cell.Nested) pending.push_back(std::move(cell.Nested));
       }
@@ -39,33 +39,33 @@ TMemTable::~TMemTable() {
 }
 
 void TMemTable::Open() noexcept {
-  active_ = true;
-  current_ = 0;
+  FActive = true;
+  FCurrent = 0;
 }
 
 void TMemTable::Close() noexcept {
-  active_ = false;
+  FActive = false;
 }
 
 void TMemTable::AppendRow(std::vector<TMemCell> cells) {
-  if (cells.size() != names_.size()) RaiseIndex(static_cast<std::int64_t>(cells.size()));
-  rows_.push_back(std::move(cells));
+  if (cells.size() != FNames.size()) RaiseIndex(static_cast<std::int64_t>(cells.size()));
+  FRows.push_back(std::move(cells));
 }
 
 void TMemTable::CheckActive() const {
-  if (!active_) throw EDatabaseError(u"Cannot perform this operation on a closed dataset");
+  if (!FActive) throw EDatabaseError(u"Cannot perform this operation on a closed dataset");
 }
 
 std::u16string TMemTable::FieldName(std::int32_t index) const {
   if (index < 0 || index >= FieldCount()) RaiseIndex(index);
-  return names_[static_cast<std::size_t>(index)];
+  return FNames[static_cast<std::size_t>(index)];
 }
 
 const TMemCell& TMemTable::CurrentCell(std::int32_t index) const {
   CheckActive();
-  if (current_ >= rows_.size()) RaiseIndex(static_cast<std::int64_t>(current_));
+  if (FCurrent >= FRows.size()) RaiseIndex(static_cast<std::int64_t>(FCurrent));
   if (index < 0 || index >= FieldCount()) RaiseIndex(index);
-  return rows_[current_][static_cast<std::size_t>(index)];
+  return FRows[FCurrent][static_cast<std::size_t>(index)];
 }
 
 std::u16string TMemTable::FieldText(std::int32_t index) const {
@@ -78,17 +78,17 @@ TMemTable* TMemTable::NestedTable(std::int32_t index) const {
 
 void TMemTable::First() {
   CheckActive();
-  current_ = 0;
+  FCurrent = 0;
 }
 
 void TMemTable::Next() {
   CheckActive();
-  if (current_ < rows_.size()) ++current_;
+  if (FCurrent < FRows.size()) ++FCurrent;
 }
 
 bool TMemTable::Eof() const {
   CheckActive();
-  return current_ >= rows_.size();
+  return FCurrent >= FRows.size();
 }
 
 }  // namespace quillmere

@@ -70,10 +70,10 @@ class TMemTable final : public TDataSet {
     (row.emplace_back(std::forward<Cells>(cells)), ...);
     AppendRow(std::move(row));
   }
-  std::int32_t RecordCount() const noexcept { return static_cast<std::int32_t>(rows_.size()); }
+  std::int32_t RecordCount() const noexcept { return static_cast<std::int32_t>(FRows.size()); }
 
-  bool Active() const override { return active_; }
-  std::int32_t FieldCount() const override { return static_cast<std::int32_t>(names_.size()); }
+  bool Active() const override { return FActive; }
+  std::int32_t FieldCount() const override { return static_cast<std::int32_t>(FNames.size()); }
   std::u16string FieldName(std::int32_t index) const override;
   std::u16string FieldText(std::int32_t index) const override;
   void First() override;
@@ -87,10 +87,10 @@ class TMemTable final : public TDataSet {
   const TMemCell& CurrentCell(std::int32_t index) const;
   void CheckActive() const;
 
-  std::vector<std::u16string> names_;
-  std::vector<std::vector<TMemCell>> rows_;
-  std::size_t current_ = 0;
-  bool active_ = false;
+  std::vector<std::u16string> FNames;
+  std::vector<std::vector<TMemCell>> FRows;
+  std::size_t FCurrent = 0;
+  bool FActive = false;
 };
 
 }  // namespace quillmere

@@ -7,6 +7,6 @@
 namespace quillmere {
 
 Exception::Exception(std::u16string message)
-    : message_(std::move(message)), utf8_(utf::Utf16ToUtf8(message_)) {}
+    : FMessage(std::move(message)), FUtf8(utf::Utf16ToUtf8(FMessage)) {}
 
 }  // namespace quillmere

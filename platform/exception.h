@@ -19,13 +19,13 @@ class Exception : public std::exception {
   explicit Exception(const char16_t* message) : Exception(std::u16string(message)) {}
 
   // The message as UTF-16 text.
-  const std::u16string& Message() const noexcept { return message_; }
+  const std::u16string& Message() const noexcept { return FMessage; }
   // The message as UTF-8; valid as long as the exception lives.
-  const char* what() const noexcept override { return utf8_.c_str(); }
+  const char* what() const noexcept override { return FUtf8.c_str(); }
 
  private:
-  std::u16string message_;
-  std::string utf8_;
+  std::u16string FMessage;
+  std::string FUtf8;
 };
 
 // An index outside a list's bounds: "List index out of bounds (%d)".

@@ -21,10 +21,10 @@ constexpr const char* kSaved = "QUILLMERE_SAVED_GLIBC_TUNABLES";
 
 }  // namespace
 
-std::optional<std::string> LargePageTunables(const char* tunables, std::string_view hugePageMode,
-                                             const char* optOut) {
-  if (optOut != nullptr && std::string_view(optOut) == "0") return std::nullopt;
-  if (hugePageMode.find("[madvise]") == std::string_view::npos) return std::nullopt;
+std::optional<std::string> LargePageTunables(const char* tunables, std::string_view huge_page_mode,
+                                             const char* opt_out) {
+  if (opt_out != nullptr && std::string_view(opt_out) == "0") return std::nullopt;
+  if (huge_page_mode.find("[madvise]") == std::string_view::npos) return std::nullopt;
   const std::string_view current = tunables != nullptr ? tunables : "";
   // The caller chose the allocator's page use already.
   if (current.find("glibc.malloc.hugetlb") != std::string_view::npos) return std::nullopt;

@@ -26,7 +26,7 @@ void RestartWithLargePages(char** argv) noexcept;
 // The decision, apart from the system: the GLIBC_TUNABLES value to restart with, or none.
 // `tunables` is the current value (null: unset), `hugePageMode` the content of
 // /sys/kernel/mm/transparent_hugepage/enabled ("always [madvise] never").
-std::optional<std::string> LargePageTunables(const char* tunables, std::string_view hugePageMode,
-                                             const char* optOut);
+std::optional<std::string> LargePageTunables(const char* tunables, std::string_view huge_page_mode,
+                                             const char* opt_out);
 
 }  // namespace quillmere::platform

@@ -85,13 +85,13 @@ std::u16string TObject::ClassName() const {
 // ---------------------------------------------------------------------------------------
 
 TPropertyValue TPropertyInfo::Get(const TObject& object, std::size_t form) const {
-  if (FormOf(kind_) != static_cast<int>(form)) RaiseWrongKind(name_);
-  return getter_(object);
+  if (FormOf(FKind) != static_cast<int>(form)) RaiseWrongKind(FName);
+  return FGetter(object);
 }
 
 void TPropertyInfo::Set(TObject& object, TPropertyValue value, std::size_t form) const {
-  if (FormOf(kind_) != static_cast<int>(form)) RaiseWrongKind(name_);
-  setter_(object, std::move(value));
+  if (FormOf(FKind) != static_cast<int>(form)) RaiseWrongKind(FName);
+  FSetter(object, std::move(value));
 }
 
 std::int64_t TPropertyInfo::GetOrdinal(const TObject& object) const {
@@ -127,19 +127,19 @@ void TPropertyInfo::SetVariant(TObject& object, TVariant value) const {
 }
 
 std::u16string TPropertyInfo::GetSetText(const TObject& object) const {
-  if (kind_ != pkSet) RaiseWrongKind(name_);
+  if (FKind != pkSet) RaiseWrongKind(FName);
   const auto bits = static_cast<std::uint64_t>(GetOrdinal(object));
   std::u16string text;
-  for (std::size_t i = 0; i < elements_.size(); ++i) {
+  for (std::size_t i = 0; i < FElements.size(); ++i) {
     if ((bits >> i & 1) == 0) continue;
     if (!text.empty()) text += u',';
-    text += elements_[i];
+    text += FElements[i];
   }
   return text;
 }
 
 void TPropertyInfo::SetSetText(TObject& object, std::u16string_view text) const {
-  if (kind_ != pkSet) RaiseWrongKind(name_);
+  if (FKind != pkSet) RaiseWrongKind(FName);
   text = TrimBlanks(text);
   if (text.size() >= 2 && text.front() == u'[' && text.back() == u']') {
     text = TrimBlanks(text.substr(1, text.size() - 2));
@@ -149,8 +149,8 @@ void TPropertyInfo::SetSetText(TObject& object, std::u16string_view text) const 
     const std::size_t comma = text.find(u',');
     const std::u16string_view element = TrimBlanks(text.substr(0, comma));
     std::size_t i = 0;
-    while (i < elements_.size() && !unicode::SameTextIgnoreCase(elements_[i], element)) ++i;
-    if (element.empty() || i == elements_.size()) {
+    while (i < FElements.size() && !unicode::SameTextIgnoreCase(FElements[i], element)) ++i;
+    if (element.empty() || i == FElements.size()) {
       throw EPropertyError(u"Invalid set element \"" + std::u16string(element) + u"\"");
     }
     bits |= std::uint64_t{1} << i;

@@ -92,15 +92,15 @@ class TPropertyInfo {
   using TStored = std::function<bool(const TObject&)>;
 
   TPropertyInfo(std::u16string name, TPropertyKind kind, TGetter getter, TSetter setter)
-      : name_(std::move(name)),
-        kind_(kind),
-        getter_(std::move(getter)),
-        setter_(std::move(setter)) {}
+      : FName(std::move(name)),
+        FKind(kind),
+        FGetter(std::move(getter)),
+        FSetter(std::move(setter)) {}
 
-  const std::u16string& Name() const noexcept { return name_; }
-  TPropertyKind Kind() const noexcept { return kind_; }
+  const std::u16string& Name() const noexcept { return FName; }
+  TPropertyKind Kind() const noexcept { return FKind; }
   // Whether the property is stored for `object` (always, unless a predicate was given).
-  bool IsStored(const TObject& object) const { return !stored_ || stored_(object); }
+  bool IsStored(const TObject& object) const { return !FStored || FStored(object); }
 
   // Typed access. `object` must be of the class (or a class derived from the one) whose
   // TClassInfo lists this property. Using accessors that do not match the kind raises
@@ -119,7 +119,7 @@ class TPropertyInfo {
   void SetVariant(TObject& object, TVariant value) const;
 
   // pkSet: the element names, bit i standing for ElementNames()[i].
-  const std::vector<std::u16string>& ElementNames() const noexcept { return elements_; }
+  const std::vector<std::u16string>& ElementNames() const noexcept { return FElements; }
   // The set as text: the names of its elements in bit order, joined by "," (no spaces, no
   // brackets). Bits without a name are left out.
   std::u16string GetSetText(const TObject& object) const;
@@ -136,25 +136,25 @@ class TPropertyInfo {
   TPropertyValue Get(const TObject& object, std::size_t form) const;
   void Set(TObject& object, TPropertyValue value, std::size_t form) const;
 
-  std::u16string name_;
-  TPropertyKind kind_;
-  TGetter getter_;
-  TSetter setter_;
-  TStored stored_;
-  std::vector<std::u16string> elements_;
+  std::u16string FName;
+  TPropertyKind FKind;
+  TGetter FGetter;
+  TSetter FSetter;
+  TStored FStored;
+  std::vector<std::u16string> FElements;
 };
 
 // The published properties of a class, in list order (base classes' first).
 class TClassInfo {
  public:
   TClassInfo(std::u16string class_name, std::vector<TPropertyInfo> properties)
-      : class_name_(std::move(class_name)), properties_(std::move(properties)) {}
-  const std::u16string& ClassName() const noexcept { return class_name_; }
-  const std::vector<TPropertyInfo>& Properties() const noexcept { return properties_; }
+      : FClassName(std::move(class_name)), FProperties(std::move(properties)) {}
+  const std::u16string& ClassName() const noexcept { return FClassName; }
+  const std::vector<TPropertyInfo>& Properties() const noexcept { return FProperties; }
 
  private:
-  std::u16string class_name_;
-  std::vector<TPropertyInfo> properties_;
+  std::u16string FClassName;
+  std::vector<TPropertyInfo> FProperties;
 };
 
 namespace detail {
@@ -246,10 +246,10 @@ class TClassRegistration {
   static_assert(std::is_base_of_v<TObject, T>, "published classes derive from TObject");
 
  public:
-  explicit TClassRegistration(std::u16string_view class_name) : class_name_(class_name) {}
+  explicit TClassRegistration(std::u16string_view class_name) : FClassName(class_name) {}
   // Starts with the properties of `base` (the TClassInfo of a base class of T).
   TClassRegistration(std::u16string_view class_name, const TClassInfo& base)
-      : class_name_(class_name), properties_(base.Properties()) {}
+      : FClassName(class_name), FProperties(base.Properties()) {}
 
   // A data member.
   template <class M, class C>
@@ -290,7 +290,7 @@ class TClassRegistration {
     if (elements.size() > sizeof(M) * 8) {
       throw EPropertyError(u"Set \"" + std::u16string(name) + u"\" has more elements than bits");
     }
-    for (std::u16string_view element : elements) info.elements_.emplace_back(element);
+    for (std::u16string_view element : elements) info.FElements.emplace_back(element);
     return Add(std::move(info));
   }
 
@@ -299,7 +299,7 @@ class TClassRegistration {
   TClassRegistration& Stored(bool (C::*predicate)() const) {
     static_assert(std::is_base_of_v<C, T>);
     LastProperty();
-    properties_[last_].stored_ = [predicate](const TObject& object) {
+    FProperties[FLast].FStored = [predicate](const TObject& object) {
       return (static_cast<const T&>(object).*predicate)();
     };
     return *this;
@@ -307,12 +307,12 @@ class TClassRegistration {
   // The property registered last is always (true) or never (false) stored.
   TClassRegistration& Stored(bool stored) {
     LastProperty();
-    properties_[last_].stored_ = [stored](const TObject&) { return stored; };
+    FProperties[FLast].FStored = [stored](const TObject&) { return stored; };
     return *this;
   }
 
   // The finished class information. The registration is used up by it.
-  operator TClassInfo() { return TClassInfo(std::move(class_name_), std::move(properties_)); }
+  operator TClassInfo() { return TClassInfo(std::move(FClassName), std::move(FProperties)); }
 
  private:
   // A property of value type M read by get(const T&) and written by put(T&, M).
@@ -334,24 +334,24 @@ class TClassRegistration {
   }
 
   void LastProperty() const {
-    if (properties_.empty()) throw EPropertyError(u"Stored() follows no property");
+    if (FProperties.empty()) throw EPropertyError(u"Stored() follows no property");
   }
   TClassRegistration& Add(TPropertyInfo info) {
-    for (std::size_t i = 0; i < properties_.size(); ++i) {
-      if (properties_[i].Name() == info.Name()) {
-        properties_[i] = std::move(info);
-        last_ = i;
+    for (std::size_t i = 0; i < FProperties.size(); ++i) {
+      if (FProperties[i].Name() == info.Name()) {
+        FProperties[i] = std::move(info);
+        FLast = i;
         return *this;
       }
     }
-    last_ = properties_.size();
-    properties_.push_back(std::move(info));
+    FLast = FProperties.size();
+    FProperties.push_back(std::move(info));
     return *this;
   }
 
-  std::u16string class_name_;
-  std::vector<TPropertyInfo> properties_;
-  std::size_t last_ = 0;
+  std::u16string FClassName;
+  std::vector<TPropertyInfo> FProperties;
+  std::size_t FLast = 0;
 };
 
 }  // namespace quillmere

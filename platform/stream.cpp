@@ -45,19 +45,19 @@ void TStream::ReadBuffer(void* buffer, std::size_t count) {
 // File stream
 // =======================================================================================
 
-TFileStream::TFileStream(const std::string& FileName, TMode Mode, const std::string* ReportName) {
-  const std::string& shown = ReportName != nullptr ? *ReportName : FileName;
+TFileStream::TFileStream(const std::string& file_name, TMode mode, const std::string* report_name) {
+  const std::string& shown = report_name != nullptr ? *report_name : file_name;
   errno = 0;
   static constexpr const char* kModes[] = {"rb", "wb", "wbx"};
-  FFile = std::fopen(FileName.c_str(), kModes[Mode]);
+  FFile = std::fopen(file_name.c_str(), kModes[mode]);
   if (FFile == nullptr) {
     const int error = errno != 0 ? errno : ENOENT;
-    if (Mode == fmOpenRead) throw EFOpenError(FileError(u"Cannot open file", shown, error));
+    if (mode == fmOpenRead) throw EFOpenError(FileError(u"Cannot open file", shown, error));
     throw EFCreateError(FileError(u"Cannot create file", shown, error));
   }
   // A directory opens on some systems; reading it fails later, so refuse it at once.
   std::error_code ec;
-  if (Mode == fmOpenRead && std::filesystem::is_directory(FileName, ec)) {
+  if (mode == fmOpenRead && std::filesystem::is_directory(file_name, ec)) {
     std::fclose(FFile);
     FFile = nullptr;
     throw EFOpenError(FileError(u"Cannot open file", shown, EISDIR));
@@ -147,17 +147,17 @@ void TMemoryStream::ReleaseMemory() noexcept {
   FPosition = 0;
 }
 
-std::uint8_t* TMemoryStream::Realloc(std::size_t& NewCapacity) {
-  if (NewCapacity == 0) {
+std::uint8_t* TMemoryStream::Realloc(std::size_t& new_capacity) {
+  if (new_capacity == 0) {
     std::free(FMemory);
     return nullptr;
   }
-  if (NewCapacity > FCapacity) {
+  if (new_capacity > FCapacity) {
     // Grow in 8 KiB steps, and at least by half, so that byte-wise writes stay cheap.
-    NewCapacity = std::max(NewCapacity, FCapacity + FCapacity / 2);
-    NewCapacity = (NewCapacity + 8191) & ~static_cast<std::size_t>(8191);
+    new_capacity = std::max(new_capacity, FCapacity + FCapacity / 2);
+    new_capacity = (new_capacity + 8191) & ~static_cast<std::size_t>(8191);
   }
-  void* block = std::realloc(FMemory, NewCapacity);
+  void* block = std::realloc(FMemory, new_capacity);
   if (block == nullptr) throw std::bad_alloc();
   return static_cast<std::uint8_t*>(block);
 }

@@ -75,7 +75,7 @@ class TFileStream final : public TStream {
   enum TMode { fmOpenRead, fmCreate, fmCreateNew };
   // Raises EFOpenError (fmOpenRead) or EFCreateError (the others), naming `ReportName`
   // when given, else `FileName`.
-  TFileStream(const std::string& FileName, TMode Mode, const std::string* ReportName = nullptr);
+  TFileStream(const std::string& file_name, TMode mode, const std::string* report_name = nullptr);
   ~TFileStream() override;
 
   std::size_t Read(void* buffer, std::size_t count) override;
@@ -124,7 +124,7 @@ class TMemoryStream : public TStream {
   // Resizes the block for a capacity of at least `NewCapacity` bytes and returns it (null
   // for 0); may set `NewCapacity` higher. Raises std::bad_alloc. Content below the old
   // capacity is kept.
-  virtual std::uint8_t* Realloc(std::size_t& NewCapacity);
+  virtual std::uint8_t* Realloc(std::size_t& new_capacity);
   // Lets a derived destructor release its block while the object is still whole.
   void ReleaseMemory() noexcept;
 

@@ -12,12 +12,12 @@ const std::u16string& TStringList::Strings(std::int32_t index) const {
     throw EListError(u"List index out of bounds (" + utf::AsciiToUtf16(std::to_string(index)) +
                      u")");
   }
-  return lines_[static_cast<std::size_t>(index)];
+  return FLines[static_cast<std::size_t>(index)];
 }
 
 std::u16string TStringList::Text() const {
   std::u16string text;
-  for (const auto& line : lines_) {
+  for (const auto& line : FLines) {
     text += line;
     text += u'\n';
   }
@@ -25,7 +25,7 @@ std::u16string TStringList::Text() const {
 }
 
 void TStringList::SetText(std::u16string_view text) {
-  lines_.clear();
+  FLines.clear();
   std::size_t start = 0;
   std::size_t i = 0;
   while (i < text.size()) {
@@ -34,11 +34,11 @@ void TStringList::SetText(std::u16string_view text) {
       ++i;
       continue;
     }
-    lines_.emplace_back(text.substr(start, i - start));
+    FLines.emplace_back(text.substr(start, i - start));
     i += (c == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n') ? 2 : 1;
     start = i;
   }
-  if (start < text.size()) lines_.emplace_back(text.substr(start));
+  if (start < text.size()) FLines.emplace_back(text.substr(start));
 }
 
 }  // namespace quillmere

@@ -18,23 +18,23 @@ namespace quillmere {
 class TStringList : public TObject {
  public:
   TStringList() = default;
-  TStringList(std::initializer_list<std::u16string> lines) : lines_(lines) {}
+  TStringList(std::initializer_list<std::u16string> lines) : FLines(lines) {}
 
-  std::int32_t Count() const noexcept { return static_cast<std::int32_t>(lines_.size()); }
+  std::int32_t Count() const noexcept { return static_cast<std::int32_t>(FLines.size()); }
   // The line at `index`; raises EListError "List index out of bounds (%d)" outside 0..Count-1.
   const std::u16string& Strings(std::int32_t index) const;
-  void Add(std::u16string line) { lines_.push_back(std::move(line)); }
-  void Clear() noexcept { lines_.clear(); }
+  void Add(std::u16string line) { FLines.push_back(std::move(line)); }
+  void Clear() noexcept { FLines.clear(); }
 
   // Every line followed by a line feed.
   std::u16string Text() const;
   // Replaces the lines by those of `text`.
   void SetText(std::u16string_view text);
 
-  const std::vector<std::u16string>& Lines() const noexcept { return lines_; }
+  const std::vector<std::u16string>& Lines() const noexcept { return FLines; }
 
  private:
-  std::vector<std::u16string> lines_;
+  std::vector<std::u16string> FLines;
 };
 
 }  // namespace quillmere

@@ -36,16 +36,16 @@ void SendToSystemLog(std::u16string_view line);
 std::shared_ptr<TSystemLogSink> SetSystemLogSink(std::shared_ptr<TSystemLogSink> sink);
 
 // Installs a sink for the lifetime of the scope and restores the previous one after it.
-class ScopedSystemLogSink {
+class TScopedSystemLogSink {
  public:
-  explicit ScopedSystemLogSink(std::shared_ptr<TSystemLogSink> sink)
-      : previous_(SetSystemLogSink(std::move(sink))) {}
-  ScopedSystemLogSink(const ScopedSystemLogSink&) = delete;
-  ScopedSystemLogSink& operator=(const ScopedSystemLogSink&) = delete;
-  ~ScopedSystemLogSink() { SetSystemLogSink(std::move(previous_)); }
+  explicit TScopedSystemLogSink(std::shared_ptr<TSystemLogSink> sink)
+      : FPrevious(SetSystemLogSink(std::move(sink))) {}
+  TScopedSystemLogSink(const TScopedSystemLogSink&) = delete;
+  TScopedSystemLogSink& operator=(const TScopedSystemLogSink&) = delete;
+  ~TScopedSystemLogSink() { SetSystemLogSink(std::move(FPrevious)); }
 
  private:
-  std::shared_ptr<TSystemLogSink> previous_;
+  std::shared_ptr<TSystemLogSink> FPrevious;
 };
 
 }  // namespace quillmere

@@ -50,19 +50,19 @@ class TEnumTypeInfo {
  public:
   // Members in ordinal order, starting at ordinal 0.
   TEnumTypeInfo(std::u16string name, std::vector<std::u16string> members)
-      : name_(std::move(name)), members_(std::move(members)) {}
+      : FName(std::move(name)), FMembers(std::move(members)) {}
 
-  const std::u16string& Name() const noexcept { return name_; }
-  const std::vector<std::u16string>& Members() const noexcept { return members_; }
+  const std::u16string& Name() const noexcept { return FName; }
+  const std::vector<std::u16string>& Members() const noexcept { return FMembers; }
   // The name of the member with `ordinal`, or null when there is none.
   const std::u16string* MemberName(std::int64_t ordinal) const noexcept {
-    if (ordinal < 0 || static_cast<std::uint64_t>(ordinal) >= members_.size()) return nullptr;
-    return &members_[static_cast<std::size_t>(ordinal)];
+    if (ordinal < 0 || static_cast<std::uint64_t>(ordinal) >= FMembers.size()) return nullptr;
+    return &FMembers[static_cast<std::size_t>(ordinal)];
   }
 
  private:
-  std::u16string name_;
-  std::vector<std::u16string> members_;
+  std::u16string FName;
+  std::vector<std::u16string> FMembers;
 };
 
 class TRecordTypeInfo;
@@ -122,13 +122,13 @@ class TRecordTypeInfo {
     TReader Read;  // may raise: the field then cannot be read
   };
 
-  explicit TRecordTypeInfo(std::u16string name) : name_(std::move(name)) {}
+  explicit TRecordTypeInfo(std::u16string name) : FName(std::move(name)) {}
 
-  const std::u16string& Name() const noexcept { return name_; }
-  const std::vector<TField>& Fields() const noexcept { return fields_; }
+  const std::u16string& Name() const noexcept { return FName; }
+  const std::vector<TField>& Fields() const noexcept { return FFields; }
 
   TRecordTypeInfo& AddField(std::u16string name, TTypeKind kind, TReader read) {
-    fields_.push_back({std::move(name), kind, std::move(read)});
+    FFields.push_back({std::move(name), kind, std::move(read)});
     return *this;
   }
 
@@ -180,8 +180,8 @@ class TRecordTypeInfo {
     });
   }
 
-  std::u16string name_;
-  std::vector<TField> fields_;
+  std::u16string FName;
+  std::vector<TField> FFields;
 };
 
 }  // namespace quillmere

@@ -161,24 +161,24 @@ TVariant TVariant::WithTypeCode(TVarType code) {
 }
 
 bool TVariant::IsString() const noexcept {
-  return code_ == varOleStr || code_ == varString || code_ == varUString;
+  return FCode == varOleStr || FCode == varString || FCode == varUString;
 }
 
 const TVariantArray& TVariant::Array() const noexcept {
   static const TVariantArray kEmpty;
-  if (const auto* array = std::get_if<std::shared_ptr<const TVariantArray>>(&payload_)) {
+  if (const auto* array = std::get_if<std::shared_ptr<const TVariantArray>>(&FPayload)) {
     return **array;
   }
   return kEmpty;
 }
 
 double TVariant::ToDouble() const {
-  if (code_ == varEmpty) return 0;
-  if (const auto* i = std::get_if<std::int64_t>(&payload_)) return static_cast<double>(*i);
-  if (const auto* u = std::get_if<std::uint64_t>(&payload_)) return static_cast<double>(*u);
-  if (const auto* d = std::get_if<double>(&payload_)) return *d;
-  if (const auto* b = std::get_if<bool>(&payload_)) return *b ? 1 : 0;
-  if (const auto* s = std::get_if<std::u16string>(&payload_)) {
+  if (FCode == varEmpty) return 0;
+  if (const auto* i = std::get_if<std::int64_t>(&FPayload)) return static_cast<double>(*i);
+  if (const auto* u = std::get_if<std::uint64_t>(&FPayload)) return static_cast<double>(*u);
+  if (const auto* d = std::get_if<double>(&FPayload)) return *d;
+  if (const auto* b = std::get_if<bool>(&FPayload)) return *b ? 1 : 0;
+  if (const auto* s = std::get_if<std::u16string>(&FPayload)) {
     double value;
     if (!ParseDouble(*s, value)) throw EConvertError(Quoted(*s, u"floating point value"));
     return value;
@@ -187,12 +187,12 @@ double TVariant::ToDouble() const {
 }
 
 std::int64_t TVariant::ToInt64() const {
-  if (code_ == varEmpty) return 0;
-  if (const auto* i = std::get_if<std::int64_t>(&payload_)) return *i;
-  if (const auto* u = std::get_if<std::uint64_t>(&payload_)) return static_cast<std::int64_t>(*u);
-  if (const auto* d = std::get_if<double>(&payload_)) return RoundToInteger<std::int64_t>(*d);
-  if (const auto* b = std::get_if<bool>(&payload_)) return *b ? 1 : 0;
-  if (const auto* s = std::get_if<std::u16string>(&payload_)) {
+  if (FCode == varEmpty) return 0;
+  if (const auto* i = std::get_if<std::int64_t>(&FPayload)) return *i;
+  if (const auto* u = std::get_if<std::uint64_t>(&FPayload)) return static_cast<std::int64_t>(*u);
+  if (const auto* d = std::get_if<double>(&FPayload)) return RoundToInteger<std::int64_t>(*d);
+  if (const auto* b = std::get_if<bool>(&FPayload)) return *b ? 1 : 0;
+  if (const auto* s = std::get_if<std::u16string>(&FPayload)) {
     std::int64_t value;
     if (ParseInt64(*s, value)) return value;
     double d;
@@ -205,11 +205,11 @@ std::int64_t TVariant::ToInt64() const {
 std::int32_t TVariant::ToInt32() const {
   // Integers narrow by their two's-complement bit pattern, as the platform's coercion does
   // for unsigned 32-bit values; floats and texts must fit.
-  if (std::holds_alternative<std::int64_t>(payload_) ||
-      std::holds_alternative<std::uint64_t>(payload_)) {
+  if (std::holds_alternative<std::int64_t>(FPayload) ||
+      std::holds_alternative<std::uint64_t>(FPayload)) {
     return static_cast<std::int32_t>(ToInt64());
   }
-  if (const auto* d = std::get_if<double>(&payload_)) return RoundToInteger<std::int32_t>(*d);
+  if (const auto* d = std::get_if<double>(&FPayload)) return RoundToInteger<std::int32_t>(*d);
   const std::int64_t value = ToInt64();
   if (value < std::numeric_limits<std::int32_t>::min() ||
       value > std::numeric_limits<std::int32_t>::max()) {
@@ -219,9 +219,9 @@ std::int32_t TVariant::ToInt32() const {
 }
 
 std::uint64_t TVariant::ToUInt64() const {
-  if (const auto* u = std::get_if<std::uint64_t>(&payload_)) return *u;
-  if (const auto* d = std::get_if<double>(&payload_)) return RoundToInteger<std::uint64_t>(*d);
-  if (const auto* s = std::get_if<std::u16string>(&payload_)) {
+  if (const auto* u = std::get_if<std::uint64_t>(&FPayload)) return *u;
+  if (const auto* d = std::get_if<double>(&FPayload)) return RoundToInteger<std::uint64_t>(*d);
+  if (const auto* s = std::get_if<std::u16string>(&FPayload)) {
     const std::string ascii = Trimmed(*s);
     std::uint64_t value;
     const auto [ptr, ec] = std::from_chars(ascii.data(), ascii.data() + ascii.size(), value);
@@ -231,9 +231,9 @@ std::uint64_t TVariant::ToUInt64() const {
 }
 
 bool TVariant::ToBool() const {
-  if (code_ == varEmpty) return false;
-  if (const auto* b = std::get_if<bool>(&payload_)) return *b;
-  if (const auto* s = std::get_if<std::u16string>(&payload_)) {
+  if (FCode == varEmpty) return false;
+  if (const auto* b = std::get_if<bool>(&FPayload)) return *b;
+  if (const auto* s = std::get_if<std::u16string>(&FPayload)) {
     const std::string ascii = Trimmed(*s);
     std::string lower;
     for (char c : ascii) lower.push_back(c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c);
@@ -247,15 +247,15 @@ bool TVariant::ToBool() const {
 }
 
 std::u16string TVariant::ToString() const {
-  if (code_ == varEmpty || code_ == varNull) return {};
-  if (const auto* s = std::get_if<std::u16string>(&payload_)) return *s;
-  if (const auto* b = std::get_if<bool>(&payload_)) return *b ? u"True" : u"False";
-  if (code_ == varDate) return DateText(std::get<double>(payload_));
-  if (const auto* d = std::get_if<double>(&payload_)) return GeneralFloatText(*d);
-  if (const auto* i = std::get_if<std::int64_t>(&payload_)) {
+  if (FCode == varEmpty || FCode == varNull) return {};
+  if (const auto* s = std::get_if<std::u16string>(&FPayload)) return *s;
+  if (const auto* b = std::get_if<bool>(&FPayload)) return *b ? u"True" : u"False";
+  if (FCode == varDate) return DateText(std::get<double>(FPayload));
+  if (const auto* d = std::get_if<double>(&FPayload)) return GeneralFloatText(*d);
+  if (const auto* i = std::get_if<std::int64_t>(&FPayload)) {
     return utf::AsciiToUtf16(std::to_string(*i));
   }
-  if (const auto* u = std::get_if<std::uint64_t>(&payload_)) {
+  if (const auto* u = std::get_if<std::uint64_t>(&FPayload)) {
     return utf::AsciiToUtf16(std::to_string(*u));
   }
   RaiseInvalidConversion();

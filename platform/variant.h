@@ -129,11 +129,11 @@ class TVariant {
   static TVariant WithTypeCode(TVarType code);
 
   // The full type code (VarType).
-  TVarType VarType() const noexcept { return code_; }
-  bool IsEmpty() const noexcept { return code_ == varEmpty; }
-  bool IsNull() const noexcept { return code_ == varNull; }
+  TVarType VarType() const noexcept { return FCode; }
+  bool IsEmpty() const noexcept { return FCode == varEmpty; }
+  bool IsNull() const noexcept { return FCode == varNull; }
   bool IsString() const noexcept;
-  bool IsArray() const noexcept { return (code_ & varArray) != 0; }
+  bool IsArray() const noexcept { return (FCode & varArray) != 0; }
 
   // The array's elements; an empty array for any other variant.
   const TVariantArray& Array() const noexcept;
@@ -155,10 +155,10 @@ class TVariant {
   // Builds the payload in place from the value: moving a whole std::variant here trips
   // g++ 12's -Wmaybe-uninitialized in the sanitizer build.
   template <class T>
-  TVariant(TVarType code, T&& value) : code_(code), payload_(std::forward<T>(value)) {}
+  TVariant(TVarType code, T&& value) : FCode(code), FPayload(std::forward<T>(value)) {}
 
-  TVarType code_ = varEmpty;
-  Payload payload_;
+  TVarType FCode = varEmpty;
+  Payload FPayload;
 };
 
 }  // namespace quillmere

@@ -76,7 +76,7 @@ class TEvaluator;
 // The message is Reason() followed by " at offset " and Offset().
 class EJsonPathError : public Exception {
  public:
-  EJsonPathError(std::u16string_view Reason, std::size_t Offset);
+  EJsonPathError(std::u16string_view reason, std::size_t offset);
 
   const std::u16string& Reason() const noexcept { return FReason; }
   // The offending character's position in code points (the query's length: its end).
@@ -122,7 +122,7 @@ class TBlockList {
 // "The query needs more than <n> steps".
 class EJsonPathBudgetError : public Exception {
  public:
-  explicit EJsonPathBudgetError(std::uint64_t Budget);
+  explicit EJsonPathBudgetError(std::uint64_t budget);
 };
 
 // The bounds of one evaluation.
@@ -138,7 +138,7 @@ struct TJsonPathLimits {
   // steps so far; what it raises ends the evaluation and passes through (a caller that
   // cancels raises its own error here).
   static constexpr std::uint64_t kProgressSteps = std::uint64_t{1} << 16;
-  std::function<void(std::uint64_t Steps)> Progress = nullptr;
+  std::function<void(std::uint64_t steps)> Progress = nullptr;
 };
 
 // The nodes a query selected, in the query's order (an object's members in their
@@ -153,15 +153,15 @@ class TJsonPathNodeList {
   std::size_t Count() const noexcept { return FCells.Size(); }
   bool Empty() const noexcept { return FCells.Size() == 0; }
   // The node's value. `Index` < Count() (not checked).
-  const json::TJsonDataValue& Value(std::size_t Index) const noexcept { return *FCells[Index]; }
+  const json::TJsonDataValue& Value(std::size_t index) const noexcept { return *FCells[index]; }
   // The container holding the node and its position there; null and -1 for the root.
-  const json::TJsonBaseObject* Container(std::size_t Index) const noexcept;
-  std::int32_t Position(std::size_t Index) const noexcept;
+  const json::TJsonBaseObject* Container(std::size_t index) const noexcept;
+  std::int32_t Position(std::size_t index) const noexcept;
   // The node's normalized path ("$['store']['book'][0]"), written now.
-  std::u16string Path(std::size_t Index) const;
+  std::u16string Path(std::size_t index) const;
   // The positions from the root down to the node (a member's position in its object, an
   // element's index), root first; empty for the root.
-  std::vector<std::int32_t> Positions(std::size_t Index) const;
+  std::vector<std::int32_t> Positions(std::size_t index) const;
 
  private:
   friend class detail::TEvaluator;
@@ -185,28 +185,28 @@ namespace detail {
 // Evaluate with every filter on the evaluator's general stack machine, none in the direct
 // form of the common shapes: the same nodes, paths and errors, for the tests and the fuzz
 // target that compare the two.
-TJsonPathNodeList EvaluateGeneral(const TJsonPathQuery& Query, const json::TJsonDataValue& Root,
-                                  const TJsonPathLimits& Limits = {});
-TJsonPathNodeList EvaluateGeneral(const TJsonPathQuery& Query, const json::TJsonBaseObject& Root,
-                                  const TJsonPathLimits& Limits = {});
+TJsonPathNodeList EvaluateGeneral(const TJsonPathQuery& query, const json::TJsonDataValue& root,
+                                  const TJsonPathLimits& limits = {});
+TJsonPathNodeList EvaluateGeneral(const TJsonPathQuery& query, const json::TJsonBaseObject& root,
+                                  const TJsonPathLimits& limits = {});
 }  // namespace detail
 
 class TJsonPathQuery {
  public:
   // Compiles a query. Raises EJsonPathError.
-  static TJsonPathQuery Parse(std::u16string_view Query);
+  static TJsonPathQuery Parse(std::u16string_view query);
   // The same for UTF-8 text; malformed UTF-8 is an error at the offending byte's offset.
-  static TJsonPathQuery ParseUtf8(std::string_view Query);
+  static TJsonPathQuery ParseUtf8(std::string_view query);
 
   TJsonPathQuery(TJsonPathQuery&&) noexcept;
   TJsonPathQuery& operator=(TJsonPathQuery&&) noexcept;
   ~TJsonPathQuery();
 
   // The nodes the query selects from `Root` (the query argument), within `Limits`.
-  TJsonPathNodeList Evaluate(const json::TJsonDataValue& Root,
-                             const TJsonPathLimits& Limits = {}) const;
-  TJsonPathNodeList Evaluate(const json::TJsonBaseObject& Root,
-                             const TJsonPathLimits& Limits = {}) const;
+  TJsonPathNodeList Evaluate(const json::TJsonDataValue& root,
+                             const TJsonPathLimits& limits = {}) const;
+  TJsonPathNodeList Evaluate(const json::TJsonBaseObject& root,
+                             const TJsonPathLimits& limits = {}) const;
 
  private:
   friend TJsonPathNodeList detail::EvaluateGeneral(const TJsonPathQuery&,
@@ -216,11 +216,11 @@ class TJsonPathQuery {
                                                    const json::TJsonBaseObject&,
                                                    const TJsonPathLimits&);
 
-  explicit TJsonPathQuery(std::unique_ptr<detail::TProgram> Program) noexcept;
+  explicit TJsonPathQuery(std::unique_ptr<detail::TProgram> program) noexcept;
   // Evaluate from the cell `Root`, or from `Container` when it is given, with the direct
   // forms of filters or without them.
-  TJsonPathNodeList Run(const json::TJsonDataValue* Root, const json::TJsonBaseObject* Container,
-                        const TJsonPathLimits& Limits, bool Direct) const;
+  TJsonPathNodeList Run(const json::TJsonDataValue* root, const json::TJsonBaseObject* container,
+                        const TJsonPathLimits& limits, bool direct) const;
 
   std::unique_ptr<detail::TProgram> FProgram;
 };
@@ -229,6 +229,6 @@ class TJsonPathQuery {
 // apostrophe and the backslash escaped, BS, HT, LF, FF and CR as \b \t \n \f \r, the other
 // controls below U+0020 as \u00xx (lower-case hexadecimal), everything else as it is. A
 // lone surrogate, which no normalized path can hold, is written as \udxxx.
-void AppendNormalizedName(std::u16string_view Name, std::u16string& Out);
+void AppendNormalizedName(std::u16string_view name, std::u16string& out);
 
 }  // namespace quillmere::query

@@ -57,48 +57,48 @@ std::u16string Decimal(std::uint64_t value) {
 
 }  // namespace
 
-EJsonPathError::EJsonPathError(std::u16string_view Reason, std::size_t Offset)
-    : Exception(std::u16string(Reason) + u" at offset " + Decimal(Offset)),
-      FReason(Reason),
-      FOffset(Offset) {}
+EJsonPathError::EJsonPathError(std::u16string_view reason, std::size_t offset)
+    : Exception(std::u16string(reason) + u" at offset " + Decimal(offset)),
+      FReason(reason),
+      FOffset(offset) {}
 
-EJsonPathBudgetError::EJsonPathBudgetError(std::uint64_t Budget)
-    : Exception(u"The query needs more than " + Decimal(Budget) + u" steps") {}
+EJsonPathBudgetError::EJsonPathBudgetError(std::uint64_t budget)
+    : Exception(u"The query needs more than " + Decimal(budget) + u" steps") {}
 
-void AppendNormalizedName(std::u16string_view Name, std::u16string& Out) {
+void AppendNormalizedName(std::u16string_view name, std::u16string& out) {
   // The characters with an escape of their own, and the letter that follows the backslash.
   static constexpr char16_t kEscaped[] = u"\b\t\n\f\r'\\";
   static constexpr char16_t kLetters[] = u"btnfr'\\";
   static constexpr char16_t kHex[] = u"0123456789abcdef";
-  for (std::size_t i = 0; i < Name.size(); ++i) {
-    const char16_t c = Name[i];
+  for (std::size_t i = 0; i < name.size(); ++i) {
+    const char16_t c = name[i];
     if (const char16_t* escaped = std::char_traits<char16_t>::find(kEscaped, 7, c)) {
-      Out += u'\\';
-      Out += kLetters[escaped - kEscaped];
-    } else if (c >= 0xD800 && c <= 0xDBFF && i + 1 < Name.size() && Name[i + 1] >= 0xDC00 &&
-               Name[i + 1] <= 0xDFFF) {
-      Out.push_back(c);
-      Out.push_back(Name[++i]);
+      out += u'\\';
+      out += kLetters[escaped - kEscaped];
+    } else if (c >= 0xD800 && c <= 0xDBFF && i + 1 < name.size() && name[i + 1] >= 0xDC00 &&
+               name[i + 1] <= 0xDFFF) {
+      out.push_back(c);
+      out.push_back(name[++i]);
     } else if (c < 0x20 || (c >= 0xD800 && c <= 0xDFFF)) {
-      Out += u"\\u";
-      for (int shift = 12; shift >= 0; shift -= 4) Out.push_back(kHex[(c >> shift) & 15]);
+      out += u"\\u";
+      for (int shift = 12; shift >= 0; shift -= 4) out.push_back(kHex[(c >> shift) & 15]);
     } else {
-      Out.push_back(c);
+      out.push_back(c);
     }
   }
 }
 
-const json::TJsonBaseObject* TJsonPathNodeList::Container(std::size_t Index) const noexcept {
-  return FLinks[FLinkOfNode[Index]].Container;
+const json::TJsonBaseObject* TJsonPathNodeList::Container(std::size_t index) const noexcept {
+  return FLinks[FLinkOfNode[index]].Container;
 }
 
-std::int32_t TJsonPathNodeList::Position(std::size_t Index) const noexcept {
-  return FLinks[FLinkOfNode[Index]].Position;
+std::int32_t TJsonPathNodeList::Position(std::size_t index) const noexcept {
+  return FLinks[FLinkOfNode[index]].Position;
 }
 
-std::u16string TJsonPathNodeList::Path(std::size_t Index) const {
+std::u16string TJsonPathNodeList::Path(std::size_t index) const {
   std::vector<std::uint32_t> chain;
-  for (std::uint32_t link = FLinkOfNode[Index]; FLinks[link].Container != nullptr;
+  for (std::uint32_t link = FLinkOfNode[index]; FLinks[link].Container != nullptr;
        link = FLinks[link].Parent) {
     chain.push_back(link);
   }
@@ -119,9 +119,9 @@ std::u16string TJsonPathNodeList::Path(std::size_t Index) const {
   return path;
 }
 
-std::vector<std::int32_t> TJsonPathNodeList::Positions(std::size_t Index) const {
+std::vector<std::int32_t> TJsonPathNodeList::Positions(std::size_t index) const {
   std::vector<std::int32_t> positions;
-  for (std::uint32_t link = FLinkOfNode[Index]; FLinks[link].Container != nullptr;
+  for (std::uint32_t link = FLinkOfNode[index]; FLinks[link].Container != nullptr;
        link = FLinks[link].Parent) {
     positions.push_back(FLinks[link].Position);
   }
@@ -1109,63 +1109,63 @@ std::u32string DecodeUtf8(std::string_view text) {
 
 }  // namespace
 
-TJsonPathQuery::TJsonPathQuery(std::unique_ptr<detail::TProgram> Program) noexcept
-    : FProgram(std::move(Program)) {}
+TJsonPathQuery::TJsonPathQuery(std::unique_ptr<detail::TProgram> program) noexcept
+    : FProgram(std::move(program)) {}
 TJsonPathQuery::TJsonPathQuery(TJsonPathQuery&&) noexcept = default;
 TJsonPathQuery& TJsonPathQuery::operator=(TJsonPathQuery&&) noexcept = default;
 TJsonPathQuery::~TJsonPathQuery() = default;
 
-TJsonPathQuery TJsonPathQuery::Parse(std::u16string_view Query) {
+TJsonPathQuery TJsonPathQuery::Parse(std::u16string_view query) {
   return TJsonPathQuery(
-      std::make_unique<detail::TProgram>(detail::CompileQuery(DecodeUtf16(Query))));
+      std::make_unique<detail::TProgram>(detail::CompileQuery(DecodeUtf16(query))));
 }
 
-TJsonPathQuery TJsonPathQuery::ParseUtf8(std::string_view Query) {
+TJsonPathQuery TJsonPathQuery::ParseUtf8(std::string_view query) {
   return TJsonPathQuery(
-      std::make_unique<detail::TProgram>(detail::CompileQuery(DecodeUtf8(Query))));
+      std::make_unique<detail::TProgram>(detail::CompileQuery(DecodeUtf8(query))));
 }
 
-TJsonPathNodeList TJsonPathQuery::Evaluate(const json::TJsonDataValue& Root,
-                                           const TJsonPathLimits& Limits) const {
-  return Run(&Root, nullptr, Limits, true);
+TJsonPathNodeList TJsonPathQuery::Evaluate(const json::TJsonDataValue& root,
+                                           const TJsonPathLimits& limits) const {
+  return Run(&root, nullptr, limits, true);
 }
 
-TJsonPathNodeList TJsonPathQuery::Evaluate(const json::TJsonBaseObject& Root,
-                                           const TJsonPathLimits& Limits) const {
-  return Run(nullptr, &Root, Limits, true);
+TJsonPathNodeList TJsonPathQuery::Evaluate(const json::TJsonBaseObject& root,
+                                           const TJsonPathLimits& limits) const {
+  return Run(nullptr, &root, limits, true);
 }
 
-TJsonPathNodeList TJsonPathQuery::Run(const json::TJsonDataValue* Root,
-                                      const json::TJsonBaseObject* Container,
-                                      const TJsonPathLimits& Limits, bool Direct) const {
+TJsonPathNodeList TJsonPathQuery::Run(const json::TJsonDataValue* root,
+                                      const json::TJsonBaseObject* container,
+                                      const TJsonPathLimits& limits, bool direct) const {
   TJsonPathNodeList list;
-  if (Container != nullptr) {
+  if (container != nullptr) {
     // A cell that names the container without owning it: cells release nothing by themselves.
     list.FRootCell = std::make_unique<json::TJsonDataValue>();
     list.FRootCell->Reset();
-    if (Container->ContainerKind() == json::jdtArray) {
+    if (container->ContainerKind() == json::jdtArray) {
       list.FRootCell->InitArray(
-          const_cast<json::TJsonArray*>(static_cast<const json::TJsonArray*>(Container)));
+          const_cast<json::TJsonArray*>(static_cast<const json::TJsonArray*>(container)));
     } else {
       list.FRootCell->InitObject(
-          const_cast<json::TJsonObject*>(static_cast<const json::TJsonObject*>(Container)));
+          const_cast<json::TJsonObject*>(static_cast<const json::TJsonObject*>(container)));
     }
-    Root = list.FRootCell.get();
+    root = list.FRootCell.get();
   }
-  detail::TEvaluator(*FProgram, *Root, list, Direct).Run(Limits);
+  detail::TEvaluator(*FProgram, *root, list, direct).Run(limits);
   return list;
 }
 
-TJsonPathNodeList detail::EvaluateGeneral(const TJsonPathQuery& Query,
-                                          const json::TJsonDataValue& Root,
-                                          const TJsonPathLimits& Limits) {
-  return Query.Run(&Root, nullptr, Limits, false);
+TJsonPathNodeList detail::EvaluateGeneral(const TJsonPathQuery& query,
+                                          const json::TJsonDataValue& root,
+                                          const TJsonPathLimits& limits) {
+  return query.Run(&root, nullptr, limits, false);
 }
 
-TJsonPathNodeList detail::EvaluateGeneral(const TJsonPathQuery& Query,
-                                          const json::TJsonBaseObject& Root,
-                                          const TJsonPathLimits& Limits) {
-  return Query.Run(nullptr, &Root, Limits, false);
+TJsonPathNodeList detail::EvaluateGeneral(const TJsonPathQuery& query,
+                                          const json::TJsonBaseObject& root,
+                                          const TJsonPathLimits& limits) {
+  return query.Run(nullptr, &root, limits, false);
 }
 
 }  // namespace quillmere::query

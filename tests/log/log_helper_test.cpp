@@ -21,7 +21,7 @@ class LogHelperTest : public ::testing::Test {
   void TearDown() override { SetSystemLogEnabled(false); }
 
   std::shared_ptr<testing::RecordingSink> sink_ = std::make_shared<testing::RecordingSink>();
-  ScopedSystemLogSink scope_{sink_};
+  TScopedSystemLogSink scope_{sink_};
 };
 
 struct TitledRow {

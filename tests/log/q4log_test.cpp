@@ -436,7 +436,7 @@ TEST_F(LoggerTest, NewLogFilesAreForTheirOwnerOnly) {
 
 TEST_F(LoggerTest, DebugEntryIsForwardedToTheSystemLogWhileSwitchedOn) {
   auto sink = std::make_shared<RecordingSink>();
-  ScopedSystemLogSink scope(sink);
+  TScopedSystemLogSink scope(sink);
   auto logger = NewLogger();
   logger->SetEnableDebugLog(false);
   logger->d(u"trace", u"Parse", u"off");

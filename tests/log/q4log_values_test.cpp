@@ -45,7 +45,7 @@ class TypedEntryTest : public ::testing::Test {
   TempHome home_;
   TQ4log logger_{home_.Home()};
   std::shared_ptr<RecordingSink> sink_ = std::make_shared<RecordingSink>();
-  ScopedSystemLogSink scope_{sink_};
+  TScopedSystemLogSink scope_{sink_};
 };
 
 enum class Level { Low, High };
