@@ -210,11 +210,13 @@ void TCompareWindow::ExpandChanges(QTreeView* tree, const TDiffTreeModel& model,
                                    const TDiffSide& side) {
   const std::vector<TDiffSide::TItem>& items = side.Items();
   if (items.empty()) return;
-  // The items with listed children, each with its index once expanded; parents come
-  // before their children, so an item is reached after the item above it.
+  // The items that hold changes (a container a value left or joined holds its change
+  // even with no listed child), each with its index once expanded; parents come before
+  // their children, so an item is reached after the item above it.
   std::vector<char> holds(items.size(), 0);
-  for (const TDiffSide::TItem& item : items) {
-    if (item.Parent >= 0) holds[static_cast<std::size_t>(item.Parent)] = 1;
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    if (items[i].State == TDiffState::Holds) holds[i] = 1;
+    if (items[i].Parent >= 0) holds[static_cast<std::size_t>(items[i].Parent)] = 1;
   }
   std::vector<QModelIndex> expanded(items.size());
   qsizetype rows = 0;
