@@ -132,13 +132,14 @@ TCompareWindow::TCompareWindow(TComparison comparison, const QString& left_name,
   auto* splitter = new QSplitter(Qt::Horizontal, this);
   splitter->setObjectName(QStringLiteral("CompareSplitter"));
   splitter->setChildrenCollapsible(false);
-  const auto add_side = [&](const QString& title, TDiffTreeModel* model, const char* name) {
+  const auto add_side = [&](const QString& title, const QString& tip, TDiffTreeModel* model,
+                            const char* name) {
     auto* side = new QWidget(splitter);
     auto* side_layout = new QVBoxLayout(side);
     side_layout->setContentsMargins(0, 0, 0, 0);
     auto* caption = new QLabel(title, side);
     caption->setTextFormat(Qt::PlainText);
-    caption->setToolTip(title);
+    caption->setToolTip(tip);
     side_layout->addWidget(caption);
     QTreeView* tree = MakeTree(model);
     tree->setParent(side);
@@ -147,8 +148,8 @@ TCompareWindow::TCompareWindow(TComparison comparison, const QString& left_name,
     splitter->addWidget(side);
     return tree;
   };
-  LeftTree = add_side(left_name, FLeftModel, "LeftTree");
-  RightTree = add_side(right_file, FRightModel, "RightTree");
+  LeftTree = add_side(left_name, left_name, FLeftModel, "LeftTree");
+  RightTree = add_side(right_name, right_file, FRightModel, "RightTree");
   layout->addWidget(splitter, 1);
 
   const auto add_action = [this](const QString& text, const char* name, const QKeySequence& keys,
