@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "app/core/background_work.h"
+#include "app/core/compare_rows.h"
 #include "app/core/json_tree_model.h"
 #include "app/core/node_text.h"
 #include "app/core/qt_text.h"
@@ -28,6 +29,7 @@
 #include "app/widgets/application.h"
 #include "app/widgets/background_task.h"
 #include "app/widgets/busy_panel.h"
+#include "app/widgets/compare_window.h"
 #include "app/widgets/file_drop.h"
 #include "app/widgets/find_bar.h"
 #include "app/widgets/memo.h"
@@ -35,6 +37,7 @@
 #include "app/widgets/viewer_window.h"
 #include "model/json_base.h"
 #include "model/json_value.h"
+#include "platform/exception.h"
 #include "platform/utf.h"
 
 namespace quillmere::app {
@@ -126,6 +129,8 @@ void TViewerActions::BuildFileMenu() {
                                "ImportBsonAction", {}, [this] { ImportBsonClick(); });
   ExportBsonAction = AddAction(FWindow.Window(), QStringLiteral("&Export BSON..."),
                                "ExportBsonAction", {}, [this] { ExportBsonClick(); });
+  CompareAction = AddAction(FWindow.Window(), QStringLiteral("Compare &With\u2026"),
+                            "CompareAction", {}, [this] { CompareClick(); });
   CodeWriterAction =
       AddAction(FWindow.Window(), QStringLiteral("&Writer Calls"), "CodeWriterAction", {},
                 [this] { CopyCodeClick(TCodeForm::WriterCalls); });
@@ -144,6 +149,8 @@ void TViewerActions::BuildFileMenu() {
   FileMenu->addSeparator();
   FileMenu->addAction(ImportBsonAction);
   FileMenu->addAction(ExportBsonAction);
+  FileMenu->addSeparator();
+  FileMenu->addAction(CompareAction);
   FileMenu->addSeparator();
   CodeMenu = FileMenu->addMenu(QStringLiteral("Copy as &Code"));
   CodeMenu->setObjectName(QStringLiteral("CodeMenu"));
@@ -470,6 +477,39 @@ void TViewerActions::ImportBsonClick() {
   FWindow.InputPane()->SetModified(true);
 }
 
+void TViewerActions::CompareClick() {
+  const json::TJsonBaseObject* current = FWindow.TreeModel()->DocumentRoot();
+  if (current == nullptr) throw Exception(u"Parse the document first");
+  const QString file_name = ChooseFile(TFileRequest::Compare);
+  if (file_name.isEmpty()) return;
+  if (!RunsInBackground(QFileInfo(file_name).size()) &&
+      !RunsInBackground(FWindow.Document().SourceChars())) {
+    return OpenCompareWindow(CompareWithFile(*current, file_name), file_name);
+  }
+  // The work reads the window's document: Parse and Clear stop it before the document may
+  // go, and the compare window keeps a copy of its own.
+  FWindow.StopBackgroundWork();
+  FWindow.Busy()->Describe(tr("Comparing"), false);
+  FWindow.BackgroundTask()->Start<TComparison>(
+      [current, file_name](TWorkControl& control) {
+        return CompareWithFile(*current, file_name, &control);
+      },
+      [this, file_name](const std::function<TComparison()>& take) {
+        OpenCompareWindow(take(), file_name);
+      });
+}
+
+void TViewerActions::OpenCompareWindow(TComparison comparison, const QString& file_name) {
+  const QString& current_file = FWindow.CurrentFile();
+  const QString left_name =
+      current_file.isEmpty() ? tr("the document") : QFileInfo(current_file).fileName();
+  // Owned by the main window, deleted when closed (TCompareWindow).
+  auto* window = new TCompareWindow(
+      std::move(comparison), left_name, file_name,
+      [this](QString text) { FWindow.SetClipboardText(std::move(text)); }, FWindow.Window());
+  window->show();
+}
+
 void TViewerActions::CopyCodeClick(TCodeForm form) {
   FWindow.SetClipboardText(GenerateCode(FWindow.InputPane()->Text(), form));
 }
@@ -530,13 +570,15 @@ QString TViewerActions::ChooseFile(TFileRequest request) {
 
 QString TViewerActions::RunFileDialog(TFileRequest request) {
   QFileDialog dialog(FWindow.Window());
-  const bool bson = request != TFileRequest::SaveText;
+  const bool bson = request == TFileRequest::ExportBson || request == TFileRequest::ImportBson;
   dialog.setNameFilters({bson ? QStringLiteral("BSON(*.bson)") : QStringLiteral("Json(*.json)"),
                          QStringLiteral("All Files(*.*)")});
   dialog.setDefaultSuffix(bson ? QStringLiteral("bson") : QStringLiteral("json"));
-  if (request == TFileRequest::ImportBson) {
-    dialog.setObjectName(QStringLiteral("ImportBsonDialog"));
-    dialog.setWindowTitle(QStringLiteral("Import BSON"));
+  if (request == TFileRequest::ImportBson || request == TFileRequest::Compare) {
+    const bool compare = request == TFileRequest::Compare;
+    dialog.setObjectName(compare ? QStringLiteral("CompareDialog")
+                                 : QStringLiteral("ImportBsonDialog"));
+    dialog.setWindowTitle(compare ? QStringLiteral("Compare With") : QStringLiteral("Import BSON"));
     dialog.setFileMode(QFileDialog::ExistingFile);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
   } else {

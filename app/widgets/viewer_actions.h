@@ -30,6 +30,7 @@ namespace quillmere::app {
 
 class TFileDrop;
 class TFindBar;
+struct TComparison;
 class TViewerWindow;
 enum class TValueText;
 
@@ -42,6 +43,7 @@ class TViewerActions : public QObject {
     SaveText,    // Save As (Save without a file): where to write the input pane's text
     ExportBson,  // Export BSON: where to write the document's BSON
     ImportBson,  // Import BSON: which BSON file to read
+    Compare,     // Compare With: which JSON file to compare the document with
   };
   // Returns the chosen file name; an empty result means the user cancelled.
   using TFileChooser = std::function<QString(TFileRequest request)>;
@@ -78,6 +80,11 @@ class TViewerActions : public QObject {
   void SaveAsClick();
   void ExportBsonClick();
   void ImportBsonClick();
+  // Compare With asks for a JSON file and opens a compare window (TCompareWindow) of the
+  // tree's document against it; "Parse the document first" without one. A large file or
+  // document is read, parsed and compared off the user-interface thread, with progress and
+  // Cancel.
+  void CompareClick();
   void CopyCodeClick(TCodeForm form);
   void OpenRecentFile(const QString& file_name);
   void ClearRecentFiles();
@@ -122,6 +129,7 @@ class TViewerActions : public QObject {
   QAction* QuitAction;
   QAction* ImportBsonAction;
   QAction* ExportBsonAction;
+  QAction* CompareAction;
   QMenu* CodeMenu;
   QAction* CodeWriterAction;
   QAction* CodeBuilderAction;
@@ -169,6 +177,7 @@ class TViewerActions : public QObject {
   // Whether Save may write the pane's text to `file_name`: asks when that is the imported
   // file and the text does not give back its bytes.
   bool MaySaveTo(const QString& file_name);
+  void OpenCompareWindow(TComparison comparison, const QString& file_name);
 
   TViewerWindow& FWindow;
   TFileChooser FFileChooser;

@@ -84,7 +84,7 @@ class TstViewerActions : public QObject {
     }
     QCOMPARE(file_items,
              (QStringList{"&Open...", "Open &Recent", "Save", "Save As\u2026", "&Import BSON...",
-                          "&Export BSON...", "Copy as &Code", "Quit"}));
+                          "&Export BSON...", "Compare &With\u2026", "Copy as &Code", "Quit"}));
     QCOMPARE(actions->LevelMenu->actions().size(), 9);
   }
 
