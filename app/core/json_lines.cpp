@@ -162,6 +162,10 @@ void TJsonLines::Append(std::int32_t line, bool error) {
   FLines.push_back(line);
 }
 
+std::u16string LineLabelSuffix(std::int32_t line) {
+  return u" (line " + NumberText(line) + u")";
+}
+
 bool IsJsonLinesFileName(QStringView file_name) {
   return file_name.endsWith(u".jsonl", Qt::CaseInsensitive) ||
          file_name.endsWith(u".ndjson", Qt::CaseInsensitive);

@@ -48,6 +48,9 @@ class TJsonLines {
   std::vector<int> FErrors;  // ascending
 };
 
+// What the tree adds to the label of the item of a line: " (line N)".
+std::u16string LineLabelSuffix(std::int32_t line);
+
 // Whether a file of this name holds JSON Lines: its extension is ".jsonl" or ".ndjson",
 // in any case.
 bool IsJsonLinesFileName(QStringView file_name);

@@ -255,7 +255,7 @@ QString TJsonTreeModel::Label(const QModelIndex& index) const {
   QString label;
   AppendLabel(label, *node->Parent->Container, node->Row);
   if (FLines != nullptr && node->Parent == FRoot.get()) {
-    label += QStringLiteral(" (line %1)").arg(FLines->LineOf(node->Row));
+    label += ToQString(LineLabelSuffix(FLines->LineOf(node->Row)));
   }
   return label;
 }

@@ -47,7 +47,8 @@ TParsedText WrapArray(std::unique_ptr<TJsonArray> array, TParsedText result) {
 
 TParsedText TViewerDocument::ParseText(const QString& text, TWorkControl* control, TParseAs as) {
   CheckParseableLength(text.size());
-  if (as == TParseAs::JsonLines || LooksLikeJsonLines(U16View(text))) {
+  if (as == TParseAs::JsonLines ||
+      (as == TParseAs::Detected && LooksLikeJsonLines(U16View(text)))) {
     TParsedText result;
     result.SourceChars = text.size();
     result.SourceText = text;

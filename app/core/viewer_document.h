@@ -20,8 +20,9 @@ class TWorkControl;
 class TJsonLines;
 
 // How Parse reads a text: as one document, unless it looks like JSON Lines
-// (LooksLikeJsonLines), or always as JSON Lines (a file named so).
-enum class TParseAs { Detected, JsonLines };
+// (LooksLikeJsonLines); always as JSON Lines (a file named so); or always as one document
+// (the command line, where JSON Lines are asked for by name).
+enum class TParseAs { Detected, JsonLines, Document };
 
 // What one Parse of a text gives, before it becomes the current document. Owns the
 // document; TreeRoot points into it (the document itself or its wrapped array).

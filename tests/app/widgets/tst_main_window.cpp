@@ -781,9 +781,15 @@ class TstMainWindow : public QObject {
     QTest::newRow("text after the object")
         << "{\"a\":1} xyz" << unread.arg(1).arg(9) << "$\t$\n  a\t$.a\n"
         << 0 << 8;
-    QTest::newRow("JSON Lines") << "{\"a\":1}\n{\"b\":2}\n{\"c\":3}\n"
-                                << unread.arg(2).arg(1) << "$\t$\n  a\t$.a\n"
-                                << 1 << 8;
+    QTest::newRow("a line that begins no value") << "{\"a\":1}\n}{\"b\":2}\n"
+                                                  << unread.arg(2).arg(1) << "$\t$\n  a\t$.a\n"
+                                                  << 1 << 8;
+    QTest::newRow("JSON Lines") << "{\"a\":1}\n{\"b\":2}\n\n3\n"
+                                << "Read as JSON Lines: 3 lines, one item each."
+                                << "$\t$\n  Array[0] : {} (line 1)\t$[0]\n    a\t$[0].a\n"
+                                   "  Array[1] : {} (line 2)\t$[1]\n    b\t$[1].b\n"
+                                   "  Array[2] (line 4)\t$[2]\n"
+                                << -1 << -1;
     QTest::newRow("after an array, indented")
         << "[1]\n   ]" << unread.arg(2).arg(4) << "$\t$\n  Array[0]\t$[0]\n"
         << 1 << 7;
