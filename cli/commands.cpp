@@ -55,19 +55,20 @@ void WriteDocument(const json::TJsonBaseObject& document, bool compact, TStandar
   out.FinishTextForTerminal();
 }
 
-// parse: the document model read from the bytes (or, with --utf16, from the decoded
-// text) and written back. The input is released before the output is written. Both texts
-// go out in blocks; the compact one comes from the model's UTF-8 writer, straight from the
-// cells, the bytes ToUtf8JSON(true) gives.
 // The values of the input's JSON Lines, read whole: the first line that fails is the error.
 app::TJsonLinesDocument ReadJsonLines(const std::string& file) {
   return app::ParseJsonLines(U16View(ReadInputText(file)), app::TLineErrors::Raise);
 }
 
+// parse: the document model read from the bytes (or, with --utf16, from the decoded
+// text) and written back. The input is released before the output is written. Both texts
+// go out in blocks; the compact one comes from the model's UTF-8 writer, straight from the
+// cells, the bytes ToUtf8JSON(true) gives.
 void RunParse(const TCommandLine& line, TStandardOutput& out) {
   if (line.JsonLines) {
     // One compact value per line, as JSON Lines are written.
-    const json::TJsonArray& values = *ReadJsonLines(line.File).Array;
+    const app::TJsonLinesDocument document = ReadJsonLines(line.File);
+    const json::TJsonArray& values = *document.Array;
     json::TCompactUtf8Writer writer(
         [&out](std::string_view piece) { out.Write(piece.data(), piece.size()); });
     for (std::int32_t i = 0; i < values.Count(); ++i) {

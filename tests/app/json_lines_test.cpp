@@ -198,7 +198,8 @@ TEST(JsonLines, TreeShowsLineNumbersAndErrors) {
             QStringLiteral("\"s\""));
   // Another document drops the lines.
   model.SetDocument(document.Array.get());
-  EXPECT_EQ(model.data(model.index(0, 0, root)).toString(), QStringLiteral("Array[0] : {}"));
+  EXPECT_EQ(model.data(model.index(0, 0, model.index(0, 0))).toString(),
+            QStringLiteral("Array[0] : {}"));
 }
 
 TEST(JsonLines, BsonIsOneDocumentPerLine) {
