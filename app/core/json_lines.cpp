@@ -7,6 +7,7 @@
 
 #include "app/core/background_work.h"
 #include "app/core/qt_text.h"
+#include "app/core/viewer_document.h"
 #include "convert/json_exceptions.h"
 #include "model/json.h"
 #include "model/json_reader.h"
@@ -197,6 +198,8 @@ void ForEachJsonLine(
     return static_cast<int>(static_cast<double>(at) * 100.0 /
                             static_cast<double>(std::max<std::size_t>(text.size(), 1)));
   };
+  // Line numbers and the array's positions count in 32 bits, as the parser does.
+  CheckParseableLength(static_cast<qsizetype>(text.size()));
   if (control != nullptr) control->Step(0);
   std::size_t next_step = kStepUnits;
   std::int32_t number = 0;

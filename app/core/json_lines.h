@@ -66,7 +66,8 @@ bool LooksLikeJsonLines(std::u16string_view text);
 // Calls `visit` for each line of `text` that is not blank (units up to U+0020 only), with
 // its number (from 1) and its units without the line end (LF; a CR before it is dropped).
 // With a `control`, a stopping point comes before the first line and after each line that
-// passes another MiB of text, with the share of the text read as its percentage.
+// passes another MiB of text, with the share of the text read as its percentage. A text
+// longer than the parser takes raises EOutOfMemory (CheckParseableLength).
 void ForEachJsonLine(
     std::u16string_view text, TWorkControl* control,
     const std::function<void(std::int32_t number, std::u16string_view line)>& visit);
