@@ -20,6 +20,7 @@ enum TOption : unsigned {
   kColour = 1u << 8,
   kSummary = 1u << 9,
   kNumbersAsText = 1u << 10,
+  kJsonLines = 1u << 11,
 };
 
 // Every option, for the help, the completions and the manual page.
@@ -30,7 +31,7 @@ struct TOptionInfo {
   std::string_view Summary;
 };
 
-constexpr std::array<TOptionInfo, 11> kOptions{{
+constexpr std::array<TOptionInfo, 12> kOptions{{
     {kCompact, "--compact", "", "one line instead of indented"},
     {kUtf16, "--utf16", "", "decode as UTF-8 text first, then parse the text"},
     {kIndent, "--indent", "", "indented instead of compact"},
@@ -42,6 +43,7 @@ constexpr std::array<TOptionInfo, 11> kOptions{{
     {kColour, "--color", "WHEN", "colour the JSON: auto, always or never"},
     {kSummary, "--summary", "", "one line per change instead of the patch"},
     {kNumbersAsText, "--numbers-as-text", "", "numbers equal only when written alike"},
+    {kJsonLines, "--jsonl", "", "JSON Lines input: one JSON value per line"},
 }};
 
 constexpr std::array<std::string_view, 3> kColourModes{"auto", "always", "never"};
@@ -60,13 +62,15 @@ struct TCommandInfo {
 };
 
 constexpr std::array<TCommandInfo, 14> kCommands{{
-    {"parse", TCommand::Parse, kCompact | kUtf16 | kColour, 0, 1,
-     "parse [--compact] [--utf16] [FILE]", "the document model's JSON text of the file",
+    {"parse", TCommand::Parse, kCompact | kUtf16 | kJsonLines | kColour, 0, 1,
+     "parse [--compact] [--utf16] [--jsonl] [FILE]", "the document model's JSON text of the file",
      "Reads the file into the document model (a byte-order mark chooses UTF-8, UTF-16 LE or\n"
      "UTF-16 BE) and writes it back as JSON text, indented with tabs, or with --compact on one\n"
      "line. With --utf16 the bytes are decoded as UTF-8 text first and the text is parsed.\n"
-     "Blank input prints nothing.\n"},
-    {"tree", TCommand::Tree, 0, 0, 1, "tree [FILE]",
+     "Blank input prints nothing.\n"
+     "With --jsonl the file holds JSON Lines, one JSON value per line (blank lines are\n"
+     "skipped): each is written compact on a line of its own.\n"},
+    {"tree", TCommand::Tree, kJsonLines, 0, 1, "tree [--jsonl] [FILE]",
      "the viewer's tree: label and path of every item",
      "Parses the file as the viewer's Parse button does and prints its tree: one line per\n"
      "item, two spaces per level, the label, a TAB and the item's path (a name that is not\n"
@@ -74,7 +78,9 @@ constexpr std::array<TCommandInfo, 14> kCommands{{
      "Label and path are written with JSON string escapes where a character would break\n"
      "the line or reach the terminal as a control: a backslash as \\\\, TAB, LF, CR, BS\n"
      "and FF as \\t, \\n, \\r, \\b and \\f, any other of U+0000-U+001F, U+007F and\n"
-     "U+0080-U+009F as \\u00xx. So every item is one line with one TAB.\n"},
+     "U+0080-U+009F as \\u00xx. So every item is one line with one TAB.\n"
+     "With --jsonl the file holds JSON Lines, one JSON value per line: the root has one\n"
+     "item per line that is not blank ($[0], $[1], ...), as the viewer shows them.\n"},
     {"query", TCommand::Query, 0, 1, 2, "query [FILE] PATH",
      "the value at PATH, as the viewer's output pane shows it",
      "Parses the file as the viewer does and prints what the output pane shows for PATH typed\n"
@@ -102,11 +108,13 @@ constexpr std::array<TCommandInfo, 14> kCommands{{
      "the character-level minifier",
      "Removes line feeds, tabs and the spaces outside strings character by character,\n"
      "without parsing; rejects nothing.\n"},
-    {"to-bson", TCommand::ToBson, kHex, 0, 1, "to-bson [--hex] [FILE]",
+    {"to-bson", TCommand::ToBson, kHex | kJsonLines, 0, 1, "to-bson [--hex] [--jsonl] [FILE]",
      "JSON to BSON bytes (or their hexadecimal form)",
      "Converts JSON to a BSON document and writes its bytes, or with --hex their text form\n"
      "(two hexadecimal digits per byte, separated by \"-\"). A top-level array becomes a\n"
-     "document with the keys \"0\", \"1\", ...\n"},
+     "document with the keys \"0\", \"1\", ...\n"
+     "With --jsonl the file holds JSON Lines: one BSON document per line that is not blank,\n"
+     "one after another.\n"},
     {"from-bson", TCommand::FromBson, kHex | kIndent | kColour, 0, 1,
      "from-bson [--hex] [--indent] [FILE]", "BSON bytes (or their hexadecimal form) to JSON",
      "Converts a BSON document to JSON text, compact or with --indent indented. The file holds\n"
@@ -116,15 +124,17 @@ constexpr std::array<TCommandInfo, 14> kCommands{{
      "Writes source text that rebuilds the JSON: one call of the writer NAME (default W) per\n"
      "token, a fluent chain of the builder NAME (default B), or a string constant holding the\n"
      "indented JSON (string; takes no --name).\n"},
-    {"jsonpath", TCommand::JsonPath, kLines | kPaths | kFirst | kColour, 2, 2,
-     "jsonpath [--lines] [--paths] [--first] FILE QUERY",
+    {"jsonpath", TCommand::JsonPath, kLines | kPaths | kFirst | kJsonLines | kColour, 2, 2,
+     "jsonpath [--lines] [--paths] [--first] [--jsonl] FILE QUERY",
      "the nodes a JSONPath query (RFC 9535) selects",
      "Evaluates QUERY, a JSONPath query (RFC 9535), on the JSON value in FILE (- for standard\n"
      "input; any JSON value, not only an object or array) and prints the nodes it selects as\n"
      "a JSON array, compact, in the query's order. --lines prints each node on a line of its\n"
      "own; --paths prints the nodes' normalized paths ($['a'][0]) instead of their values, as\n"
      "JSON strings in the array and as plain text with --lines or --first; --first prints the\n"
-     "first node alone, or nothing when there is none.\n"
+     "first node alone, or nothing when there is none. With --jsonl FILE holds JSON Lines,\n"
+     "one JSON value per line: the query runs on the array of their values, so $[3] is the\n"
+     "fourth line that is not blank and $[*].id reads every line.\n"
      "\n"
      "A query starts with $, the whole value, and goes down segment by segment:\n"
      "  .name  ['name']  [0]  [-1]  [1:5:2]  [0,2]  .*  [*]   children: by name, index,\n"
@@ -261,6 +271,8 @@ TCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
       line.Paths = true;
     } else if (argument == "--first" && (info->Options & kFirst) != 0) {
       line.First = true;
+    } else if (argument == "--jsonl" && (info->Options & kJsonLines) != 0) {
+      line.JsonLines = true;
     } else if ((info->Options & kColour) != 0 &&
                (argument == "--color" || argument.starts_with("--color="))) {
       // --color alone means always, as with ls and grep.
@@ -351,6 +363,8 @@ std::string UsageText(std::optional<TCommand> command) {
   }
   text.append(kColourHelp);
   text.append(
+      "\nJSON Lines (--jsonl): a line that cannot be read is rejected as \"line N: \" and the\n"
+      "message.\n"
       "\nExit status: 0 on success; 1 when the input is rejected (the message goes to standard\n"
       "error); 2 for a command line that does not fit the usage. diff exits with 1 when the\n"
       "documents differ and 3 when a file cannot be read or parsed.\n");

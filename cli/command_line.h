@@ -50,6 +50,7 @@ struct TCommandLine {
   bool Lines = false;               // jsonpath --lines
   bool Paths = false;               // jsonpath --paths
   bool First = false;               // jsonpath --first
+  bool JsonLines = false;           // parse, tree, jsonpath, to-bson --jsonl
   bool Summary = false;             // diff --summary
   bool NumbersAsText = false;       // diff --numbers-as-text
   std::string File = "-";

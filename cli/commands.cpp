@@ -13,6 +13,7 @@
 
 #include <QString>
 
+#include "app/core/json_lines.h"
 #include "app/core/json_tree_model.h"
 #include "app/core/line_escape.h"
 #include "app/core/path_query.h"
@@ -54,11 +55,30 @@ void WriteDocument(const json::TJsonBaseObject& document, bool compact, TStandar
   out.FinishTextForTerminal();
 }
 
+// The values of the input's JSON Lines, read whole: the first line that fails is the error.
+app::TJsonLinesDocument ReadJsonLines(const std::string& file) {
+  return app::ParseJsonLines(U16View(ReadInputText(file)), app::TLineErrors::Raise);
+}
+
 // parse: the document model read from the bytes (or, with --utf16, from the decoded
 // text) and written back. The input is released before the output is written. Both texts
 // go out in blocks; the compact one comes from the model's UTF-8 writer, straight from the
 // cells, the bytes ToUtf8JSON(true) gives.
 void RunParse(const TCommandLine& line, TStandardOutput& out) {
+  if (line.JsonLines) {
+    // One compact value per line, as JSON Lines are written.
+    const app::TJsonLinesDocument document = ReadJsonLines(line.File);
+    const json::TJsonArray& values = *document.Array;
+    json::TCompactUtf8Writer writer(
+        [&out](std::string_view piece) { out.Write(piece.data(), piece.size()); });
+    for (std::int32_t i = 0; i < values.Count(); ++i) {
+      writer.Write(*values.GetItem(i));
+      writer.WriteBytes("\n");
+    }
+    writer.Flush();
+    out.FinishTextForTerminal();
+    return;
+  }
   std::unique_ptr<json::TJsonBaseObject> document;
   if (line.Utf16) {
     const QString text = ReadInputText(line.File);
@@ -72,20 +92,29 @@ void RunParse(const TCommandLine& line, TStandardOutput& out) {
 
 void RunTree(const TCommandLine& line, TStandardOutput& out) {
   app::TViewerDocument document;
+  app::TJsonLinesDocument lines;
   std::size_t limit = 0;
   {
     const QString text = ReadInputText(line.File);
     limit = TextOutputLimit(static_cast<std::size_t>(text.size()));
-    document.Parse(text);
+    if (line.JsonLines) {
+      lines = app::ParseJsonLines(U16View(text), app::TLineErrors::Raise);
+    } else {
+      document.Parse(text, app::TParseAs::Document);
+    }
   }
+  const json::TJsonBaseObject* root = line.JsonLines ? lines.Array.get() : document.TreeRoot();
   // Every line holds its item's whole path: deep nesting makes the text grow with the
   // square of the depth, and is refused past the bound every layout has.
   std::size_t written = 0;
-  app::DumpTree(document.TreeRoot(), [&out, &written, limit](std::u16string_view item) {
-    written += item.size();
-    if (written > limit) throw EOutOfMemory();
-    out.WriteText(item);
-  });
+  app::DumpTree(
+      root,
+      [&out, &written, limit](std::u16string_view item) {
+        written += item.size();
+        if (written > limit) throw EOutOfMemory();
+        out.WriteText(item);
+      },
+      lines.Lines.get());
   out.FinishTextForTerminal();
 }
 
@@ -93,7 +122,7 @@ void RunTree(const TCommandLine& line, TStandardOutput& out) {
 // evaluated by the rule for that case.
 void RunQuery(const TCommandLine& line, TStandardOutput& out) {
   app::TViewerDocument document;
-  document.Parse(ReadInputText(line.File));
+  document.Parse(ReadInputText(line.File), app::TParseAs::Document);
   const QString typed = QString::fromStdU16String(ArgumentText(line.Path));
   out.WriteText(
       app::QueryText(document.JsonRoot(), document.WrappedArray(), app::TrimTypedPath(typed)));
@@ -216,7 +245,9 @@ void WriteHex(TStandardOutput& out, std::span<const std::uint8_t> bytes) {
 // The bytes are complete before anything is written, so they are written as they are.
 void RunToBson(const TCommandLine& line, TStandardOutput& out) {
   std::vector<std::uint8_t> bytes;
-  {
+  if (line.JsonLines) {
+    bytes = app::JsonLinesToBson(U16View(ReadInputText(line.File)));
+  } else {
     TStreamedInput input(line.File);
     bytes = convert::TConverters::Json2Bson(*input.Text());
   }
@@ -321,7 +352,8 @@ struct TQueryArgument {
   const json::TJsonDataValue* Scalar = nullptr;  // the element, for a scalar
 };
 
-TQueryArgument ReadQueryArgument(const std::string& file) {
+TQueryArgument ReadQueryArgument(const std::string& file, bool json_lines) {
+  if (json_lines) return {ReadJsonLines(file).Array};
   TMemoryStream input;
   ReadInput(file, input);
   const std::string_view bytes(reinterpret_cast<const char*>(input.Memory()),
@@ -356,7 +388,7 @@ void RunJsonPath(const TCommandLine& line, TStandardOutput& out) {
   } catch (const query::EJsonPathError& e) {
     throw reported(e);
   }
-  const TQueryArgument argument = ReadQueryArgument(line.File);
+  const TQueryArgument argument = ReadQueryArgument(line.File, line.JsonLines);
   query::TJsonPathLimits limits;
   if (line.First) limits.Nodes = 1;
   query::TJsonPathNodeList nodes;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/core/import_file.h"
+#include "app/core/json_lines.h"
 #include "app/core/qt_text.h"
 #include "app/core/viewer_document.h"
 #include "convert/converters.h"
@@ -90,9 +91,11 @@ QByteArray DocumentBson(const TViewerDocument& document) {
     throw Exception(u"There is no document to export. Parse one first.");
   }
   // A number beyond the range (1e400, which the document parser takes) is stored as the
-  // infinity it rounds to.
+  // infinity it rounds to. JSON Lines give one document per line, one after another.
   const std::vector<std::uint8_t> bson =
-      TConverters::Json2Bson(U16View(document.SourceText()), {TConverterOption::ExactValues});
+      document.Lines() != nullptr
+          ? JsonLinesToBson(U16View(document.SourceText()), {TConverterOption::ExactValues})
+          : TConverters::Json2Bson(U16View(document.SourceText()), {TConverterOption::ExactValues});
   return QByteArray(reinterpret_cast<const char*>(bson.data()),
                     static_cast<qsizetype>(bson.size()));
 }

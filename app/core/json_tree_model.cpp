@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <iterator>
 
+#include "app/core/json_lines.h"
 #include "app/core/path_query.h"
 #include "app/core/qt_text.h"
 #include "app/core/value_summary.h"
@@ -88,13 +89,14 @@ TJsonTreeModel::~TJsonTreeModel() {
   ReleaseItems(std::move(FRoot));
 }
 
-void TJsonTreeModel::SetDocument(TJsonBaseObject* root) {
+void TJsonTreeModel::SetDocument(TJsonBaseObject* root, std::shared_ptr<const TJsonLines> lines) {
   emit DocumentAboutToChange();
   beginResetModel();
   ReleaseItems(std::move(FRoot));
   FRoot = std::make_unique<TNode>();
   FRoot->Container = root != nullptr && root->Count() > 0 ? root : nullptr;
   FDocumentRoot = root;
+  FLines = root != nullptr ? std::move(lines) : nullptr;
   FMarks.clear();
   FFilter.reset();
   endResetModel();
@@ -105,6 +107,7 @@ void TJsonTreeModel::Clear() {
   beginResetModel();
   ReleaseItems(std::move(FRoot));
   FDocumentRoot = nullptr;
+  FLines.reset();
   FMarks.clear();
   FFilter.reset();
   endResetModel();
@@ -251,6 +254,9 @@ QString TJsonTreeModel::Label(const QModelIndex& index) const {
   if (node->Parent == nullptr) return QStringLiteral("$");
   QString label;
   AppendLabel(label, *node->Parent->Container, node->Row);
+  if (FLines != nullptr && node->Parent == FRoot.get()) {
+    label += ToQString(LineLabelSuffix(FLines->LineOf(node->Row)));
+  }
   return label;
 }
 
@@ -351,6 +357,11 @@ QVariant TJsonTreeModel::data(const QModelIndex& index, int role) const {
   }
   if (index.column() == ValueColumn) {
     const TNode* node = NodeOf(index);
+    if (FLines != nullptr && node->Parent == FRoot.get() && FLines->IsError(node->Row)) {
+      // The element is the error's text: shown as it is, the whole of it as the tooltip.
+      if (role != Qt::DisplayRole && role != Qt::ToolTipRole) return {};
+      return ToQString(CellIn(node->Parent->Container, node->Row).ReadString().View());
+    }
     if (role == Qt::ToolTipRole && node->Parent != nullptr) {
       return ValueToolTip(CellIn(node->Parent->Container, node->Row));
     }

@@ -18,6 +18,10 @@
 // the view asks for a visible item, with the whole of a long string as its tooltip. Only
 // column 0 has children.
 //
+// A JSON Lines document (json_lines.h) shows its lines as the items under the root: each
+// label ends in " (line N)", and a line that failed to parse shows "error: " and the
+// parser's message in column 1, unquoted.
+//
 // The model does not own the document. The caller keeps it alive and unchanged while it
 // is shown, and calls SetDocument or Clear before releasing it.
 #pragma once
@@ -37,6 +41,8 @@ struct TJsonDataValue;
 }  // namespace quillmere::json
 
 namespace quillmere::app {
+
+class TJsonLines;
 
 class TJsonTreeModel final : public QAbstractItemModel {
   Q_OBJECT
@@ -82,8 +88,9 @@ class TJsonTreeModel final : public QAbstractItemModel {
   ~TJsonTreeModel() override;
 
   // Shows the root item "$" with the members or elements of `root` under it; a null
-  // `root` shows the root item alone.
-  void SetDocument(json::TJsonBaseObject* root);
+  // `root` shows the root item alone. With `lines`, `root` is the array of a JSON Lines
+  // text and `lines` tells where its elements came from.
+  void SetDocument(json::TJsonBaseObject* root, std::shared_ptr<const TJsonLines> lines = nullptr);
   // Removes every item, the root included.
   void Clear();
   // Forgets every item made below the root item, which the views take as a reset: the
@@ -159,6 +166,7 @@ class TJsonTreeModel final : public QAbstractItemModel {
 
   std::unique_ptr<TNode> FRoot;
   json::TJsonBaseObject* FDocumentRoot = nullptr;
+  std::shared_ptr<const TJsonLines> FLines;
   TItemKeys FMarks;
   std::shared_ptr<const TRowFilter> FFilter;
 };

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "app/core/json_lines.h"
 #include "app/core/json_tree_model.h"
 #include "app/core/line_escape.h"
 #include "app/core/qt_text.h"
@@ -60,7 +61,7 @@ void DumpTree(const TJsonTreeModel& model, const std::function<void(const QStrin
 }
 
 void DumpTree(const json::TJsonBaseObject* root,
-              const std::function<void(std::u16string_view line)>& sink) {
+              const std::function<void(std::u16string_view line)>& sink, const TJsonLines* lines) {
   std::u16string line = u"$\t$\n";
   sink(line);
   if (root == nullptr || root->Count() == 0) return;
@@ -88,6 +89,7 @@ void DumpTree(const json::TJsonBaseObject* root,
     AppendLineEscaped(path, text, TLineEscape::Controls);
     text.clear();
     TJsonTreeModel::AppendLabel(text, holder, row);
+    if (lines != nullptr && stack.size() == 1) text += LineLabelSuffix(lines->LineOf(row));
     line.assign(stack.size() * 2, u' ');
     AppendLineEscaped(line, text, TLineEscape::Controls);
     line += u'\t';

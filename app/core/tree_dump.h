@@ -20,6 +20,7 @@ class TJsonBaseObject;
 
 namespace quillmere::app {
 
+class TJsonLines;
 class TJsonTreeModel;
 
 // Visits every item (building all of them); iterative, whatever the depth.
@@ -41,8 +42,10 @@ void DumpTree(const TJsonTreeModel& model, const std::function<void(const QStrin
 
 // The same text for the tree a model would show for `root` (as given to SetDocument), made
 // straight from the document without any items, each path written from its parent's: for
-// the command line, where no view needs the items.
+// the command line, where no view needs the items. With `lines`, `root` is the array of a
+// JSON Lines text, labelled as the model labels it.
 void DumpTree(const json::TJsonBaseObject* root,
-              const std::function<void(std::u16string_view line)>& sink);
+              const std::function<void(std::u16string_view line)>& sink,
+              const TJsonLines* lines = nullptr);
 
 }  // namespace quillmere::app

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "app/core/background_work.h"
+#include "app/core/json_lines.h"
 #include "app/core/qt_text.h"
 #include "model/json.h"
 #include "model/json_parallel.h"
@@ -19,10 +20,10 @@ using json::TJsonObject;
 TViewerDocument::TViewerDocument() = default;
 TViewerDocument::~TViewerDocument() = default;
 
-void TViewerDocument::Parse(const QString& text) {
+void TViewerDocument::Parse(const QString& text, TParseAs as) {
   StartParse();
   // The replaced document is released here, on the caller's thread.
-  Adopt(ParseText(text));
+  Adopt(ParseText(text, nullptr, as));
 }
 
 void CheckParseableLength(qsizetype length) {
@@ -30,8 +31,32 @@ void CheckParseableLength(qsizetype length) {
   if (length > std::numeric_limits<std::int32_t>::max()) throw EOutOfMemory();
 }
 
-TParsedText TViewerDocument::ParseText(const QString& text, TWorkControl* control) {
+namespace {
+
+// The array, wrapped as a top-level array is, with the lines beside it.
+TParsedText WrapArray(std::unique_ptr<TJsonArray> array, TParsedText result) {
+  auto wrapper = std::make_unique<TJsonObject>();
+  result.TreeRoot = array.get();
+  wrapper->SetArray(u"myJsonArray", std::move(array));
+  result.JsonRoot = std::move(wrapper);
+  result.WrappedArray = true;
+  return result;
+}
+
+}  // namespace
+
+TParsedText TViewerDocument::ParseText(const QString& text, TWorkControl* control, TParseAs as) {
   CheckParseableLength(text.size());
+  if (as == TParseAs::JsonLines ||
+      (as == TParseAs::Detected && LooksLikeJsonLines(U16View(text)))) {
+    TParsedText result;
+    result.SourceChars = text.size();
+    result.SourceText = text;
+    TJsonLinesDocument lines = ParseJsonLines(U16View(text), TLineErrors::Keep, control);
+    if (lines.Lines->Count() == 0) return result;  // blank text
+    result.Lines = std::move(lines.Lines);
+    return WrapArray(std::move(lines.Array), std::move(result));
+  }
   json::TJsonReaderProgressRec record;
   json::TJsonReaderProgressRec* progress =
       control != nullptr ? control->ParserProgress(record) : nullptr;
@@ -50,14 +75,8 @@ TParsedText TViewerDocument::ParseText(const QString& text, TWorkControl* contro
     result.TreeRoot = result.JsonRoot.get();
     return result;
   }
-  auto wrapper = std::make_unique<TJsonObject>();
-  auto* array = static_cast<TJsonArray*>(parsed.get());
-  wrapper->SetArray(u"myJsonArray",
-                    std::unique_ptr<TJsonArray>(static_cast<TJsonArray*>(parsed.release())));
-  result.JsonRoot = std::move(wrapper);
-  result.WrappedArray = true;
-  result.TreeRoot = array;
-  return result;
+  return WrapArray(std::unique_ptr<TJsonArray>(static_cast<TJsonArray*>(parsed.release())),
+                   std::move(result));
 }
 
 void TViewerDocument::StartParse() noexcept {
@@ -65,6 +84,7 @@ void TViewerDocument::StartParse() noexcept {
   FTreeRoot = nullptr;
   FParsedBlank = false;
   FUnreadFrom = -1;
+  FLines.reset();
 }
 
 std::unique_ptr<TJsonObject> TViewerDocument::Adopt(TParsedText parsed) {
@@ -72,6 +92,7 @@ std::unique_ptr<TJsonObject> TViewerDocument::Adopt(TParsedText parsed) {
   FTreeRoot = parsed.TreeRoot;
   FParsedBlank = !parsed.JsonRoot;
   FUnreadFrom = parsed.UnreadFrom;
+  FLines = std::move(parsed.Lines);
   if (!parsed.JsonRoot) return nullptr;
   FSourceChars = parsed.SourceChars;
   FSourceEnd = parsed.UnreadFrom >= 0 ? parsed.UnreadFrom : parsed.SourceText.size();
@@ -82,6 +103,15 @@ std::unique_ptr<TJsonObject> TViewerDocument::Adopt(TParsedText parsed) {
 
 QString ParseNotice(const QString& text, const TViewerDocument& document) {
   if (document.ParsedBlank()) return QStringLiteral("Nothing to parse: the input is empty.");
+  if (const TJsonLines* lines = document.Lines().get()) {
+    QString notice = QStringLiteral("Read as JSON Lines: %1 lines, one item each.")
+                         .arg(static_cast<qulonglong>(lines->Count()));
+    if (lines->ErrorCount() > 0) {
+      notice += QStringLiteral(" %1 of them could not be parsed.")
+                    .arg(static_cast<qulonglong>(lines->ErrorCount()));
+    }
+    return notice;
+  }
   const qsizetype unread = document.UnreadFrom();
   if (unread < 0 || unread > text.size()) return {};
   const QStringView before = QStringView(text).first(unread);

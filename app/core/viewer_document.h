@@ -17,6 +17,12 @@ class TJsonObject;
 namespace quillmere::app {
 
 class TWorkControl;
+class TJsonLines;
+
+// How Parse reads a text: as one document, unless it looks like JSON Lines
+// (LooksLikeJsonLines); always as JSON Lines (a file named so); or always as one document
+// (the command line, where JSON Lines are asked for by name).
+enum class TParseAs { Detected, JsonLines, Document };
 
 // What one Parse of a text gives, before it becomes the current document. Owns the
 // document; TreeRoot points into it (the document itself or its wrapped array).
@@ -29,6 +35,9 @@ struct TParsedText {
   // follows: the parser reads one value and ignores the rest.
   qsizetype UnreadFrom = -1;
   QString SourceText;  // the parsed text (shared, not copied)
+  // For a text read as JSON Lines (json_lines.h): where the elements of the wrapped
+  // array came from; null for a document.
+  std::shared_ptr<const TJsonLines> Lines;
 };
 
 // Raises EOutOfMemory for a text longer than the parser can take (2^31 - 1 characters,
@@ -46,14 +55,18 @@ class TViewerDocument {
   // keeps the current document. An object becomes the document; an array becomes the
   // member "myJsonArray" of a new wrapper object, with WrappedArray true. Malformed text
   // raises the parser's error and keeps the current document (WrappedArray stays false).
-  void Parse(const QString& text);
+  // JSON Lines (`as`) become the array of their lines' values, wrapped the same way; a
+  // line that fails to parse is an error element of it and fails nothing.
+  void Parse(const QString& text, TParseAs as = TParseAs::Detected);
 
   // The steps of Parse, for a parse that runs off the user-interface thread.
   // ParseText parses `text` into a result of its own and touches no viewer state, so it
   // may run on any thread; with a `control` it reports progress and raises ECancelled
   // once the control is cancelled (the partial document is released). It raises the
   // parser's error for malformed text and CheckParseableLength's for a text too long.
-  static TParsedText ParseText(const QString& text, TWorkControl* control = nullptr);
+  // JSON Lines are read line by line (ParseJsonLines), with the same progress and Cancel.
+  static TParsedText ParseText(const QString& text, TWorkControl* control = nullptr,
+                               TParseAs as = TParseAs::Detected);
   // What a Parse does before its text is read, and all that a failed Parse does:
   // WrappedArray false and no tree root; the current document stays.
   void StartParse() noexcept;
@@ -74,6 +87,9 @@ class TViewerDocument {
   // after the document begins (-1: nowhere). Both are cleared by StartParse.
   bool ParsedBlank() const noexcept { return FParsedBlank; }
   qsizetype UnreadFrom() const noexcept { return FUnreadFrom; }
+  // Where the elements came from when the current document was read as JSON Lines; null
+  // for a document. Cleared by StartParse, like the tree root.
+  const std::shared_ptr<const TJsonLines>& Lines() const noexcept { return FLines; }
 
   // The current document, or null before the first successful Parse. Valid until the next
   // Parse that succeeds.
@@ -92,13 +108,15 @@ class TViewerDocument {
   qsizetype FSourceEnd = 0;
   bool FParsedBlank = false;
   qsizetype FUnreadFrom = -1;
+  std::shared_ptr<const TJsonLines> FLines;
 };
 
 // What the window tells the user after a Parse of `text` that succeeded, or an empty text:
 // "Nothing to parse: the input is empty." for blank text, and for text after the document
 // "Only the first value was read: the text after it, from line %1, column %2, is
 // ignored." (line and column from 1, the column in UTF-16 units of `text`, a pane's text
-// with LF line ends).
+// with LF line ends). A text read as JSON Lines gives "Read as JSON Lines: %1 lines, one
+// item each." and, when lines failed, " %2 of them could not be parsed."
 QString ParseNotice(const QString& text, const TViewerDocument& document);
 
 }  // namespace quillmere::app

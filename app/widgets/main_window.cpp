@@ -38,6 +38,7 @@
 #include "app/core/format_actions.h"
 #include "app/core/import_file.h"
 #include "app/core/json_highlight.h"
+#include "app/core/json_lines.h"
 #include "app/core/json_tree_model.h"
 #include "app/core/path_box_query.h"
 #include "app/core/path_query.h"
@@ -620,8 +621,10 @@ void TForm1::Button2Click() {
   Memo1->ClearMark();
   ClearParseNotice();
   const QString text = Memo1->Text();
-  if (RunsInBackground(text.size())) return ParseInBackground(text);
-  ApplyParse(text, [&text] { return TViewerDocument::ParseText(text); });
+  // A file named as JSON Lines is read so whatever its first lines look like.
+  const TParseAs as = IsJsonLinesFileName(FCurrentFile) ? TParseAs::JsonLines : TParseAs::Detected;
+  if (RunsInBackground(text.size())) return ParseInBackground(text, as);
+  ApplyParse(text, [&text, as] { return TViewerDocument::ParseText(text, nullptr, as); });
 }
 
 void TForm1::ApplyParse(const QString& text, const std::function<TParsedText()>& parse) {
@@ -637,7 +640,9 @@ void TForm1::ApplyParse(const QString& text, const std::function<TParsedText()>&
     throw;
   }
   std::unique_ptr<json::TJsonObject> previous = FDocument->Adopt(std::move(parsed));
-  if (FDocument->TreeRoot() != nullptr) FTreeModel->SetDocument(FDocument->TreeRoot());
+  if (FDocument->TreeRoot() != nullptr) {
+    FTreeModel->SetDocument(FDocument->TreeRoot(), FDocument->Lines());
+  }
   ShowParseOutcome(text);
   // Nothing refers to the replaced document any more: release it elsewhere.
   FRelease->Release(std::move(previous));
@@ -801,10 +806,10 @@ void TForm1::ImportInBackground(const QString& file_name) {
   FImporting = true;
 }
 
-void TForm1::ParseInBackground(const QString& text) {
+void TForm1::ParseInBackground(const QString& text, TParseAs as) {
   BusyPanel->Describe(tr("Parsing"), true);
   FTask->Start<TParsedText>(
-      [text](TWorkControl& control) { return TViewerDocument::ParseText(text, &control); },
+      [text, as](TWorkControl& control) { return TViewerDocument::ParseText(text, &control, as); },
       [this, text](const std::function<TParsedText()>& take) { ApplyParse(text, take); });
 }
 

@@ -42,6 +42,7 @@ class TBackgroundTask;
 class TBusyPanel;
 class TForm2;
 struct TParsedText;
+enum class TParseAs;
 class TJsonTreeModel;
 class TMemo;
 class TPathBoxResults;
@@ -217,7 +218,7 @@ class TForm1 : public QMainWindow, public TViewerWindow {
   // Import of a large file. A Parse asked for before it ends (Button2Click) runs on the
   // imported text once it is in Memo1; Cancel drops both.
   void ImportInBackground(const QString& file_name);
-  void ParseInBackground(const QString& text);
+  void ParseInBackground(const QString& text, TParseAs as);
   // The steps of every Parse once its text is read, on the user-interface thread: `parse`
   // gives the result (or raises the parser's error, which is marked in Memo1), the tree
   // shows it and the replaced document goes to the release thread.

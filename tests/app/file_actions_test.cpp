@@ -160,8 +160,11 @@ TEST(FileActions, ExportsTheDocumentAsBson) {
   document.Parse(QStringLiteral("{\"a\":1}"));
   EXPECT_EQ(DocumentBson(document), a_is_1);
   // Text after the document is not part of it.
-  document.Parse(QStringLiteral("{\"a\":1}\n{\"b\":2}"));
+  document.Parse(QStringLiteral("{\"a\":1}\n}{\"b\":2}"));
   EXPECT_EQ(DocumentBson(document), a_is_1);
+  // JSON Lines are a document per line, one after another.
+  document.Parse(QStringLiteral("{\"a\":1}\n\n{\"0\":7}"));
+  EXPECT_EQ(DocumentBson(document), a_is_1 + seven);
   // A top-level array is exported as the array (keys "0", "1", ...), not as the wrapper's
   // member; so it stays after a failed Parse, and after a blank one.
   document.Parse(QStringLiteral("[7]"));

@@ -106,7 +106,8 @@ TEST(ViewerDocument, AdoptHandsBackTheReplacedDocument) {
 // so while the document stays, and a failed one says nothing.
 TEST(ViewerDocument, NoticeTellsWhatTheLastParseDidNotRead) {
   TViewerDocument document;
-  const QString lines = QStringLiteral("{\"a\": 1}\n  {\"\u00e9\": 2}");
+  // (A second line that began a value would make the text JSON Lines.)
+  const QString lines = QStringLiteral("{\"a\": 1}\n  ,{\"\u00e9\": 2}");
   document.Parse(lines);
   EXPECT_EQ(document.UnreadFrom(), 11);
   EXPECT_EQ(

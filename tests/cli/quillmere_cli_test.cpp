@@ -673,6 +673,89 @@ INSTANTIATE_TEST_SUITE_P(
 
 // ---- diff and patch ----
 
+// ---- JSON Lines input (--jsonl): one value per line, blank lines skipped ----
+
+const std::string kJsonLines = "{\"a\": 1}\n\n [2, \"x\"]\r\n{\"a\": \"s\"}\n";
+const std::string kBadLine = "{}\n\n{\"b\":}\n[1]\n";
+const std::string kBadLineError = "line 3: Expected value but found \"}\" (3, 7)\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    JsonLines, CliCase,
+    ::testing::Values(
+        TCliCase{"parse_jsonl_one_compact_value_per_line",
+                 {"parse", "--jsonl"},
+                 kJsonLines,
+                 "{\"a\":1}\n[2,\"x\"]\n{\"a\":\"s\"}\n",
+                 "",
+                 0},
+        TCliCase{"parse_jsonl_scalars",
+                 {"parse", "--jsonl"},
+                 "1\n\"s\"\nnull\n",
+                 "1\n\"s\"\nnull\n",
+                 "",
+                 0},
+        TCliCase{"parse_jsonl_blank_prints_nothing", {"parse", "--jsonl"}, " \n\n", "", "", 0},
+        TCliCase{"parse_jsonl_bad_line", {"parse", "--jsonl"}, kBadLine, "", kBadLineError, 1},
+        TCliCase{"parse_jsonl_text_after_a_value",
+                 {"parse", "--jsonl"},
+                 "{}\n[1] [2]\n",
+                 "",
+                 "line 2: Unexpected text after the value (2, 5)\n",
+                 1},
+        TCliCase{"tree_jsonl_one_item_per_line",
+                 {"tree", "--jsonl"},
+                 kJsonLines,
+                 "$\t$\n  Array[0] : {} (line 1)\t$[0]\n    a\t$[0].a\n"
+                 "  Array[1] : [] (line 3)\t$[1]\n    Array[0]\t$[1][0]\n    Array[1]\t$[1][1]\n"
+                 "  Array[2] : {} (line 4)\t$[2]\n    a\t$[2].a\n",
+                 "",
+                 0},
+        TCliCase{"tree_without_jsonl_reads_one_document",
+                 {"tree"},
+                 kJsonLines,
+                 "$\t$\n  a\t$.a\n",
+                 "",
+                 0},
+        TCliCase{"tree_jsonl_bad_line", {"tree", "--jsonl"}, kBadLine, "", kBadLineError, 1},
+        TCliCase{"jsonpath_jsonl_index_is_the_value_line",
+                 {"jsonpath", "--jsonl", "-", "$[2].a"},
+                 kJsonLines,
+                 "[\"s\"]",
+                 "",
+                 0},
+        TCliCase{"jsonpath_jsonl_query_over_every_line",
+                 {"jsonpath", "--jsonl", "--lines", "-", "$[*].a"},
+                 kJsonLines,
+                 "1\n\"s\"\n",
+                 "",
+                 0},
+        TCliCase{"jsonpath_jsonl_bad_line",
+                 {"jsonpath", "--jsonl", "-", "$"},
+                 kBadLine,
+                 "",
+                 kBadLineError,
+                 1},
+        TCliCase{"to_bson_jsonl_one_document_per_line",
+                 {"to-bson", "--jsonl", "--hex"},
+                 "{\"a\":1}\n\n{\"b\":2}\n",
+                 "0C-00-00-00-10-61-00-01-00-00-00-00-0C-00-00-00-10-62-00-02-00-00-00-00",
+                 "",
+                 0},
+        TCliCase{"to_bson_jsonl_scalar_line",
+                 {"to-bson", "--jsonl"},
+                 "{}\n7\n",
+                 "",
+                 "line 2: Cannot write a JSON scalar as a BSON document\n",
+                 1},
+        TCliCase{"jsonl_is_no_option_of_query",
+                 {"query", "--jsonl", "$"},
+                 "",
+                 "",
+                 "quillmere-cli: query: unknown option '--jsonl'" + kUsagePrefix,
+                 2,
+                 TErrCheck::Prefix}),
+    RowName);
+
 const std::string kDiffPatch =
     R"([{"op":"remove","path":"/gone"},{"op":"add","path":"/new","value":{"k":[]}},)"
     R"({"op":"replace","path":"/name","value":"x\ny"},)"

@@ -767,6 +767,35 @@ class TstMainWindow : public QObject {
     QCOMPARE(Ui(*form).Memo2->Text(), QStringLiteral("1"));
   }
 
+  // Pasted JSON Lines show one item per line under the root, each with its line; a line
+  // that fails is an item of its own with the parser's message, and the lines after it are
+  // read. Paths and Find reach every line.
+  void parseShowsJsonLinesAsItemsPerLine() {
+    Ui(*form).Memo1->SetText(
+        QStringLiteral("{\"id\": 1, \"name\": \"ann\"}\n\n{\"id\": 2,}\n"
+                       "{\"id\": 3, \"name\": \"bob\"}\n"));
+    QTest::mouseClick(Ui(*form).Button2, Qt::LeftButton);
+    QVERIFY(errors.isEmpty());
+    const QAbstractItemModel* model = Ui(*form).TreeViewJson->model();
+    const QModelIndex root = model->index(0, 0);
+    QCOMPARE(model->rowCount(root), 3);
+    QCOMPARE(model->index(0, 0, root).data().toString(), QStringLiteral("Array[0] : {} (line 1)"));
+    QCOMPARE(model->index(1, 0, root).data().toString(), QStringLiteral("Array[1] (line 3)"));
+    QCOMPARE(model->index(1, 1, root).data().toString(),
+             QStringLiteral("error: Expected value but found \"}\" (3, 11)"));
+    QCOMPARE(model->index(2, 0, root).data().toString(), QStringLiteral("Array[2] : {} (line 4)"));
+    QCOMPARE(Ui(*form).NoticeLabel->text(),
+             QStringLiteral(
+                 "Read as JSON Lines: 3 lines, one item each. 1 of them could not be parsed."));
+    Ui(*form).EditPath->setText(QStringLiteral("$[2].name"));
+    Ui(*form).SearchEditButton1->trigger();
+    QCOMPARE(Ui(*form).Memo2->Text(), QStringLiteral("bob"));
+    // A click on a line's item shows its path and value as for any element.
+    Ui(*form).TreeViewJson->setCurrentIndex(model->index(0, 0, root));
+    QCOMPARE(Ui(*form).EditPath->text(), QStringLiteral("$[0]"));
+    QVERIFY(Ui(*form).Memo2->Text().contains(QStringLiteral("\"ann\"")));
+  }
+
   // The parser reads one value; the window says where the text it did not read begins
   // and marks it, or that there was nothing to parse. Never through the error report.
   void parseTellsWhatItDidNotRead_data() {
@@ -781,9 +810,15 @@ class TstMainWindow : public QObject {
     QTest::newRow("text after the object")
         << "{\"a\":1} xyz" << unread.arg(1).arg(9) << "$\t$\n  a\t$.a\n"
         << 0 << 8;
-    QTest::newRow("JSON Lines") << "{\"a\":1}\n{\"b\":2}\n{\"c\":3}\n"
-                                << unread.arg(2).arg(1) << "$\t$\n  a\t$.a\n"
-                                << 1 << 8;
+    QTest::newRow("a line that begins no value") << "{\"a\":1}\n}{\"b\":2}\n"
+                                                 << unread.arg(2).arg(1) << "$\t$\n  a\t$.a\n"
+                                                 << 1 << 8;
+    QTest::newRow("JSON Lines") << "{\"a\":1}\n{\"b\":2}\n\n3\n"
+                                << "Read as JSON Lines: 3 lines, one item each."
+                                << "$\t$\n  Array[0] : {} (line 1)\t$[0]\n    a\t$[0].a\n"
+                                   "  Array[1] : {} (line 2)\t$[1]\n    b\t$[1].b\n"
+                                   "  Array[2] (line 4)\t$[2]\n"
+                                << -1 << -1;
     QTest::newRow("after an array, indented")
         << "[1]\n   ]" << unread.arg(2).arg(4) << "$\t$\n  Array[0]\t$[0]\n"
         << 1 << 7;
