@@ -286,37 +286,62 @@ void TSubtreeHashes::Store(const json::TJsonBaseObject* container, std::uint64_t
   FSlots[i] = {container, hash};
 }
 
-std::uint64_t TSubtreeHashes::Lookup(const json::TJsonBaseObject* container) const noexcept {
+bool TSubtreeHashes::Lookup(const json::TJsonBaseObject* container,
+                            std::uint64_t& hash) const noexcept {
+  if (FSlots.empty()) return false;
   const std::size_t mask = FSlots.size() - 1;
   std::size_t i = Fmix(reinterpret_cast<std::uintptr_t>(container)) & mask;
-  while (FSlots[i].Key != container) i = (i + 1) & mask;
-  return FSlots[i].Hash;
+  while (FSlots[i].Key != container) {
+    if (FSlots[i].Key == nullptr) return false;
+    i = (i + 1) & mask;
+  }
+  hash = FSlots[i].Hash;
+  return true;
 }
 
-std::uint64_t TSubtreeHashes::Of(TNode node) const noexcept {
+std::uint64_t TSubtreeHashes::Of(TNode node) const {
   if (node.Container == nullptr) return ScalarHash(*node.Cell);
-  return Lookup(node.Container);
+  std::uint64_t hash = 0;
+  if (Lookup(node.Container, hash)) return hash;
+  // Not kept: at most kKeptAbove cells to walk.
+  return Walk(
+      *node.Container, [](const json::TJsonBaseObject*, std::uint64_t, std::int64_t) {}, [] {});
 }
 
 void TSubtreeHashes::Add(const json::TJsonBaseObject& root) {
+  std::size_t ticks = 0;
+  Walk(
+      root,
+      [this](const json::TJsonBaseObject* container, std::uint64_t hash, std::int64_t cells) {
+        if (cells > kKeptAbove) Store(container, hash);
+      },
+      [this, &ticks] {
+        if ((++ticks & 0xFFFF) == 0) FTick(ticks);
+      });
+}
+
+template <class Kept, class Tick>
+std::uint64_t TSubtreeHashes::Walk(const json::TJsonBaseObject& root, Kept&& kept,
+                                   Tick&& tick) const {
   const std::uint64_t key = HashKey();
   struct TFrame {
     const json::TJsonBaseObject* Container;
     std::int32_t Next;
     std::uint64_t Sum;
+    std::int64_t Cells;  // below the container, so far
   };
   const auto start = [key](const json::TJsonBaseObject* c) {
-    return TFrame{c, 0, c->ContainerKind() == json::jdtArray ? kArrayTag ^ key : 0};
+    return TFrame{c, 0, c->ContainerKind() == json::jdtArray ? kArrayTag ^ key : 0, 0};
   };
   std::vector<TFrame> stack{start(&root)};
-  std::size_t ticks = 0;
-  while (!stack.empty()) {
+  for (;;) {
     TFrame& top = stack.back();
     const bool is_object = top.Container->ContainerKind() == json::jdtObject;
     std::uint64_t child = 0;
+    std::int64_t child_cells = 1;
     if (top.Next < top.Container->Count()) {
       const json::TJsonDataValue& cell = top.Container->Cells()[top.Next];
-      if ((++ticks & 0xFFFF) == 0) FTick(ticks);
+      tick();
       const TNode node = TNode::Of(cell);
       if (node.Container != nullptr) {
         stack.push_back(start(node.Container));
@@ -328,9 +353,10 @@ void TSubtreeHashes::Add(const json::TJsonBaseObject& root) {
       // order (a hash only proposes equality, which is then checked).
       const std::uint64_t hash = Combine(is_object ? kObjectTag ^ key ^ Fmix(top.Sum) : top.Sum,
                                          static_cast<std::uint64_t>(top.Container->Count()));
-      Store(top.Container, hash);
+      kept(top.Container, hash, top.Cells);
+      child_cells += top.Cells;
       stack.pop_back();
-      if (stack.empty()) break;
+      if (stack.empty()) return hash;
       child = hash;
     }
     TFrame& parent = stack.back();
@@ -340,6 +366,7 @@ void TSubtreeHashes::Add(const json::TJsonBaseObject& root) {
     } else {
       parent.Sum = Combine(parent.Sum, child);
     }
+    parent.Cells += child_cells;
     ++parent.Next;
   }
 }

@@ -44,18 +44,28 @@ void PairMembers(const json::TJsonObject& a, const json::TJsonObject& b, TMember
 bool NodesEqual(TNode a, TNode b, bool numbers_as_text);
 
 // Hashes of the subtrees of a document, computed once (post order, explicit stack) and kept
-// per container, so that aligning arrays at every level costs no rehashing.
+// per container, so that aligning arrays at every level costs no rehashing. Only the
+// containers with more than kKeptAbove cells below them are kept: a smaller one is hashed
+// again when asked for, at a bounded cost, so documents made of many small containers
+// (points, pairs, short records) do not fill the table.
 class TSubtreeHashes {
  public:
+  static constexpr std::int64_t kKeptAbove = 32;
+
   TSubtreeHashes(bool numbers_as_text, const std::function<void(std::size_t)>& tick)
       : FNumbersAsText(numbers_as_text), FTick(tick) {}
   void Add(const json::TJsonBaseObject& root);
-  std::uint64_t Of(TNode node) const noexcept;
+  std::uint64_t Of(TNode node) const;
 
  private:
   std::uint64_t ScalarHash(const json::TJsonDataValue& cell) const noexcept;
+  // Hashes the subtree of `root`; `kept(container, hash, cells)` sees every container in
+  // post order with the number of cells below it, `tick` every cell.
+  template <class Kept, class Tick>
+  std::uint64_t Walk(const json::TJsonBaseObject& root, Kept&& kept, Tick&& tick) const;
   void Store(const json::TJsonBaseObject* container, std::uint64_t hash);
-  std::uint64_t Lookup(const json::TJsonBaseObject* container) const noexcept;
+  // The kept hash of `container`, or false.
+  bool Lookup(const json::TJsonBaseObject* container, std::uint64_t& hash) const noexcept;
 
   bool FNumbersAsText;
   const std::function<void(std::size_t)>& FTick;
