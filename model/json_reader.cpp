@@ -1076,6 +1076,23 @@ void TJsonUnitReader<Unit>::Parse(TJsonBaseObject& data) {
 }
 
 template <class Unit>
+void TJsonUnitReader<Unit>::Restart(const Unit* text, std::ptrdiff_t length) noexcept {
+  FStart = text;
+  FText = text;
+  FTextEnd = text + length;
+  FLineStart = nullptr;
+  FTokenStart = nullptr;
+  FTookSplit = false;
+  FNameContext = false;
+  FLookInterned = false;
+  FLook.Kind = jtkEof;
+  FLook.S = TJsonString();
+  FLineNum = 1;
+  FLastProgressValue = 0;
+  FSize = length * UnitTraits<Unit>::kSize;
+}
+
+template <class Unit>
 const Unit* TJsonUnitReader<Unit>::ParseTail(const Unit* from, std::vector<TJsonDataValue>& cells) {
   FText = from;
   Run(nullptr, &cells);

@@ -193,6 +193,13 @@ class TJsonUnitReader : public TJsonReader {
  public:
   void Parse(TJsonBaseObject& data) final;
 
+  // Sets the reader to read the `length` units at `text` from their start, as a new reader
+  // would, but keeping the member names it has met: documents parsed one after another by
+  // one reader (the lines of a text) share their names and the cost of setting them up.
+  // The texts of the earlier runs must outlive the reader (its name cache points into
+  // them), and it must report no progress.
+  void Restart(const Unit* text, std::ptrdiff_t length) noexcept;
+
   // The two readers of a split parse. The first one parses the whole text with Parse and
   // watches `Split` (which outlives the parse); TookSplit tells whether it took the tail.
   void WatchSplit(TJsonSplitTail* split) noexcept { FSplit = split; }

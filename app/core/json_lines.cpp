@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -104,18 +106,28 @@ std::size_t CommaAfterFirstValue(std::u16string_view line) {
 }
 
 // Appends the value of `line` (from its first non-blank unit, not blank) to `out`. Errors
-// are located in the line alone (line 1).
-void AppendLineValue(std::u16string_view line, TJsonArray& out) {
+// are located in the line alone (line 1). A container is read by `shared` when given: the
+// lines of one text share its member names (the text must outlive it).
+void AppendLineValue(std::u16string_view line, TJsonArray& out,
+                     json::TStringJsonReader* shared = nullptr) {
   if (BeginsContainer(line)) {
-    json::TStringJsonReader reader(line.data(), static_cast<std::ptrdiff_t>(line.size()), nullptr);
+    std::optional<json::TStringJsonReader> own;
+    json::TStringJsonReader* reader = shared;
+    if (reader != nullptr) {
+      reader->Restart(line.data(), static_cast<std::ptrdiff_t>(line.size()));
+    } else {
+      reader = &own.emplace(line.data(), static_cast<std::ptrdiff_t>(line.size()), nullptr);
+    }
     std::unique_ptr<json::TJsonBaseObject> value;
     if (line.front() == u'[') {
       value = std::make_unique<TJsonArray>();
     } else {
       value = std::make_unique<TJsonObject>();
     }
-    reader.Parse(*value);
-    if (reader.UnreadOffset() >= 0) FailAfterValue(static_cast<std::size_t>(reader.UnreadOffset()));
+    reader->Parse(*value);
+    if (reader->UnreadOffset() >= 0) {
+      FailAfterValue(static_cast<std::size_t>(reader->UnreadOffset()));
+    }
     if (line.front() == u'[') {
       out.Add(std::unique_ptr<TJsonArray>(static_cast<TJsonArray*>(value.release())));
     } else {
@@ -221,10 +233,12 @@ TJsonLinesDocument ParseJsonLines(std::u16string_view text, TLineErrors errors,
                                   TWorkControl* control) {
   TJsonLinesDocument document{std::make_unique<TJsonArray>(), std::make_shared<TJsonLines>()};
   TJsonArray& array = *document.Array;
+  // One reader for all lines: its names are set up once and shared by the documents.
+  json::TStringJsonReader reader(text.data(), 0, nullptr);
   ForEachJsonLine(text, control, [&](std::int32_t number, std::u16string_view line) {
     const std::size_t indent = FirstNonBlank(line);
     try {
-      AppendLineValue(line.substr(indent), array);
+      AppendLineValue(line.substr(indent), array, &reader);
       document.Lines->Append(number, false);
     } catch (const EJsonParserException& error) {
       const std::size_t line_offset = static_cast<std::size_t>(line.data() - text.data());

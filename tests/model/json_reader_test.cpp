@@ -555,6 +555,50 @@ TEST(JsonReader, SharedNamesCountEveryMember) {
   }
 }
 
+// One reader restarted over the pieces of a text reads each as a new reader would (errors
+// and the unread rest located in the piece), whatever happened before, and the pieces'
+// documents share their names, counted once per member when the reader is gone.
+TEST(JsonReader, RestartedReaderReadsEachPieceAsANewOne) {
+  const std::u16string text = u"{\"k\":1,\"n\":2}\n{\"k\":\n[{\"k\":3}]\n{\"k\":4} x";
+  struct TPiece {
+    std::size_t Start, Length;
+    const char* Outcome;  // the compact text, "!" and line:column, or "unread" and offset
+  };
+  const TPiece pieces[] = {
+      {0, 13, "{\"k\":1,\"n\":2}"}, {14, 5, "!1:6"}, {20, 9, "[{\"k\":3}]"}, {30, 9, "unread 8"},
+      {0, 13, "{\"k\":1,\"n\":2}"},
+  };
+  std::vector<std::unique_ptr<TJsonBaseObject>> documents;
+  {
+    TStringJsonReader reader(text.data(), 0, nullptr);
+    for (const TPiece& piece : pieces) {
+      reader.Restart(text.data() + piece.Start, static_cast<std::ptrdiff_t>(piece.Length));
+      std::unique_ptr<TJsonBaseObject> document;
+      if (text[piece.Start] == u'[') {
+        document = std::make_unique<TJsonArray>();
+      } else {
+        document = std::make_unique<TJsonObject>();
+      }
+      std::string outcome;
+      try {
+        reader.Parse(*document);
+        outcome = reader.UnreadOffset() >= 0 ? "unread " + std::to_string(reader.UnreadOffset())
+                                             : document->ToJSON().ToUtf8();
+        documents.push_back(std::move(document));
+      } catch (const EJsonParserException& error) {
+        outcome = "!" + std::to_string(error.LineNum()) + ":" + std::to_string(error.Column());
+      }
+      EXPECT_EQ(outcome, piece.Outcome) << piece.Start;
+    }
+  }
+  ASSERT_EQ(documents.size(), 4u);
+  const TJsonString k = static_cast<TJsonObject&>(*documents[0]).GetName(0);
+  EXPECT_TRUE(k.SameStorage(static_cast<TJsonObject&>(*documents[2]).GetName(0)));
+  EXPECT_TRUE(k.SameStorage(static_cast<TJsonArray&>(*documents[1]).GetObject(0)->GetName(0)));
+  // Four members named "k", and `k` itself.
+  EXPECT_EQ(k.RefCount(), 5);
+}
+
 // ---------------------------------------------------------------------------------------
 // Interning table
 // ---------------------------------------------------------------------------------------
