@@ -131,9 +131,12 @@ void TTreeTextLink::ShowPath(const QModelIndex& item) {
   const std::vector<TJsonTreeModel::TPathStep> steps = FWindow.TreeModel()->PathSteps(item);
   for (const TJsonTreeModel::TPathStep& step : steps) {
     FShownPath.push_back(step.Index);
-    html += QStringLiteral(" › <a href=\"%1\">%2</a>")
+    // The last step, the item itself, in bold.
+    const bool last = FShownPath.size() == steps.size();
+    html += QStringLiteral(" › <a href=\"%1\">%3%2%4</a>")
                 .arg(FShownPath.size())
-                .arg(StepLabel(step).toHtmlEscaped());
+                .arg(StepLabel(step).toHtmlEscaped(), last ? QStringLiteral("<b>") : QString(),
+                     last ? QStringLiteral("</b>") : QString());
   }
   FBreadcrumb->setText(html);
 }
