@@ -73,14 +73,33 @@ void TLargeTextView::SetLineNumbers(bool on) {
 void TLargeTextView::MarkPosition(qsizetype position) {
   FAnchor = FCursor = std::clamp<qsizetype>(position, 0, FText.size());
   FMarkedLine = FIndex.LineAt(FCursor);
+  ScrollTo(FMarkedLine, ColumnOfPosition(FText, FIndex, FMarkedLine, FCursor));
+  viewport()->update();
+}
+
+void TLargeTextView::ScrollTo(qsizetype line, qsizetype column) {
   const auto visible_lines = static_cast<qsizetype>(viewport()->height() / LineHeight());
-  verticalScrollBar()->setValue(ClampToInt(FMarkedLine - visible_lines / 2));
+  verticalScrollBar()->setValue(ClampToInt(line - visible_lines / 2));
   const auto visible_columns =
       static_cast<qsizetype>((viewport()->width() - TextLeft() - kMargin) / CharWidth());
-  const qsizetype column = ColumnOfPosition(FText, FIndex, FMarkedLine, FCursor);
   horizontalScrollBar()->setValue(
       column < visible_columns ? 0 : ClampToInt(column - visible_columns / 2));
+}
+
+void TLargeTextView::SelectRange(qsizetype anchor, qsizetype cursor) {
+  FAnchor = std::clamp<qsizetype>(anchor, 0, FText.size());
+  FCursor = std::clamp<qsizetype>(cursor, 0, FText.size());
+  const qsizetype line = FIndex.LineAt(FCursor);
+  const qsizetype column = ColumnOfPosition(FText, FIndex, line, FCursor);
+  const auto visible_lines = static_cast<qsizetype>(viewport()->height() / LineHeight());
+  const auto visible_columns =
+      static_cast<qsizetype>((viewport()->width() - TextLeft() - kMargin) / CharWidth());
+  if (line < TopLine() || line >= TopLine() + visible_lines || column < LeftColumn() ||
+      column >= LeftColumn() + visible_columns) {
+    ScrollTo(line, column);
+  }
   viewport()->update();
+  emit CursorMoved();
 }
 
 void TLargeTextView::ClearMark() {
@@ -195,6 +214,7 @@ void TLargeTextView::mousePressEvent(QMouseEvent* event) {
   FCursor = PositionAt(event->position().toPoint());
   if (!(event->modifiers() & Qt::ShiftModifier)) FAnchor = FCursor;
   viewport()->update();
+  emit CursorMoved();
 }
 
 void TLargeTextView::mouseMoveEvent(QMouseEvent* event) {
@@ -209,12 +229,14 @@ void TLargeTextView::mouseMoveEvent(QMouseEvent* event) {
     horizontalScrollBar()->triggerAction(QAbstractSlider::SliderSingleStepAdd);
   FCursor = PositionAt(point);
   viewport()->update();
+  emit CursorMoved();
 }
 
 void TLargeTextView::SelectAll() {
   FAnchor = 0;
   FCursor = FText.size();
   viewport()->update();
+  emit CursorMoved();
 }
 
 void TLargeTextView::Copy() const {

@@ -45,10 +45,17 @@ class TLargeTextView : public QAbstractScrollArea {
   void ClearMark();
   qsizetype MarkedLine() const { return FMarkedLine; }
   qsizetype CursorPosition() const { return FCursor; }
+  // Selects from `anchor` to `cursor` (both clamped to the text) and scrolls the cursor's
+  // place into view when it is not in view.
+  void SelectRange(qsizetype anchor, qsizetype cursor);
 
   // The first visible line and column.
   qsizetype TopLine() const;
   qsizetype LeftColumn() const;
+
+ signals:
+  // The cursor was placed or moved by the mouse, Select All or SelectRange.
+  void CursorMoved();
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -60,6 +67,8 @@ class TLargeTextView : public QAbstractScrollArea {
 
  private:
   void UpdateScrollBars();
+  // Scrolls `line` into the middle of the view, and `column` into view.
+  void ScrollTo(qsizetype line, qsizetype column);
   qsizetype PositionAt(QPoint point) const;
   qreal LineHeight() const;
   qreal CharWidth() const;

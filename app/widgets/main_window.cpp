@@ -54,6 +54,7 @@
 #include "app/widgets/json_tree_delegate.h"
 #include "app/widgets/memo.h"
 #include "app/widgets/path_box_results.h"
+#include "app/widgets/tree_text_link.h"
 #include "app/widgets/viewer_actions.h"
 #include "model/json_reader.h"
 
@@ -129,6 +130,11 @@ TForm1::TForm1(QWidget* parent)
   FForm2 = new TForm2(this);
   FActions = new TViewerActions(*this);
   connect(this, &TForm1::FileImported, FActions, &TViewerActions::RememberFile);
+  // The tree and Memo1 follow each other while the tree shows Memo1's text.
+  new TTreeTextLink(
+      *this,
+      [this]() -> const QString* { return FTreeStale || !FTreeText ? nullptr : &*FTreeText; },
+      this);
   PlaceOnScreen();
 }
 

@@ -10,6 +10,7 @@
 #include <QScopedValueRollback>
 #include <QSizeGrip>
 #include <QTextBlock>
+#include <QTextCursor>
 #include <QVBoxLayout>
 #include <algorithm>
 
@@ -201,6 +202,7 @@ TMemo::TMemo(QWidget* parent) : QWidget(parent) {
     // Setting a text passes through the editor; it reports once it is in place.
     if (!FSettingText) emit TextMayHaveChanged();
   });
+  connect(FEditor, &QPlainTextEdit::cursorPositionChanged, this, &TMemo::CursorMoved);
 }
 
 QString TMemo::Text() const {
@@ -221,6 +223,7 @@ void TMemo::SetPreparedText(TPreparedPaneText prepared) {
   if (large) {
     if (FLargeView == nullptr) {
       FLargeView = new TLargeTextView(this);
+      connect(FLargeView, &TLargeTextView::CursorMoved, this, &TMemo::CursorMoved);
       FLargeView->setCornerWidget(new QSizeGrip(FLargeView));
       FLargeView->SetLineNumbers(FLineNumbers);
       layout()->addWidget(FLargeView);
@@ -348,6 +351,17 @@ qsizetype TMemo::MarkedLine() const {
 
 qsizetype TMemo::CursorPosition() const {
   return FLarge ? FLargeView->CursorPosition() : FEditor->textCursor().position();
+}
+
+void TMemo::SelectRange(qsizetype start, qsizetype end) {
+  if (FLarge) return FLargeView->SelectRange(end, start);
+  QTextCursor cursor(FEditor->document());
+  const auto last = static_cast<qsizetype>(FEditor->document()->characterCount() - 1);
+  cursor.setPosition(static_cast<int>(std::clamp<qsizetype>(end, 0, last)));
+  cursor.setPosition(static_cast<int>(std::clamp<qsizetype>(start, 0, last)),
+                     QTextCursor::KeepAnchor);
+  FEditor->setTextCursor(cursor);
+  FEditor->ensureCursorVisible();
 }
 
 }  // namespace quillmere::app

@@ -81,9 +81,14 @@ class TMemo : public QWidget {
   qsizetype MarkedLine() const;
   // The cursor position in the text.
   qsizetype CursorPosition() const;
+  // Selects [start, end) of the text with the cursor at `start`, in either view, and
+  // scrolls the cursor's place into view. The focus stays where it is.
+  void SelectRange(qsizetype start, qsizetype end);
 
  signals:
   void ModificationChanged(bool modified);
+  // The cursor moved in either view: typing, a click, the keys, SelectRange.
+  void CursorMoved();
   // The text may have changed: it was set or replaced, or the editor's contents changed
   // (which includes changes of colouring alone, so the text can be the same).
   void TextMayHaveChanged();

@@ -1,0 +1,162 @@
+#include "app/widgets/tree_text_link.h"
+
+#include <QItemSelectionModel>
+#include <QLabel>
+#include <QLayout>
+#include <QScopedValueRollback>
+#include <QTreeView>
+#include <QVBoxLayout>
+#include <optional>
+#include <string_view>
+
+#include "app/core/json_tree_model.h"
+#include "app/core/line_escape.h"
+#include "app/core/source_spans.h"
+#include "app/core/viewer_document.h"
+#include "app/widgets/memo.h"
+#include "app/widgets/viewer_window.h"
+
+namespace quillmere::app {
+
+namespace {
+
+// A member name longer than this shows its start and "…".
+constexpr qsizetype kShownNameUnits = 40;
+
+std::u16string_view ViewOf(const QString& text) {
+  return {reinterpret_cast<const char16_t*>(text.utf16()), static_cast<std::size_t>(text.size())};
+}
+
+QString StepLabel(const TJsonTreeModel::TPathStep& step) {
+  if (!step.Member) return QStringLiteral("[%1]").arg(step.Index);
+  QString label;
+  AppendLineEscaped(label, ViewOf(step.Name.left(kShownNameUnits)), TLineEscape::Controls);
+  if (step.Name.size() > kShownNameUnits) label += u'…';
+  return label;
+}
+
+}  // namespace
+
+TTreeTextLink::TTreeTextLink(TViewerWindow& window, TTreeText tree_text, QObject* parent)
+    : QObject(parent), FWindow(window), FTreeText(std::move(tree_text)) {
+  setObjectName(QStringLiteral("TreeTextLink"));
+  QTreeView* tree = FWindow.Tree();
+  QWidget* top = FWindow.TreeTop();
+  FBreadcrumb = new QLabel(top);
+  FBreadcrumb->setObjectName(QStringLiteral("Breadcrumb"));
+  FBreadcrumb->setTextFormat(Qt::RichText);
+  FBreadcrumb->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
+  FBreadcrumb->setContentsMargins(4, 2, 4, 2);
+  FBreadcrumb->setMinimumWidth(0);
+  FBreadcrumb->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+  FBreadcrumb->setToolTip(QStringLiteral("The path of the value at the input's cursor"));
+  if (auto* layout = qobject_cast<QVBoxLayout*>(top->layout())) {
+    layout->insertWidget(layout->indexOf(tree), FBreadcrumb);
+  }
+  ClearPath();
+
+  FFollowTimer.setSingleShot(true);
+  FFollowTimer.setInterval(kFollowDelayMs);
+  connect(&FFollowTimer, &QTimer::timeout, this, &TTreeTextLink::FollowCursor);
+  TMemo* pane = FWindow.InputPane();
+  connect(pane, &TMemo::CursorMoved, this, [this] {
+    if (!FLinking) FFollowTimer.start();
+  });
+  // Another text in the pane, or another document in the tree: the path shown is gone.
+  connect(pane, &TMemo::TextMayHaveChanged, this, [this] {
+    if (LinkedText() == nullptr) ClearPath();
+  });
+  connect(FWindow.TreeModel(), &QAbstractItemModel::modelReset, this, &TTreeTextLink::ClearPath);
+  connect(tree->selectionModel(), &QItemSelectionModel::currentChanged, this,
+          &TTreeTextLink::TreeItemChanged);
+  connect(FBreadcrumb, &QLabel::linkActivated, this, &TTreeTextLink::BreadcrumbLinkActivated);
+}
+
+const QString* TTreeTextLink::LinkedText() const {
+  const QString* text = FTreeText();
+  return text != nullptr && text->size() <= kLinkedTextLimit ? text : nullptr;
+}
+
+void TTreeTextLink::TreeItemChanged(const QModelIndex& item) {
+  if (FLinking) return;
+  const QString* text = LinkedText();
+  if (text == nullptr || !item.isValid()) return;
+  TJsonTreeModel* model = FWindow.TreeModel();
+  std::vector<int> path;
+  for (const TJsonTreeModel::TPathStep& step : model->PathSteps(item)) path.push_back(step.Index);
+  ShowPath(item);
+  if (path.empty()) return;  // the root item stands for the whole text
+  const std::optional<TSourceSpan> span =
+      FindValueSpan(ViewOf(*text), {FWindow.Document().Lines().get()}, path);
+  TMemo* pane = FWindow.InputPane();
+  const QScopedValueRollback<bool> linking(FLinking, true);
+  if (!span) {
+    // No text of its own (a JSON Lines line that failed): no other value stays selected.
+    const qsizetype cursor = pane->CursorPosition();
+    return pane->SelectRange(cursor, cursor);
+  }
+  pane->SelectRange(static_cast<qsizetype>(span->Start), static_cast<qsizetype>(span->End));
+}
+
+void TTreeTextLink::FollowCursorNow() {
+  FFollowTimer.stop();
+  FollowCursor();
+}
+
+void TTreeTextLink::FollowCursor() {
+  const QString* text = LinkedText();
+  if (text == nullptr) return ClearPath();
+  const qsizetype offset = FWindow.InputPane()->CursorPosition();
+  std::optional<std::vector<int>> path = FindPathAt(
+      ViewOf(*text), {FWindow.Document().Lines().get()}, static_cast<std::size_t>(offset));
+  if (!path) return ClearPath();
+  // A filtered tree (Show Only Matches) may not show the value: its nearest shown holder.
+  TJsonTreeModel* model = FWindow.TreeModel();
+  QModelIndex item = model->IndexAt(*path);
+  while (!item.isValid() && !path->empty()) {
+    path->pop_back();
+    item = model->IndexAt(*path);
+  }
+  if (!item.isValid()) return ClearPath();
+  ShowPath(item);
+  QTreeView* tree = FWindow.Tree();
+  const QScopedValueRollback<bool> linking(FLinking, true);
+  tree->setCurrentIndex(item);
+  tree->scrollTo(item);
+}
+
+void TTreeTextLink::ShowPath(const QModelIndex& item) {
+  FShownPath.clear();
+  QString html = QStringLiteral("<a href=\"0\">$</a>");
+  const std::vector<TJsonTreeModel::TPathStep> steps = FWindow.TreeModel()->PathSteps(item);
+  for (const TJsonTreeModel::TPathStep& step : steps) {
+    FShownPath.push_back(step.Index);
+    // The last step, the item itself, in bold.
+    const bool last = FShownPath.size() == steps.size();
+    html += QStringLiteral(" › <a href=\"%1\">%3%2%4</a>")
+                .arg(FShownPath.size())
+                .arg(StepLabel(step).toHtmlEscaped(), last ? QStringLiteral("<b>") : QString(),
+                     last ? QStringLiteral("</b>") : QString());
+  }
+  FBreadcrumb->setText(html);
+}
+
+void TTreeTextLink::ClearPath() {
+  FShownPath.clear();
+  // One line high even when empty, so that the tree does not move as it fills.
+  FBreadcrumb->setText(QStringLiteral("&nbsp;"));
+}
+
+void TTreeTextLink::BreadcrumbLinkActivated(const QString& link) {
+  bool number = false;
+  const qsizetype steps = link.toLongLong(&number);
+  if (!number || steps < 0 || steps > static_cast<qsizetype>(FShownPath.size())) return;
+  const std::vector<int> path(FShownPath.begin(), FShownPath.begin() + steps);
+  const QModelIndex item = FWindow.TreeModel()->IndexAt(path);
+  if (!item.isValid()) return;
+  QTreeView* tree = FWindow.Tree();
+  tree->setCurrentIndex(item);
+  tree->scrollTo(item);
+}
+
+}  // namespace quillmere::app
