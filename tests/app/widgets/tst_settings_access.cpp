@@ -205,7 +205,8 @@ class TstSettingsAccess : public QObject {
   void queryMarksFollowThePalette() {
     QApplication::setPalette(DarkPalette());
     Ui(*form).Button2->click();
-    Query(QStringLiteral("$..foo"));
+    Query(QStringLiteral("$..key"));
+    form->ExpandAll();
     QApplication::processEvents();
     const QImage shot = Ui(*form).TreeViewJson->viewport()->grab().toImage();
     const QColor dark_mark = quillmere::app::ToQColor(MarkBackground(TColourScheme::Dark));
@@ -218,7 +219,7 @@ class TstSettingsAccess : public QObject {
         light += shot.pixelColor(x, y) == light_mark ? 1 : 0;
       }
     }
-    QVERIFY2(dark > 100, qPrintable(QString::number(dark)));
+    QVERIFY2(dark > 100, qPrintable(QStringLiteral("%1 dark, %2 light").arg(dark).arg(light)));
     QCOMPARE(light, 0);
   }
 
@@ -260,6 +261,7 @@ class TstSettingsAccess : public QObject {
     QVERIFY(tree->tableInterface() != nullptr);
     Ui(*form).Button2->click();
     form->ExpandAll();
+    Ui(*form).TreeViewJson->doItemsLayout();
     QVERIFY(tree->childCount() > 0);
     QVERIFY(tree->tableInterface()->rowCount() > 1);
     QStringList names;
@@ -302,9 +304,12 @@ class TstSettingsAccess : public QObject {
     QVERIFY(control != nullptr);
     QSignalSpy clicks(control, &QPushButton::clicked);
     form->SetFileChooser([] { return QString(); });  // Import cancelled
+    form->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(form.get()));
     Ui(*form).EditPath->setFocus();
-    QTest::keyClick(form.get(), static_cast<Qt::Key>(key), Qt::AltModifier);
-    QCOMPARE(clicks.size(), 1);
+    QTest::keyClick(Ui(*form).EditPath, static_cast<Qt::Key>(key), Qt::AltModifier);
+    // A shortcut clicks the button as the mouse would, with the press shown a moment.
+    QTRY_COMPARE(clicks.size(), 1);
     QVERIFY(control->toolTip().contains(QStringLiteral("Alt+")));
   }
 
