@@ -573,7 +573,9 @@ void TViewerActions::ResetSettingsClick() {
     return;
   }
   FFindBar->ResetOptions();
-  FWindow.PathBoxResults()->ShowOnlyMatches(false);
+  if (FWindow.PathBoxResults()->OnlyMatchesAction->isChecked()) {
+    FWindow.PathBoxResults()->ShowOnlyMatches(false);
+  }
   FWindow.RestoreDefaultLayout();
   // Last, so that nothing the reset changed is remembered.
   ClearRememberedSettings();

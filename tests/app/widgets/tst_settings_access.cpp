@@ -133,6 +133,10 @@ class TstSettingsAccess : public QObject {
     quillmere::app::RememberDialogFolder(QStringLiteral("/tmp/x/y.json"));
     form->Actions()->FindBar()->CaseBox->setChecked(true);
     form->Actions()->FindBar()->ValuesBox->setChecked(false);
+    Ui(*form).Button2->click();
+    Query(QStringLiteral("$..key"));
+    QAction* only = form->PathBoxResults()->OnlyMatchesAction;
+    only->trigger();
     form->resize(designed + QSize(60, 40));
     Ui(*form).Splitter1->setSizes({100, Ui(*form).Splitter1->width() - 105});
     Ui(*form).Splitter2->setSizes({80, Ui(*form).Splitter2->height() - 85});
@@ -153,6 +157,8 @@ class TstSettingsAccess : public QObject {
       QCOMPARE(form->size(), changed);
       QCOMPARE(Ui(*form).Splitter1->sizes(), changed1);
       QVERIFY(bar->CaseBox->isChecked());
+      QVERIFY(only->isChecked());
+      QVERIFY(form->TreeModel()->IsFiltered());
       QCOMPARE(quillmere::app::LastDialogFolder(), QStringLiteral("/tmp/x"));
       return;
     }
@@ -164,6 +170,8 @@ class TstSettingsAccess : public QObject {
     QCOMPARE(Ui(*form).Splitter2->sizes().constFirst(), static_cast<int>(height / 3.0f * 2));
     QVERIFY(!bar->CaseBox->isChecked());
     QVERIFY(bar->ValuesBox->isChecked());
+    QVERIFY(!only->isChecked());
+    QVERIFY(!form->TreeModel()->IsFiltered());
     QCOMPARE(quillmere::app::LastDialogFolder(), QString());
     // Only the recent files are left (a history, not a setting).
     QCOMPARE(QSettings().allKeys(), QStringList{quillmere::app::kRecentFilesKey});
