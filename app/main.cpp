@@ -5,7 +5,10 @@
 // hidden. The files of the command line open next, each further one in a window of its
 // own. The event loop runs until the last window closes; then everything is torn down in
 // reverse order.
+#include <QColor>
+#include <QPalette>
 #include <QStringList>
+#include <QStyleFactory>
 #include <cstdio>
 #include <exception>
 
@@ -15,6 +18,37 @@
 #include "log/q4log.h"
 #include "platform/large_pages.h"
 
+namespace {
+
+// QUILLMERE_PALETTE=dark runs the viewer in the Fusion style with a dark palette, so that
+// the dark colours can be seen on a desktop without a dark theme (screenshots, checks).
+void ApplyPaletteOverride() {
+  if (qgetenv("QUILLMERE_PALETTE") != "dark") return;
+  QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+  QPalette palette;
+  const QColor window(0x35, 0x35, 0x35);
+  const QColor base(0x2A, 0x2A, 0x2A);
+  palette.setColor(QPalette::Window, window);
+  palette.setColor(QPalette::WindowText, Qt::white);
+  palette.setColor(QPalette::Base, base);
+  palette.setColor(QPalette::AlternateBase, window);
+  palette.setColor(QPalette::ToolTipBase, window);
+  palette.setColor(QPalette::ToolTipText, Qt::white);
+  palette.setColor(QPalette::PlaceholderText, QColor(0xA0, 0xA0, 0xA0));
+  palette.setColor(QPalette::Text, Qt::white);
+  palette.setColor(QPalette::Button, window);
+  palette.setColor(QPalette::ButtonText, Qt::white);
+  palette.setColor(QPalette::Highlight, QColor(0x2A, 0x82, 0xDA));
+  palette.setColor(QPalette::HighlightedText, Qt::white);
+  palette.setColor(QPalette::Link, QColor(0x8A, 0xB4, 0xF8));
+  palette.setColor(QPalette::Disabled, QPalette::Text, QColor(0x80, 0x80, 0x80));
+  palette.setColor(QPalette::Disabled, QPalette::ButtonText, QColor(0x80, 0x80, 0x80));
+  palette.setColor(QPalette::Disabled, QPalette::WindowText, QColor(0x80, 0x80, 0x80));
+  QApplication::setPalette(palette);
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
   quillmere::platform::RestartWithLargePages(argv);
   try {
@@ -23,10 +57,11 @@ int main(int argc, char** argv) {
     const quillmere::log::TLogLifetime logging;
     quillmere::app::TApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Quillmere"));
-    // Names the settings file that keeps the recent files.
+    // Names the settings file (~/.config/Quillmere/Quillmere.conf on Linux).
     QCoreApplication::setOrganizationName(QStringLiteral("Quillmere"));
     // The installed desktop entry (quillmere.desktop), for the desktop's icon and grouping.
     QGuiApplication::setDesktopFileName(QStringLiteral("quillmere"));
+    ApplyPaletteOverride();
     quillmere::app::TForm1 form1;
     form1.show();
 

@@ -5,6 +5,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QSettings>
 #include <QStyle>
 #include <QToolButton>
 #include <QTreeView>
@@ -12,15 +13,24 @@
 #include "app/core/json_tree_model.h"
 #include "app/core/tree_finder.h"
 #include "app/core/tree_search.h"
+#include "app/widgets/view_settings.h"
 
 namespace quillmere::app {
 
 namespace {
 
+const char* const kDefaultProperty = "defaultChecked";
+
+// A search option, checked as it was left last time (else `checked`, its default, which
+// it keeps as a property for ResetOptions), remembered as it changes.
 QCheckBox* OptionBox(const QString& text, const char* name, bool checked, QWidget* parent) {
   auto* box = new QCheckBox(text, parent);
   box->setObjectName(QLatin1String(name));
-  box->setChecked(checked);
+  box->setProperty(kDefaultProperty, checked);
+  const QString key = kFindOptionPrefix + box->objectName();
+  box->setChecked(QSettings().value(key, checked).toBool());
+  QObject::connect(box, &QCheckBox::toggled, box,
+                   [key](bool on) { QSettings().setValue(key, on); });
   box->setFocusPolicy(Qt::TabFocus);
   return box;
 }
@@ -113,6 +123,12 @@ TFindBar::TFindBar(QTreeView* tree, TJsonTreeModel* model, QWidget* parent)
     if (isVisible()) Restart();
   });
   hide();
+}
+
+void TFindBar::ResetOptions() {
+  for (QCheckBox* box : {RegexBox, CaseBox, KeysBox, ValuesBox, PathsBox}) {
+    box->setChecked(box->property(kDefaultProperty).toBool());
+  }
 }
 
 TFindBar::~TFindBar() {

@@ -48,6 +48,8 @@ class TFindBar : public QWidget {
   void FindPrevious();
 
   TSearchOptions Options() const;
+  // Checks the options as at the first run (their choices are remembered across runs).
+  void ResetOptions();
   TTreeFinder* Finder() const { return FFinder; }
   // The position of the selected match among the matches, or -1.
   std::ptrdiff_t CurrentMatch() const { return FCurrent; }

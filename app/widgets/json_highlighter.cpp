@@ -1,30 +1,39 @@
 #include "app/widgets/json_highlighter.h"
 
 #include <QColor>
+#include <cstdint>
 
 namespace quillmere::app {
 
-QColor HighlightColour(THighlightKind kind) {
-  switch (kind) {
-    case hkKey:
-      return {0x1F, 0x4E, 0x9E};
-    case hkString:
-      return {0x2E, 0x7D, 0x32};
-    case hkNumber:
-      return {0xB3, 0x59, 0x00};
-    case hkLiteral:
-      return {0x8E, 0x24, 0xAA};
-    case hkPunctuation:
-      break;
-  }
-  return {0x75, 0x75, 0x75};
+QColor ToQColor(TRgb colour) {
+  return {colour.R, colour.G, colour.B};
+}
+
+TColourScheme SchemeOf(const QPalette& palette) {
+  const QColor base = palette.color(QPalette::Base).toRgb();
+  return SchemeFor(TRgb{static_cast<std::uint8_t>(base.red()),
+                        static_cast<std::uint8_t>(base.green()),
+                        static_cast<std::uint8_t>(base.blue())});
+}
+
+QColor HighlightColour(THighlightKind kind, TColourScheme scheme) {
+  return ToQColor(SchemeColour(kind, scheme));
 }
 
 TJsonHighlighter::TJsonHighlighter(QObject* parent) : QSyntaxHighlighter(parent) {
   for (const THighlightKind kind : {hkKey, hkString, hkNumber, hkLiteral, hkPunctuation}) {
-    FFormats[kind].setForeground(HighlightColour(kind));
+    FFormats[kind].setForeground(HighlightColour(kind, FScheme));
   }
   FFormats[hkLiteral].setFontWeight(QFont::Bold);
+}
+
+void TJsonHighlighter::SetScheme(TColourScheme scheme) {
+  if (scheme == FScheme) return;
+  FScheme = scheme;
+  for (const THighlightKind kind : {hkKey, hkString, hkNumber, hkLiteral, hkPunctuation}) {
+    FFormats[kind].setForeground(HighlightColour(kind, FScheme));
+  }
+  if (document() != nullptr) rehighlight();
 }
 
 void TJsonHighlighter::highlightBlock(const QString& text) {

@@ -57,8 +57,8 @@ QString BadgeText(TValueKind kind) {
 
 // A rounded square tinted with the kind's colour, its short name inside; drawn at twice
 // the size so that it stays sharp on high-density screens.
-QIcon DrawBadge(TValueKind kind) {
-  const QColor colour = HighlightColour(ColourClass(kind));
+QIcon DrawBadge(TValueKind kind, TColourScheme scheme) {
+  const QColor colour = HighlightColour(ColourClass(kind), scheme);
   constexpr int scale = 2;
   QPixmap pixmap(kBadgeSize * scale, kBadgeSize * scale);
   pixmap.setDevicePixelRatio(scale);
@@ -82,28 +82,32 @@ QIcon DrawBadge(TValueKind kind) {
 }  // namespace
 
 TJsonTreeDelegate::TJsonTreeDelegate(QObject* parent) : QStyledItemDelegate(parent) {
-  for (std::size_t kind = 0; kind < FBadges.size(); ++kind) {
-    FBadges[kind] = DrawBadge(static_cast<TValueKind>(kind));
+  for (const TColourScheme scheme : {TColourScheme::Light, TColourScheme::Dark}) {
+    auto& badges = FBadges[static_cast<std::size_t>(scheme)];
+    for (std::size_t kind = 0; kind < badges.size(); ++kind) {
+      badges[kind] = DrawBadge(static_cast<TValueKind>(kind), scheme);
+    }
   }
 }
 
 void TJsonTreeDelegate::initStyleOption(QStyleOptionViewItem* option,
                                         const QModelIndex& index) const {
   QStyledItemDelegate::initStyleOption(option, index);
+  const TColourScheme scheme = SchemeOf(option->palette);
   const QVariant kind_data = index.data(TJsonTreeModel::KindRole);
   if (kind_data.isValid()) {
     const auto kind = static_cast<TValueKind>(kind_data.toInt());
     if (index.column() == TJsonTreeModel::LabelColumn) {
-      option->icon = FBadges[static_cast<std::size_t>(kind)];
+      option->icon = FBadges[static_cast<std::size_t>(scheme)][static_cast<std::size_t>(kind)];
       option->features |= QStyleOptionViewItem::HasDecoration;
       option->decorationSize = QSize(kBadgeSize, kBadgeSize);
     } else {
-      option->palette.setColor(QPalette::Text, HighlightColour(ColourClass(kind)));
+      option->palette.setColor(QPalette::Text, HighlightColour(ColourClass(kind), scheme));
     }
   }
   if (index.data(TJsonTreeModel::MarkedRole).toBool()) {
     option->font.setBold(true);
-    option->backgroundBrush = QColor(255, 236, 153);
+    option->backgroundBrush = ToQColor(MarkBackground(scheme));
   }
 }
 

@@ -13,6 +13,8 @@
 #include <cmath>
 #include <limits>
 
+#include "app/widgets/json_highlighter.h"
+
 namespace quillmere::app {
 
 namespace {
@@ -153,7 +155,8 @@ void TLargeTextView::paintEvent(QPaintEvent* /*event*/) {
     const qsizetype start = FIndex.LineStart(line);
     const qsizetype end = start + FIndex.LineLength(line);
     if (line == FMarkedLine) {
-      painter.fillRect(QRectF(0, y, viewport()->width(), line_height), MarkedLineColour());
+      painter.fillRect(QRectF(0, y, viewport()->width(), line_height),
+                       MarkedLineColour(SchemeOf(palette())));
     }
     // The text is clipped to its own area, the numbers drawn beside it.
     painter.setClipRect(QRectF(text_left, 0, viewport()->width(), viewport()->height()));

@@ -8,13 +8,14 @@
 #include <QColor>
 #include <QString>
 
+#include "app/core/colour_scheme.h"
 #include "app/core/large_text.h"
 
 namespace quillmere::app {
 
 // The background of a line that holds an error, in both views of a pane.
-inline QColor MarkedLineColour() {
-  return {0xFF, 0xD6, 0xD6};
+inline QColor MarkedLineColour(TColourScheme scheme = TColourScheme::Light) {
+  return scheme == TColourScheme::Dark ? QColor(0x5C, 0x2B, 0x2B) : QColor(0xFF, 0xD6, 0xD6);
 }
 
 class TLargeTextView : public QAbstractScrollArea {

@@ -55,7 +55,9 @@
 #include "app/widgets/memo.h"
 #include "app/widgets/path_box_results.h"
 #include "app/widgets/tree_text_link.h"
+#include "app/widgets/view_settings.h"
 #include "app/widgets/viewer_actions.h"
+#include "app/widgets/window_access.h"
 #include "model/json_reader.h"
 
 namespace quillmere::app {
@@ -135,6 +137,7 @@ TForm1::TForm1(QWidget* parent)
       *this,
       [this]() -> const QString* { return FTreeStale || !FTreeText ? nullptr : &*FTreeText; },
       this);
+  SetUpKeyboardAccess(*this);
   PlaceOnScreen();
 }
 
@@ -149,8 +152,7 @@ void TForm1::PlaceOnScreen() {
   // The client area (below the menu bar) is 841 x 635 unless the window was left at another
   // size last time; centred on the screen, and no larger than its free area.
   centralWidget()->resize(kClientWidth, kClientHeight);
-  QSize wanted(kClientWidth,
-               kClientHeight + menuBar()->sizeHint().height() + statusBar()->sizeHint().height());
+  QSize wanted = DesignedSize();
   const QSettings settings;
   const QSize saved = settings.value(kWindowSizeKey).toSize();
   if (saved.isValid()) wanted = saved;
@@ -167,6 +169,24 @@ void TForm1::PlaceOnScreen() {
   resize(placed.size());
   // move() places the frame.
   move(placed.topLeft() - QPoint(frame.left(), frame.top()));
+}
+
+QSize TForm1::DesignedSize() const {
+  return {kClientWidth,
+          kClientHeight + menuBar()->sizeHint().height() + statusBar()->sizeHint().height()};
+}
+
+void TForm1::RestoreDefaultLayout() {
+  if (isMaximized() || isFullScreen()) showNormal();
+  FSavedSplitters.reset();
+  const QScreen* screen = this->screen();
+  const QSize wanted = DesignedSize();
+  const QRect available =
+      screen != nullptr ? screen->availableGeometry() : QRect(QPoint(0, 0), wanted);
+  const QMargins frame = windowHandle() != nullptr ? windowHandle()->frameMargins() : QMargins();
+  resize(PlaceWindow(wanted, minimumSizeHint(), available, frame).size());
+  // The size may be the same, which moves no splitter: apply the rule all the same.
+  Panel_mainResize();
 }
 
 void TForm1::closeEvent(QCloseEvent* event) {
@@ -425,7 +445,9 @@ QString TForm1::RunOpenDialog() {
   dialog.setAcceptMode(QFileDialog::AcceptOpen);
   dialog.setNameFilters({QStringLiteral("Json(*.json)"), QStringLiteral("All Files(*.*)")});
   dialog.setDefaultSuffix(QStringLiteral("json"));
+  if (const QString folder = LastDialogFolder(); !folder.isEmpty()) dialog.setDirectory(folder);
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
+  RememberDialogFolder(dialog.selectedFiles().constFirst());
   return dialog.selectedFiles().constFirst();
 }
 

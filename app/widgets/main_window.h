@@ -71,6 +71,7 @@ class TForm1 : public QMainWindow, public TViewerWindow {
   // expanded whatever its size, as a click on it would. Returns false, with a note in the
   // status bar, when the limit left items collapsed.
   bool ExpandWithin(const QModelIndex& top, int depth) override;
+  void RestoreDefaultLayout() override;
 
   explicit TForm1(QWidget* parent = nullptr);
   ~TForm1() override;
@@ -199,6 +200,8 @@ class TForm1 : public QMainWindow, public TViewerWindow {
 
   // Sizes the window as designed or as it was left last time, fully on its screen.
   void PlaceOnScreen();
+  // The window's size with the designed client area.
+  QSize DesignedSize() const;
   void BuildLayout();
   void BuildMenu();
   void BuildStatusBar();

@@ -66,7 +66,7 @@ class TMemoEdit final : public QPlainTextEdit {
     QTextEdit::ExtraSelection mark;
     mark.cursor = cursor;
     mark.cursor.clearSelection();
-    mark.format.setBackground(MarkedLineColour());
+    mark.format.setBackground(MarkedLineColour(SchemeOf(palette())));
     mark.format.setProperty(QTextFormat::FullWidthSelection, true);
     setExtraSelections({mark});
     FMarkedLine = cursor.blockNumber();
@@ -140,7 +140,8 @@ class TMemoEdit final : public QPlainTextEdit {
       const qreal height = blockBoundingRect(block).height();
       if (block.isVisible() && top + height >= dirty.top()) {
         if (block.blockNumber() == marked) {
-          painter.fillRect(QRectF(0, top, gutter->width(), height), MarkedLineColour());
+          painter.fillRect(QRectF(0, top, gutter->width(), height),
+                           MarkedLineColour(SchemeOf(palette())));
         }
         painter.setPen(palette().color(block.blockNumber() == marked ? QPalette::Text
                                                                      : QPalette::PlaceholderText));
@@ -178,7 +179,6 @@ TMemo::TMemo(QWidget* parent) : QWidget(parent) {
   layout->addWidget(FBanner);
 
   FEditor = new TMemoEdit(this);
-  FEditor->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
   FEditor->setLineWrapMode(QPlainTextEdit::NoWrap);
   FEditor->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   FEditor->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
@@ -186,14 +186,13 @@ TMemo::TMemo(QWidget* parent) : QWidget(parent) {
   // Tab moves the focus on: typed into the pane, it would replace the text that gaining the
   // focus selects.
   FEditor->setTabChangesFocus(true);
-  // Indented documents use TABs: show them four characters wide.
-  FEditor->setTabStopDistance(kAnyTabColumns *
-                              QFontMetricsF(FEditor->font()).horizontalAdvance(u' '));
   layout->addWidget(FEditor, 1);
   setFocusProxy(FEditor);
 
   FHighlighter = new TJsonHighlighter(this);
   FHighlighter->setDocument(FEditor->document());
+  ApplyDesktopFont();
+  ApplyDesktopColours();
   // Typing past the limit switches colouring off, and back on below it.
   connect(FEditor->document(), &QTextDocument::contentsChanged, this, &TMemo::UpdateHighlighting);
   connect(FEditor->document(), &QTextDocument::modificationChanged, this,
@@ -226,6 +225,8 @@ void TMemo::SetPreparedText(TPreparedPaneText prepared) {
       connect(FLargeView, &TLargeTextView::CursorMoved, this, &TMemo::CursorMoved);
       FLargeView->setCornerWidget(new QSizeGrip(FLargeView));
       FLargeView->SetLineNumbers(FLineNumbers);
+      FLargeView->setFont(FEditor->font());
+      FLargeView->setAccessibleName(accessibleName());
       layout()->addWidget(FLargeView);
       static_cast<QVBoxLayout*>(layout())->setStretchFactor(FLargeView, 1);
     }
@@ -362,6 +363,30 @@ void TMemo::SelectRange(qsizetype start, qsizetype end) {
                      QTextCursor::KeepAnchor);
   FEditor->setTextCursor(cursor);
   FEditor->ensureCursorVisible();
+}
+
+void TMemo::changeEvent(QEvent* event) {
+  QWidget::changeEvent(event);
+  if (event->type() == QEvent::FontChange) ApplyDesktopFont();
+  if (event->type() == QEvent::PaletteChange) ApplyDesktopColours();
+}
+
+void TMemo::ApplyDesktopFont() {
+  QFont pane_font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+  const QFont own = font();
+  if (own.pointSizeF() > 0) {
+    pane_font.setPointSizeF(own.pointSizeF());
+  } else if (own.pixelSize() > 0) {
+    pane_font.setPixelSize(own.pixelSize());
+  }
+  FEditor->setFont(pane_font);
+  // Indented documents use TABs: show them four characters wide.
+  FEditor->setTabStopDistance(kAnyTabColumns * QFontMetricsF(pane_font).horizontalAdvance(u' '));
+  if (FLargeView != nullptr) FLargeView->setFont(pane_font);
+}
+
+void TMemo::ApplyDesktopColours() {
+  FHighlighter->SetScheme(SchemeOf(palette()));
 }
 
 }  // namespace quillmere::app

@@ -94,7 +94,17 @@ class TMemo : public QWidget {
   void TextMayHaveChanged();
   void ColouringOffForSizeChanged(bool off);
 
+ protected:
+  // Follows the desktop: a palette change picks the light or dark colours, a font change
+  // the size of the panes' monospace font.
+  void changeEvent(QEvent* event) override;
+
  private:
+  // The editor's (and the large view's) font: the system's monospace family at the size
+  // of the pane's own font (the application's, unless set otherwise); the colours that
+  // suit the editor's palette.
+  void ApplyDesktopFont();
+  void ApplyDesktopColours();
   void UpdateHighlighting();
   // Detaches the colouring before a text that is not to be coloured is set.
   void DetachHighlightingFor(const QString& text);

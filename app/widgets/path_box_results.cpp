@@ -4,6 +4,7 @@
 #include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
+#include <QSettings>
 #include <QSignalBlocker>
 #include <QTreeView>
 #include <functional>
@@ -20,6 +21,7 @@
 #include "app/widgets/busy_panel.h"
 #include "app/widgets/find_bar.h"
 #include "app/widgets/memo.h"
+#include "app/widgets/view_settings.h"
 #include "app/widgets/viewer_window.h"
 #include "model/json_value.h"
 
@@ -40,8 +42,11 @@ TPathBoxResults::TPathBoxResults(TViewerWindow& window, QWidget* row)
   OnlyMatchesAction->setCheckable(true);
   OnlyMatchesAction->setEnabled(false);
   FWindow.Window()->addAction(OnlyMatchesAction);
-  connect(OnlyMatchesAction, &QAction::toggled, this,
-          [this](bool only) { RunHandler([this, only] { ShowOnlyMatches(only); }); });
+  // The choice is remembered (also for the next run) and taken by the next query's nodes.
+  connect(OnlyMatchesAction, &QAction::toggled, this, [this](bool only) {
+    QSettings().setValue(kOnlyMatchesKey, only);
+    RunHandler([this, only] { ShowOnlyMatches(only); });
+  });
   // The nodes point into the shown document, which may go once it is replaced.
   connect(FWindow.TreeModel(), &TJsonTreeModel::DocumentAboutToChange, this,
           &TPathBoxResults::Clear);
@@ -77,7 +82,11 @@ void TPathBoxResults::Run(query::TJsonPathQuery query, const QString& typed) {
         FCurrent = -1;
         UpdateCount();
         OnlyMatchesAction->setEnabled(true);
-        if (OnlyMatchesAction->isChecked()) ApplyFilter();
+        if (OnlyMatchesAction->isChecked()) {
+          ApplyFilter();
+        } else if (QSettings().value(kOnlyMatchesKey).toBool()) {
+          ShowOnlyMatches(true);
+        }
         FWindow.Tree()->viewport()->update();
       });
 }

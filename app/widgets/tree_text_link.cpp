@@ -45,7 +45,10 @@ TTreeTextLink::TTreeTextLink(TViewerWindow& window, TTreeText tree_text, QObject
   FBreadcrumb = new QLabel(top);
   FBreadcrumb->setObjectName(QStringLiteral("Breadcrumb"));
   FBreadcrumb->setTextFormat(Qt::RichText);
-  FBreadcrumb->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
+  // Out of the tab order: the keyboard moves through the tree itself, whose path this shows.
+  FBreadcrumb->setTextInteractionFlags(Qt::LinksAccessibleByMouse);
+  FBreadcrumb->setFocusPolicy(Qt::NoFocus);
+  FBreadcrumb->setAccessibleName(QStringLiteral("Path at the cursor"));
   FBreadcrumb->setContentsMargins(4, 2, 4, 2);
   FBreadcrumb->setMinimumWidth(0);
   FBreadcrumb->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);

@@ -34,6 +34,7 @@
 #include "app/widgets/find_bar.h"
 #include "app/widgets/memo.h"
 #include "app/widgets/path_box_results.h"
+#include "app/widgets/view_settings.h"
 #include "app/widgets/viewer_window.h"
 #include "model/json_base.h"
 #include "model/json_value.h"
@@ -43,8 +44,6 @@
 namespace quillmere::app {
 
 namespace {
-
-const QString kRecentFilesKey = QStringLiteral("RecentFiles");
 
 // An action whose handler runs through RunHandler.
 template <typename Handler>
@@ -180,6 +179,8 @@ void TViewerActions::BuildViewMenu() {
   ViewMenu->addAction(FindPreviousAction);
   ViewMenu->addAction(FWindow.PathBoxResults()->OnlyMatchesAction);
   ViewMenu->addSeparator();
+  ResetSettingsAction = AddAction(FWindow.Window(), QStringLiteral("&Reset Settings\u2026"),
+                                  "ResetSettingsAction", {}, [this] { ResetSettingsClick(); });
   auto* expand_all = AddAction(FWindow.Window(), QStringLiteral("&Expand All"), "ExpandAllAction",
                                {}, [this] { FWindow.ExpandAll(); });
   auto* collapse_all = AddAction(FWindow.Window(), QStringLiteral("&Collapse All"),
@@ -197,6 +198,8 @@ void TViewerActions::BuildViewMenu() {
     LevelMenu->addAction(action);
     LevelActions[static_cast<std::size_t>(level - 1)] = action;
   }
+  ViewMenu->addSeparator();
+  ViewMenu->addAction(ResetSettingsAction);
   // The menu bar's actions take their shortcuts with them; the window holds them too, so
   // they work while the menus are closed.
   FWindow.Window()->addActions({FindAction, FindNextAction, FindPreviousAction, OpenAction,
@@ -564,6 +567,20 @@ void TViewerActions::RebuildRecentMenu() {
   connect(clear, &QAction::triggered, this, [this] { RunHandler([this] { ClearRecentFiles(); }); });
 }
 
+void TViewerActions::ResetSettingsClick() {
+  if (!FConfirmer(QStringLiteral("Reset the window's size, the splitters, the find options and "
+                                 "the other view settings to their defaults?"))) {
+    return;
+  }
+  FFindBar->ResetOptions();
+  if (FWindow.PathBoxResults()->OnlyMatchesAction->isChecked()) {
+    FWindow.PathBoxResults()->ShowOnlyMatches(false);
+  }
+  FWindow.RestoreDefaultLayout();
+  // Last, so that nothing the reset changed is remembered.
+  ClearRememberedSettings();
+}
+
 QString TViewerActions::ChooseFile(TFileRequest request) {
   return FFileChooser ? FFileChooser(request) : QString();
 }
@@ -574,6 +591,7 @@ QString TViewerActions::RunFileDialog(TFileRequest request) {
   dialog.setNameFilters({bson ? QStringLiteral("BSON(*.bson)") : QStringLiteral("Json(*.json)"),
                          QStringLiteral("All Files(*.*)")});
   dialog.setDefaultSuffix(bson ? QStringLiteral("bson") : QStringLiteral("json"));
+  if (const QString folder = LastDialogFolder(); !folder.isEmpty()) dialog.setDirectory(folder);
   if (request == TFileRequest::ImportBson || request == TFileRequest::Compare) {
     const bool compare = request == TFileRequest::Compare;
     dialog.setObjectName(compare ? QStringLiteral("CompareDialog")
@@ -588,6 +606,7 @@ QString TViewerActions::RunFileDialog(TFileRequest request) {
     dialog.setAcceptMode(QFileDialog::AcceptSave);
   }
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
+  RememberDialogFolder(dialog.selectedFiles().constFirst());
   return dialog.selectedFiles().constFirst();
 }
 

@@ -87,6 +87,10 @@ class TViewerActions : public QObject {
   void CompareClick();
   void CopyCodeClick(TCodeForm form);
   void OpenRecentFile(const QString& file_name);
+  // Reset Settings: after the confirmer's yes, forgets the remembered settings (all but the
+  // recent files) and gives the window its defaults: designed size, splitters by the
+  // resize rule, find options as at first, Show Only Matches off.
+  void ResetSettingsClick();
   void ClearRecentFiles();
   // A file dropped onto the window: imported into Memo1 and parsed.
   void DropFile(const QString& file_name);
@@ -142,6 +146,7 @@ class TViewerActions : public QObject {
   QAction* FindPreviousAction;
   QMenu* LevelMenu;
   std::array<QAction*, 9> LevelActions{};
+  QAction* ResetSettingsAction;
 
   QAction* CopyValueAction;
   QAction* CopyCompactAction;

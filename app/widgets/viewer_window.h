@@ -68,6 +68,9 @@ class TViewerWindow {
   virtual void CollapseAll() = 0;
   virtual bool ExpandWithin(const QModelIndex& top, int depth) = 0;
 
+  // Gives the window its designed size and the splitters their places by the resize rule.
+  virtual void RestoreDefaultLayout() = 0;
+
  protected:
   ~TViewerWindow() = default;
 };

@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSettings>
 #include <QSignalSpy>
 #include <QToolButton>
 #include <QTreeView>
@@ -57,6 +58,8 @@ class TstFindBar : public QObject {
  private slots:
   void init() {
     errors.clear();
+    // Each test starts as a first run: the find options and Show Only Matches are remembered.
+    QSettings().clear();
     TApplication::Instance()->SetErrorReporter([this](const QString& m) { errors << m; });
     form = std::make_unique<TForm1>();
     bar = form->Actions()->FindBar();

@@ -179,15 +179,19 @@ class TstMainWindow : public QObject {
     QPlainTextEdit* input = Ui(*form).Memo1->Editor();
     QPlainTextEdit* output = Ui(*form).Memo2->Editor();
     Ui(*form).Memo2->SetText(QStringLiteral("out"));
-    Ui(*form).Button4->setFocus(Qt::OtherFocusReason);
-    QTest::keyClick(Ui(*form).Button4, Qt::Key_Tab);
+    // The order: input pane, the buttons, the tree, the path box, the output pane.
+    Ui(*form).Button5->setFocus(Qt::OtherFocusReason);
+    QTest::keyClick(Ui(*form).Button5, Qt::Key_Backtab);
     QCOMPARE(QApplication::focusWidget(), input);
     QCOMPARE(input->textCursor().selectedText().size(), input->document()->characterCount() - 1);
     QTest::keyClick(input, Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), Ui(*form).Button5);
+    QTest::keyClick(Ui(*form).Button5, Qt::Key_Backtab);
+    QCOMPARE(QApplication::focusWidget(), input);
+    Ui(*form).Button4->setFocus(Qt::OtherFocusReason);
+    QTest::keyClick(Ui(*form).Button4, Qt::Key_Tab);
     QCOMPARE(QApplication::focusWidget(), Ui(*form).TreeViewJson);
     QTest::keyClick(Ui(*form).TreeViewJson, Qt::Key_Backtab);
-    QCOMPARE(QApplication::focusWidget(), input);
-    QTest::keyClick(input, Qt::Key_Backtab);
     QCOMPARE(QApplication::focusWidget(), Ui(*form).Button4);
     QCOMPARE(Ui(*form).Memo1->Text(), QString::fromUtf8(kInitialText));
 

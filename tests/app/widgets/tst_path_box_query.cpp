@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSettings>
 #include <QTreeView>
 #include <QtTest>
 #include <memory>
@@ -40,6 +41,8 @@ class TstPathBoxQuery : public QObject {
 
  private slots:
   void init() {
+    // Each test starts as a first run: the find options and Show Only Matches are remembered.
+    QSettings().clear();
     errors.clear();
     TApplication::Instance()->SetErrorReporter([this](const QString& m) { errors << m; });
     form = std::make_unique<TForm1>();
