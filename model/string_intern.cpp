@@ -137,7 +137,8 @@ std::uint64_t TStringIntern::KeyedHashOf(std::u16string_view name) noexcept {
   if (n >= 8) {
     a = Load64(p);
     b = Load64(p + n - 8);
-  } else {
+  } else if (n != 0) {
+    // (An empty view may have no data at all: memcpy must not be given its null.)
     std::memcpy(&a, p, n);
   }
   h = Fold(a ^ key.K[2], b ^ h);
@@ -150,7 +151,8 @@ std::int32_t TStringIntern::Lookup(std::uint64_t hash, std::u16string_view name)
   for (std::int32_t i = FBuckets[BucketOf(hash)]; i != -1; ++walked) {
     const TJsonStringEntry& entry = FStrings[static_cast<std::size_t>(i)];
     if (entry.Hash == hash && static_cast<std::size_t>(entry.Length) == name.size() &&
-        std::memcmp(entry.Name.Data(), name.data(), name.size() * sizeof(char16_t)) == 0) {
+        (name.empty() ||
+         std::memcmp(entry.Name.Data(), name.data(), name.size() * sizeof(char16_t)) == 0)) {
       return i;
     }
     i = entry.Next;

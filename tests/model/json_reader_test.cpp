@@ -616,6 +616,18 @@ TEST(StringIntern, HashFollowsTheGroupsOfFour) {
             std::rotl(((8u + 97 + 98 + 99 + 100) << 6) + 101 + 102 + 103 + 104, 6));
 }
 
+// An empty name may come as a view without data (a null pointer): it hashes and interns as
+// any other empty name, and nothing copies or compares through its pointer.
+TEST(StringIntern, EmptyViewWithoutDataIsTheEmptyName) {
+  const std::u16string_view no_data;
+  ASSERT_EQ(no_data.data(), nullptr);
+  EXPECT_EQ(TStringIntern::KeyedHashOf(no_data), TStringIntern::KeyedHashOf(u""));
+  TStringIntern table;
+  EXPECT_TRUE(table.InternView(no_data).Length() == 0);
+  EXPECT_TRUE(table.InternView(u"").Length() == 0);
+  EXPECT_TRUE(table.InternView(no_data).Length() == 0);
+}
+
 TEST(StringIntern, GrowsThroughThePrimeSequence) {
   TStringIntern table;
   std::vector<std::int32_t> capacities{table.Capacity()};
