@@ -532,16 +532,20 @@ std::string ZshCompletion() {
   for (const TCommandInfo& info : kCommands) {
     text.append("    ").append(info.Name).append(")\n      _arguments -s");
     for (const TOptionInfo* option : OptionsOf(info)) {
-      std::string spec(option->Name);
+      std::string described(option->Name);
       if (option->Bit == kColour) {
-        spec.append("=-[").append(option->Summary).append("]:when:(");
-        spec.append(Joined(kColourModes, Itself)).append(")");
+        described.append("=-[").append(option->Summary).append("]:when:(");
+        described.append(Joined(kColourModes, Itself)).append(")");
       } else if (!option->Value.empty()) {
-        spec.append("[").append(option->Summary).append("]:").append(option->Value).append(":");
+        described.append("[")
+            .append(option->Summary)
+            .append("]:")
+            .append(option->Value)
+            .append(":");
       } else {
-        spec.append("[").append(option->Summary).append("]");
+        described.append("[").append(option->Summary).append("]");
       }
-      text.append(" ").append(ShellQuoted(spec));
+      text.append(" ").append(ShellQuoted(described));
     }
     text.append(" '(-h --help)'{-h,--help}'[the help of the command]'");
     if (info.Command == TCommand::CodeGen) {
