@@ -61,6 +61,7 @@
 #include "app/widgets/large_text_view.h"
 #include "app/widgets/main_window.h"
 #include "app/widgets/memo.h"
+#include "app/widgets/tree_text_link.h"
 #include "app/widgets/viewer_actions.h"
 #include "model/json.h"
 #include "platform/large_pages.h"
@@ -376,6 +377,29 @@ int Actions(int argc, char** argv) {
   MeasureAction(
       "collapse_all", form, [&] { form.Button4Click(); }, idle);
 
+  // The tree and the text linked: the index of the text (built on its thread after Parse),
+  // then a look-up each way near the text's end.
+  auto* link = form.findChild<quillmere::app::TTreeTextLink*>(QStringLiteral("TreeTextLink"));
+  MeasureAction(
+      "link_index", form, [] {}, [link] { return link->IndexReady(); });
+  MeasureAction(
+      "link_tree_to_text", form,
+      [&] {
+        QModelIndex item = form.TreeModel()->index(0, 0);
+        for (int level = 0; level < 3 && form.TreeModel()->rowCount(item) > 0; ++level) {
+          item = form.TreeModel()->index(form.TreeModel()->rowCount(item) - 1, 0, item);
+        }
+        form.Tree()->setCurrentIndex(item);
+      },
+      idle);
+  MeasureAction(
+      "link_text_to_tree", form,
+      [&] {
+        const qsizetype at = form.InputPane()->Text().size() - 100;
+        form.InputPane()->SelectRange(at, at);
+        link->FollowCursorNow();
+      },
+      idle);
   MeasureAction(
       "format", form, [&] { form.Button_formatClick(); }, idle);
   MeasureAction(

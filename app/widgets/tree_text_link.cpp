@@ -67,17 +67,65 @@ TTreeTextLink::TTreeTextLink(TViewerWindow& window, TTreeText tree_text, QObject
   });
   // Another text in the pane, or another document in the tree: the path shown is gone.
   connect(pane, &TMemo::TextMayHaveChanged, this, [this] {
-    if (LinkedText() == nullptr) ClearPath();
+    if (FTreeText() == nullptr) ClearPath();
   });
-  connect(FWindow.TreeModel(), &QAbstractItemModel::modelReset, this, &TTreeTextLink::ClearPath);
+  connect(FWindow.TreeModel(), &QAbstractItemModel::modelReset, this, [this] {
+    ClearPath();
+    DropIndex();
+    // Once the window holds the new tree's text, the index of a large one gets going.
+    QTimer::singleShot(0, this, [this] { LinkedText(); });
+  });
   connect(tree->selectionModel(), &QItemSelectionModel::currentChanged, this,
           &TTreeTextLink::TreeItemChanged);
   connect(FBreadcrumb, &QLabel::linkActivated, this, &TTreeTextLink::BreadcrumbLinkActivated);
 }
 
-const QString* TTreeTextLink::LinkedText() const {
+TTreeTextLink::~TTreeTextLink() = default;
+
+const QString* TTreeTextLink::LinkedText() {
   const QString* text = FTreeText();
-  return text != nullptr && text->size() <= kLinkedTextLimit ? text : nullptr;
+  if (text == nullptr) return nullptr;
+  if (FIndexedText.constData() != text->constData() || FIndexedText.size() != text->size()) {
+    DropIndex();
+    if (text->size() > FInlineIndexLimit) {
+      StartIndex(*text);
+      return nullptr;
+    }
+    FIndexedText = *text;  // a text that does not read is not tried again
+    std::optional<TSourceIndex> index =
+        TSourceIndex::Build(ViewOf(*text), FWindow.Document().Lines().get());
+    if (index) FIndex = std::make_shared<const TSourceIndex>(std::move(*index));
+  }
+  return FIndex != nullptr ? text : nullptr;
+}
+
+void TTreeTextLink::StartIndex(const QString& text) {
+  FIndexedText = text;
+  const std::uint64_t generation = FIndexGeneration;
+  FIndexThread = std::jthread([this, text, lines = FWindow.Document().Lines(),
+                               generation](const std::stop_token& stop) {
+    std::optional<TSourceIndex> built = TSourceIndex::Build(ViewOf(text), lines.get(), {}, stop);
+    if (!built) return;
+    auto index = std::make_shared<const TSourceIndex>(std::move(*built));
+    // The window's thread takes it over, unless a new tree came meanwhile.
+    QMetaObject::invokeMethod(
+        this,
+        [this, index = std::move(index), generation]() mutable {
+          if (generation != FIndexGeneration) return;
+          FIndex = std::move(index);
+          // The item chosen while the index was built gets its text now.
+          const QModelIndex current = FWindow.Tree()->currentIndex();
+          if (current.isValid()) TreeItemChanged(current);
+        },
+        Qt::QueuedConnection);
+  });
+}
+
+void TTreeTextLink::DropIndex() {
+  ++FIndexGeneration;
+  FIndexThread = std::jthread();  // asks a running build to stop, and waits for it
+  FIndex.reset();
+  FIndexedText = QString();
 }
 
 void TTreeTextLink::TreeItemChanged(const QModelIndex& item) {
@@ -88,9 +136,8 @@ void TTreeTextLink::TreeItemChanged(const QModelIndex& item) {
   std::vector<int> path;
   for (const TJsonTreeModel::TPathStep& step : model->PathSteps(item)) path.push_back(step.Index);
   ShowPath(item);
-  if (path.empty()) return;  // the root item stands for the whole text
   const std::optional<TSourceSpan> span =
-      FindValueSpan(ViewOf(*text), {FWindow.Document().Lines().get()}, path);
+      FindValueSpan(ViewOf(*text), {FWindow.Document().Lines().get(), FIndex.get()}, path);
   TMemo* pane = FWindow.InputPane();
   const QScopedValueRollback<bool> linking(FLinking, true);
   if (!span) {
@@ -110,8 +157,9 @@ void TTreeTextLink::FollowCursor() {
   const QString* text = LinkedText();
   if (text == nullptr) return ClearPath();
   const qsizetype offset = FWindow.InputPane()->CursorPosition();
-  std::optional<std::vector<int>> path = FindPathAt(
-      ViewOf(*text), {FWindow.Document().Lines().get()}, static_cast<std::size_t>(offset));
+  std::optional<std::vector<int>> path =
+      FindPathAt(ViewOf(*text), {FWindow.Document().Lines().get(), FIndex.get()},
+                 static_cast<std::size_t>(offset));
   if (!path) return ClearPath();
   // A filtered tree (Show Only Matches) may not show the value: its nearest shown holder.
   TJsonTreeModel* model = FWindow.TreeModel();

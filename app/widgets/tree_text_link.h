@@ -7,16 +7,21 @@
 // it becomes the tree's current item. The breadcrumb above the tree shows the path of the
 // item linked last, each step a link that makes its item current.
 //
-// Both look the place up in the parsed text (source_spans.h: one scan from the start up
-// to the place), so a text of more than kLinkedTextLimit units is not linked: each look-up
-// would hold the window. Neither does anything while the pane holds another text than the
-// tree shows (after an edit, before the next Parse).
+// Both look the place up in the parsed text (source_spans.h) with an index of the text's
+// large containers, so that a look-up reads a few ten thousand units whatever the text's
+// size. The index of a text of up to kInlineIndexLimit units is built at the first look-up;
+// that of a larger text on a thread of its own as soon as the tree shows it, and the link
+// waits for it (a gigabyte takes a second or two). Neither side does anything while the
+// pane holds another text than the tree shows (after an edit, before the next Parse).
 #pragma once
 
 #include <QObject>
 #include <QString>
 #include <QTimer>
+#include <cstdint>
 #include <functional>
+#include <memory>
+#include <thread>
 #include <vector>
 
 class QLabel;
@@ -24,13 +29,14 @@ class QModelIndex;
 
 namespace quillmere::app {
 
+class TSourceIndex;
 class TViewerWindow;
 
 class TTreeTextLink : public QObject {
   Q_OBJECT
 
  public:
-  static constexpr qsizetype kLinkedTextLimit = 32 * 1024 * 1024;
+  static constexpr qsizetype kInlineIndexLimit = 4 * 1024 * 1024;
   // How long the cursor rests before the tree follows it.
   static constexpr int kFollowDelayMs = 100;
 
@@ -38,10 +44,15 @@ class TTreeTextLink : public QObject {
   using TTreeText = std::function<const QString*()>;
   // Puts the breadcrumb above the window's tree.
   TTreeTextLink(TViewerWindow& window, TTreeText tree_text, QObject* parent);
+  ~TTreeTextLink() override;
 
   QLabel* Breadcrumb() const { return FBreadcrumb; }
   // Follows the pane's cursor now rather than after the delay (tests, and nothing else).
   void FollowCursorNow();
+  // Whether the index of the tree's text is there (tests, and nothing else).
+  bool IndexReady() const { return FIndex != nullptr; }
+  // Builds every index on its thread (tests, and nothing else).
+  void IndexEveryTextOnItsThread() { FInlineIndexLimit = -1; }
 
  private:
   void TreeItemChanged(const QModelIndex& item);
@@ -49,8 +60,11 @@ class TTreeTextLink : public QObject {
   void ShowPath(const QModelIndex& item);
   void ClearPath();
   void BreadcrumbLinkActivated(const QString& link);
-  // The tree's text when it may be linked, else null.
-  const QString* LinkedText() const;
+  // The tree's text when it may be linked and its index is there, else null; builds the
+  // index of a small text, and starts that of a large one.
+  const QString* LinkedText();
+  void StartIndex(const QString& text);
+  void DropIndex();
 
   TViewerWindow& FWindow;
   TTreeText FTreeText;
@@ -61,6 +75,13 @@ class TTreeTextLink : public QObject {
   // Set while the link itself moves the pane's cursor or the tree's current item, so
   // that the other side does not follow back.
   bool FLinking = false;
+  qsizetype FInlineIndexLimit = kInlineIndexLimit;
+  // The text indexed (shared, so that its units stay where they are), its index once built,
+  // and the thread that builds it; a new tree drops all three.
+  QString FIndexedText;
+  std::shared_ptr<const TSourceIndex> FIndex;
+  std::uint64_t FIndexGeneration = 0;
+  std::jthread FIndexThread;
 };
 
 }  // namespace quillmere::app

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QString>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -112,6 +113,18 @@ TEST(SourceSpans, PathsAtOffsets) {
   EXPECT_FALSE(FindPathAt(u"[1]", {}, 4).has_value());
 }
 
+// Indexes of `text` dense enough that small texts have records and checkpoints: every
+// container and every entry, and something between that and none.
+std::vector<TSourceIndex> DenseIndexes(std::u16string_view text, const TJsonLines* lines) {
+  std::vector<TSourceIndex> indexes;
+  for (const TSourceIndexDensity density :
+       {TSourceIndexDensity{1, 1}, TSourceIndexDensity{7, 11}}) {
+    std::optional<TSourceIndex> index = TSourceIndex::Build(text, lines, density);
+    if (index) indexes.push_back(std::move(*index));
+  }
+  return indexes;
+}
+
 // Every value of the parsed document, with its path (positions below the root), found by a
 // walk with a stack of its own.
 struct TValueAt {
@@ -147,11 +160,22 @@ void CheckSpansOf(const std::u16string& text, TParseAs as, std::size_t offsets_p
   TParsedText parsed = TViewerDocument::ParseText(pane, nullptr, as);
   if (parsed.TreeRoot == nullptr) return;
   const TSourceShape shape{parsed.Lines.get()};
+  const std::vector<TSourceIndex> indexes = DenseIndexes(text, parsed.Lines.get());
+  ASSERT_EQ(indexes.size(), 2u);
   const std::vector<TValueAt> values = AllValues(*parsed.TreeRoot);
   checked += values.size();
+  // With an index, every look-up finds what it finds without one.
+  const auto same_with_indexes = [&](const auto& look_up) {
+    const auto expected = look_up(shape);
+    for (const TSourceIndex& index : indexes) {
+      EXPECT_EQ(look_up(TSourceShape{parsed.Lines.get(), &index}), expected);
+    }
+    return expected;
+  };
   for (const TValueAt& value : values) {
     SCOPED_TRACE(::testing::PrintToString(value.Path));
-    const std::optional<TSourceSpan> span = FindValueSpan(text, shape, value.Path, false);
+    const std::optional<TSourceSpan> span = same_with_indexes(
+        [&](TSourceShape with) { return FindValueSpan(text, with, value.Path, false); });
     if (parsed.Lines && value.Path.size() == 1 && parsed.Lines->IsError(value.Row)) {
       EXPECT_FALSE(span.has_value());
       continue;
@@ -167,7 +191,8 @@ void CheckSpansOf(const std::u16string& text, TParseAs as, std::size_t offsets_p
     EXPECT_EQ(again.TreeRoot->Count(), 1);
     EXPECT_TRUE(diff::JsonEqual(again.TreeRoot->Cells()[0], value.Holder->Cells()[value.Row]))
         << value_text.left(200).toStdString();
-    const std::optional<TSourceSpan> whole = FindValueSpan(text, shape, value.Path, true);
+    const std::optional<TSourceSpan> whole = same_with_indexes(
+        [&](TSourceShape with) { return FindValueSpan(text, with, value.Path, true); });
     ASSERT_TRUE(whole.has_value());
     EXPECT_EQ(whole->End, span->End);
     if (value.Holder->ContainerKind() == json::jdtObject) {
@@ -186,7 +211,8 @@ void CheckSpansOf(const std::u16string& text, TParseAs as, std::size_t offsets_p
     const std::size_t length = whole->End - whole->Start;
     const std::size_t step = std::max<std::size_t>(1, length / offsets_per_value);
     for (std::size_t offset = whole->Start; offset < whole->End; offset += step) {
-      const std::optional<std::vector<int>> path = FindPathAt(text, shape, offset);
+      const std::optional<std::vector<int>> path =
+          same_with_indexes([&](TSourceShape with) { return FindPathAt(text, with, offset); });
       ASSERT_TRUE(path.has_value()) << offset;
       ASSERT_GE(path->size(), value.Path.size()) << offset;
       EXPECT_TRUE(std::equal(value.Path.begin(), value.Path.end(), path->begin())) << offset;
@@ -259,16 +285,49 @@ TEST(SourceSpans, JsonLines) {
   EXPECT_EQ(FindPathAt(text, shape, text.find(u"42") + 1), std::vector<int>{4});
 }
 
+// An index lets a look-up pass over what it does not need: a large sibling at once, and the
+// entries of a large container up to the last checkpoint. Texts that the builder cannot
+// read, or a build asked to stop, give no index.
+TEST(SourceSpans, IndexOfALargeText) {
+  std::u16string text = u"{\"big\": [";
+  for (int i = 0; i < 200000; ++i) text += (i ? u"," : u"") + utf::Utf8ToUtf16(std::to_string(i));
+  text += u"], \"after\": {\"x\": [true]}}";
+  const std::optional<TSourceIndex> index = TSourceIndex::Build(text, nullptr, {4096, 4096});
+  ASSERT_TRUE(index.has_value());
+  const TSourceShape shape{nullptr, &*index};
+  TSourceIndex::TCursor cursor(*index);
+  EXPECT_NE(cursor.ContainerEnd(text.find(u'[')), 0u);
+  EXPECT_EQ(SpanText(text, FindValueSpan(text, shape, {1, 0, 0})), "true");
+  EXPECT_EQ(SpanText(text, FindValueSpan(text, shape, {0, 199999})), "199999");
+  EXPECT_EQ(SpanText(text, FindValueSpan(text, shape, {0, 123456})), "123456");
+  EXPECT_EQ(FindPathAt(text, shape, text.find(u"123456")), (std::vector<int>{0, 123456}));
+  EXPECT_EQ(FindPathAt(text, shape, text.find(u"true")), (std::vector<int>{1, 0, 0}));
+  const TSourceIndex::TCheckpoint* checkpoint = cursor.CheckpointForEntry(text.find(u'['), 123456);
+  ASSERT_NE(checkpoint, nullptr);
+  EXPECT_LE(checkpoint->Entry, 123456);
+  EXPECT_GT(checkpoint->Entry, 123456 - 4096);
+
+  EXPECT_FALSE(TSourceIndex::Build(u"[1, [2", nullptr).has_value());
+  EXPECT_FALSE(TSourceIndex::Build(u"[\"a]", nullptr).has_value());
+  std::stop_source stop;
+  stop.request_stop();
+  EXPECT_FALSE(TSourceIndex::Build(text, nullptr, {}, stop.get_token()).has_value());
+}
+
 TEST(SourceSpans, DepthCostsNoStack) {
   constexpr std::size_t kDepth = 1000000;
   std::u16string text(kDepth, u'[');
   text += u"7";
   text.append(kDepth, u']');
   const std::vector<int> path(kDepth, 0);
-  EXPECT_EQ(SpanText(text, FindValueSpan(text, {}, path)), "7");
-  const std::optional<std::vector<int>> found = FindPathAt(text, {}, kDepth);
-  ASSERT_TRUE(found.has_value());
-  EXPECT_EQ(found->size(), kDepth);
+  const std::optional<TSourceIndex> index = TSourceIndex::Build(text, nullptr, {1, 1});
+  ASSERT_TRUE(index.has_value());
+  for (const TSourceIndex* with : {static_cast<const TSourceIndex*>(nullptr), &*index}) {
+    EXPECT_EQ(SpanText(text, FindValueSpan(text, {nullptr, with}, path)), "7");
+    const std::optional<std::vector<int>> found = FindPathAt(text, {nullptr, with}, kDepth);
+    ASSERT_TRUE(found.has_value());
+    EXPECT_EQ(found->size(), kDepth);
+  }
 }
 
 }  // namespace

@@ -77,6 +77,7 @@ class TstTreeTextLink : public QObject {
                                       kStore.indexOf("\"store\""),
                                       kStore.indexOf("\n  },") + 4 - kStore.indexOf("\"store\""))
                                << "$ › store";
+    QTest::newRow("root") << std::vector<int>{} << kStore << "$";
   }
   void TreeItemSelectsItsText() {
     QFETCH(std::vector<int>, path);
@@ -85,6 +86,7 @@ class TstTreeTextLink : public QObject {
     ParseText(kStore);
     const QModelIndex item = form->TreeModel()->IndexAt(path);
     QVERIFY(item.isValid());
+    Ui(*form).TreeViewJson->setCurrentIndex(QModelIndex());
     Ui(*form).TreeViewJson->setCurrentIndex(item);
     QCOMPARE(SelectedText(), selected);
     // The cursor stands at the start, so the value's first line is in view.
@@ -197,6 +199,29 @@ class TstTreeTextLink : public QObject {
                       text.indexOf(QStringLiteral("\n777,")) + 2);
     link->FollowCursorNow();
     QCOMPARE(Ui(*form).TreeViewJson->currentIndex(), form->TreeModel()->IndexAt({777}));
+  }
+
+  // The index of a large text is built on a thread of its own; the item made current
+  // meanwhile gets its text when it is there, and a new Parse drops a build under way.
+  void IndexBuiltOnItsThread() {
+    link->IndexEveryTextOnItsThread();
+    ParseText(kStore);
+    Ui(*form).TreeViewJson->setCurrentIndex(form->TreeModel()->IndexAt({1}));
+    QTRY_VERIFY(link->IndexReady());
+    QCOMPARE(SelectedText(), QStringLiteral("\"n\": -1.5e3"));
+    PlaceCursor(kStore.indexOf("Moby"));
+    link->FollowCursorNow();
+    QCOMPARE(Ui(*form).TreeViewJson->currentIndex(), form->TreeModel()->IndexAt({0, 0, 2, 0}));
+    QString text = QStringLiteral("[");
+    for (int i = 0; i < 300000; ++i) text += QStringLiteral("{\"i\": [%1]},").arg(i);
+    text += QStringLiteral("0]");
+    ParseText(text);
+    ParseText(QStringLiteral("[[1], [2]]"));
+    QTRY_VERIFY(link->IndexReady());
+    Ui(*form).TreeViewJson->setCurrentIndex(form->TreeModel()->IndexAt({1, 0}));
+    QCOMPARE(SelectedText(), QStringLiteral("2"));
+    // The form goes while its text is being indexed.
+    ParseText(text);
   }
 
  private:
