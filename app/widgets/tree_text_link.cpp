@@ -71,8 +71,8 @@ TTreeTextLink::TTreeTextLink(TViewerWindow& window, TTreeText tree_text, QObject
   });
   connect(FWindow.TreeModel(), &QAbstractItemModel::modelReset, this, [this] {
     ClearPath();
-    DropIndex();
-    // Once the window holds the new tree's text, the index of a large one gets going.
+    // Once the window holds the new tree's text, the index of a large one gets going (and
+    // that of the old text goes); a tree that only folded up keeps its index.
     QTimer::singleShot(0, this, [this] { LinkedText(); });
   });
   connect(tree->selectionModel(), &QItemSelectionModel::currentChanged, this,
@@ -85,15 +85,17 @@ TTreeTextLink::~TTreeTextLink() = default;
 const QString* TTreeTextLink::LinkedText() {
   const QString* text = FTreeText();
   if (text == nullptr) return nullptr;
-  if (FIndexedText.constData() != text->constData() || FIndexedText.size() != text->size()) {
+  const std::shared_ptr<const TJsonLines>& lines = FWindow.Document().Lines();
+  if (FIndexedText.constData() != text->constData() || FIndexedText.size() != text->size() ||
+      FIndexedLines != lines) {
     DropIndex();
     if (text->size() > FInlineIndexLimit) {
       StartIndex(*text);
       return nullptr;
     }
     FIndexedText = *text;  // a text that does not read is not tried again
-    std::optional<TSourceIndex> index =
-        TSourceIndex::Build(ViewOf(*text), FWindow.Document().Lines().get());
+    FIndexedLines = lines;
+    std::optional<TSourceIndex> index = TSourceIndex::Build(ViewOf(*text), lines.get());
     if (index) FIndex = std::make_shared<const TSourceIndex>(std::move(*index));
   }
   return FIndex != nullptr ? text : nullptr;
@@ -101,24 +103,26 @@ const QString* TTreeTextLink::LinkedText() {
 
 void TTreeTextLink::StartIndex(const QString& text) {
   FIndexedText = text;
+  FIndexedLines = FWindow.Document().Lines();
   const std::uint64_t generation = FIndexGeneration;
-  FIndexThread = std::jthread([this, text, lines = FWindow.Document().Lines(),
-                               generation](const std::stop_token& stop) {
-    std::optional<TSourceIndex> built = TSourceIndex::Build(ViewOf(text), lines.get(), {}, stop);
-    if (!built) return;
-    auto index = std::make_shared<const TSourceIndex>(std::move(*built));
-    // The window's thread takes it over, unless a new tree came meanwhile.
-    QMetaObject::invokeMethod(
-        this,
-        [this, index = std::move(index), generation]() mutable {
-          if (generation != FIndexGeneration) return;
-          FIndex = std::move(index);
-          // The item chosen while the index was built gets its text now.
-          const QModelIndex current = FWindow.Tree()->currentIndex();
-          if (current.isValid()) TreeItemChanged(current);
-        },
-        Qt::QueuedConnection);
-  });
+  FIndexThread =
+      std::jthread([this, text, lines = FIndexedLines, generation](const std::stop_token& stop) {
+        std::optional<TSourceIndex> built =
+            TSourceIndex::Build(ViewOf(text), lines.get(), {}, stop);
+        if (!built) return;
+        auto index = std::make_shared<const TSourceIndex>(std::move(*built));
+        // The window's thread takes it over, unless a new tree came meanwhile.
+        QMetaObject::invokeMethod(
+            this,
+            [this, index = std::move(index), generation]() mutable {
+              if (generation != FIndexGeneration) return;
+              FIndex = std::move(index);
+              // The item chosen while the index was built gets its text now.
+              const QModelIndex current = FWindow.Tree()->currentIndex();
+              if (current.isValid()) TreeItemChanged(current);
+            },
+            Qt::QueuedConnection);
+      });
 }
 
 void TTreeTextLink::DropIndex() {
@@ -126,6 +130,7 @@ void TTreeTextLink::DropIndex() {
   FIndexThread = std::jthread();  // asks a running build to stop, and waits for it
   FIndex.reset();
   FIndexedText = QString();
+  FIndexedLines.reset();
 }
 
 void TTreeTextLink::TreeItemChanged(const QModelIndex& item) {

@@ -29,6 +29,7 @@ class QModelIndex;
 
 namespace quillmere::app {
 
+class TJsonLines;
 class TSourceIndex;
 class TViewerWindow;
 
@@ -49,8 +50,8 @@ class TTreeTextLink : public QObject {
   QLabel* Breadcrumb() const { return FBreadcrumb; }
   // Follows the pane's cursor now rather than after the delay (tests, and nothing else).
   void FollowCursorNow();
-  // Whether the index of the tree's text is there (tests, and nothing else).
-  bool IndexReady() const { return FIndex != nullptr; }
+  // Whether the tree's text is linked, its index being there (tests, and nothing else).
+  bool IndexReady() { return LinkedText() != nullptr; }
   // Builds every index on its thread (tests, and nothing else).
   void IndexEveryTextOnItsThread() { FInlineIndexLimit = -1; }
 
@@ -76,9 +77,11 @@ class TTreeTextLink : public QObject {
   // that the other side does not follow back.
   bool FLinking = false;
   qsizetype FInlineIndexLimit = kInlineIndexLimit;
-  // The text indexed (shared, so that its units stay where they are), its index once built,
-  // and the thread that builds it; a new tree drops all three.
+  // The text indexed (shared, so that its units stay where they are) with the JSON Lines it
+  // was read as, its index once built, and the thread that builds it; another text or
+  // another reading of it drops them.
   QString FIndexedText;
+  std::shared_ptr<const TJsonLines> FIndexedLines;
   std::shared_ptr<const TSourceIndex> FIndex;
   std::uint64_t FIndexGeneration = 0;
   std::jthread FIndexThread;
