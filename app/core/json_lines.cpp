@@ -1,10 +1,14 @@
 #include "app/core/json_lines.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstddef>
+#include <exception>
 #include <memory>
 #include <optional>
+#include <stop_token>
 #include <string>
+#include <thread>
 #include <utility>
 
 #include "app/core/background_work.h"
@@ -202,10 +206,74 @@ bool LooksLikeJsonLines(std::u16string_view text) {
   return true;
 }
 
+namespace {
+
+constexpr std::size_t kStepUnits = std::size_t{1} << 19;  // a MiB of UTF-16 text
+
+// Calls `visit` for each non-blank line of text[from, to) (`from` a line's start, `to` a
+// line's start or the text's end) with its number, counting `number` lines before `from`,
+// and `passed(at)` after each line that passes another MiB of text. Returns early once
+// `stop` is requested.
+template <class Visit, class Passed>
+void ForEachLineIn(std::u16string_view text, std::size_t from, std::size_t to, std::int32_t number,
+                   const Visit& visit, const Passed& passed, const std::stop_token& stop = {}) {
+  std::size_t next_step = from + kStepUnits;
+  for (std::size_t start = from; start < to;) {
+    if (stop.stop_requested()) return;
+    const std::size_t end = LineEnd(text, start);
+    ++number;
+    std::u16string_view line = text.substr(start, end - start);
+    if (line.ends_with(u'\r')) line.remove_suffix(1);
+    if (FirstNonBlank(line) != line.size()) visit(number, line);
+    start = end + 1;
+    if (start >= next_step) {
+      passed(std::min(start, to));
+      next_step = start + kStepUnits;
+    }
+  }
+}
+
+// Reads the lines of text[from, to) as ForEachLineIn finds them into `document`, with one
+// reader for all of them: its names are set up once and shared by the documents.
+template <class Passed>
+void ReadLines(std::u16string_view text, std::size_t from, std::size_t to, std::int32_t number,
+               TLineErrors errors, TJsonLinesDocument& document, const Passed& passed,
+               const std::stop_token& stop = {}) {
+  TJsonArray& array = *document.Array;
+  json::TStringJsonReader reader(text.data(), 0, nullptr);
+  const auto visit = [&](std::int32_t line_number, std::u16string_view line) {
+    const std::size_t indent = FirstNonBlank(line);
+    try {
+      AppendLineValue(line.substr(indent), array, &reader);
+      document.Lines->Append(line_number, false);
+    } catch (const EJsonParserException& error) {
+      const std::size_t line_offset = static_cast<std::size_t>(line.data() - text.data());
+      if (errors == TLineErrors::Raise) {
+        throw InText(error, LinePrefix(line_number), line_number, indent, line_offset);
+      }
+      array.Add(json::TJsonString(u"error: " +
+                                  InText(error, u"", line_number, indent, line_offset).Message()));
+      document.Lines->Append(line_number, true);
+    }
+  };
+  ForEachLineIn(text, from, to, number, visit, passed, stop);
+}
+
+// Where the second thread starts on a text of at least this many units: the start of the
+// first line after the middle.
+constexpr std::size_t kTwoThreadLines = std::size_t{1} << 20;
+
+std::size_t SecondHalf(std::u16string_view text) {
+  if (text.size() < kTwoThreadLines) return text.size();
+  const std::size_t end = LineEnd(text, text.size() / 2);
+  return std::min(end + 1, text.size());
+}
+
+}  // namespace
+
 void ForEachJsonLine(
     std::u16string_view text, TWorkControl* control,
     const std::function<void(std::int32_t number, std::u16string_view line)>& visit) {
-  constexpr std::size_t kStepUnits = std::size_t{1} << 19;  // a MiB of UTF-16 text
   const auto percentage = [&text](std::size_t at) {
     return static_cast<int>(static_cast<double>(at) * 100.0 /
                             static_cast<double>(std::max<std::size_t>(text.size(), 1)));
@@ -213,43 +281,68 @@ void ForEachJsonLine(
   // Line numbers and the array's positions count in 32 bits, as the parser does.
   CheckParseableLength(static_cast<qsizetype>(text.size()));
   if (control != nullptr) control->Step(0);
-  std::size_t next_step = kStepUnits;
-  std::int32_t number = 0;
-  for (std::size_t start = 0; start < text.size();) {
-    const std::size_t end = LineEnd(text, start);
-    ++number;
-    std::u16string_view line = text.substr(start, end - start);
-    if (line.ends_with(u'\r')) line.remove_suffix(1);
-    if (FirstNonBlank(line) != line.size()) visit(number, line);
-    start = end + 1;
-    if (control != nullptr && start >= next_step) {
-      control->Step(percentage(std::min(start, text.size())));
-      next_step = start + kStepUnits;
-    }
-  }
+  ForEachLineIn(text, 0, text.size(), 0, visit, [&](std::size_t at) {
+    if (control != nullptr) control->Step(percentage(at));
+  });
+}
+
+void TJsonLines::Append(const TJsonLines& more) {
+  const auto shift = static_cast<int>(FLines.size());
+  for (const int row : more.FErrors) FErrors.push_back(shift + row);
+  FLines.insert(FLines.end(), more.FLines.begin(), more.FLines.end());
 }
 
 TJsonLinesDocument ParseJsonLines(std::u16string_view text, TLineErrors errors,
                                   TWorkControl* control) {
-  TJsonLinesDocument document{std::make_unique<TJsonArray>(), std::make_shared<TJsonLines>()};
-  TJsonArray& array = *document.Array;
-  // One reader for all lines: its names are set up once and shared by the documents.
-  json::TStringJsonReader reader(text.data(), 0, nullptr);
-  ForEachJsonLine(text, control, [&](std::int32_t number, std::u16string_view line) {
-    const std::size_t indent = FirstNonBlank(line);
-    try {
-      AppendLineValue(line.substr(indent), array, &reader);
-      document.Lines->Append(number, false);
-    } catch (const EJsonParserException& error) {
-      const std::size_t line_offset = static_cast<std::size_t>(line.data() - text.data());
-      if (errors == TLineErrors::Raise) {
-        throw InText(error, LinePrefix(number), number, indent, line_offset);
+  CheckParseableLength(static_cast<qsizetype>(text.size()));
+  const auto new_document = [] {
+    return TJsonLinesDocument{std::make_unique<TJsonArray>(), std::make_shared<TJsonLines>()};
+  };
+  const auto step = [&text, control](std::size_t at) {
+    if (control == nullptr) return;
+    control->Step(static_cast<int>(static_cast<double>(at) * 100.0 /
+                                   static_cast<double>(std::max<std::size_t>(text.size(), 1))));
+  };
+  step(0);
+  TJsonLinesDocument document = new_document();
+  // A large text is read by two threads: this one from the start, a second one from the
+  // first line after the middle. The first line that fails is the error either way: this
+  // thread's raises at once (and stops the other), the other's once this one is through.
+  const std::size_t half = SecondHalf(text);
+  TJsonLinesDocument second = new_document();
+  std::exception_ptr second_error;
+  std::atomic<std::size_t> second_read{0};
+  std::jthread helper;
+  if (half < text.size()) {
+    helper = std::jthread([&](const std::stop_token& stop) {
+      try {
+        const auto before = static_cast<std::int32_t>(
+            std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(half), u'\n'));
+        ReadLines(
+            text, half, text.size(), before, errors, second,
+            [&](std::size_t at) { second_read.store(at - half, std::memory_order_relaxed); }, stop);
+      } catch (...) {
+        second_error = std::current_exception();
       }
-      array.Add(json::TJsonString(u"error: " +
-                                  InText(error, u"", number, indent, line_offset).Message()));
-      document.Lines->Append(number, true);
+    });
+  }
+  // Stopping points as one reader over the whole text would have them: a MiB at a time.
+  std::size_t next_step = kStepUnits;
+  ReadLines(text, 0, half, 0, errors, document, [&](std::size_t at) {
+    const std::size_t read = at + second_read.load(std::memory_order_relaxed);
+    if (read >= next_step) {
+      step(read);
+      next_step = read + kStepUnits;
     }
   });
+  if (helper.joinable()) {
+    helper.join();
+    if (second_error) std::rethrow_exception(second_error);
+    TJsonArray& array = *document.Array;
+    TJsonArray& rest = *second.Array;
+    for (std::int32_t i = 0; i < rest.Count(); ++i) array.AppendCell()->MoveFrom(*rest.GetItem(i));
+    document.Lines->Append(*second.Lines);
+  }
   return document;
 }
 

@@ -42,6 +42,8 @@ class TJsonLines {
   std::size_t ErrorCount() const noexcept { return FErrors.size(); }
 
   void Append(std::int32_t line, bool error);
+  // The rows of `more` after these.
+  void Append(const TJsonLines& more);
 
  private:
   std::vector<std::int32_t> FLines;

@@ -152,6 +152,57 @@ TEST(JsonLines, ViewerParseReadsLinesAsAWrappedArray) {
   EXPECT_EQ(document.Lines(), nullptr);
 }
 
+// A large text is read by two threads, from the start and from the middle: the rows, their
+// line numbers, the errors' positions and which error is raised are those of one reader.
+TEST(JsonLines, LargeTextReadFromBothEndsAsByOneReader) {
+  constexpr int kLines = 60'000;  // about 2.6 Mi units: above the two-thread size
+  const auto bad = [](int line) { return line == 7 || line == 41'003 || line == 59'999; };
+  std::u16string text;
+  std::vector<std::size_t> starts;
+  for (int line = 1; line <= kLines; ++line) {
+    starts.push_back(text.size());
+    if (line % 1000 == 0) {
+      text += u"\r\n";  // blank lines hold no row
+      continue;
+    }
+    const std::string value =
+        bad(line) ? "{\"id\": }"
+                  : "{\"id\": " + std::to_string(line) + ", \"tag\": [\"abcdefghij\"]}";
+    text += std::u16string(value.begin(), value.end()) + u"\n";
+  }
+  const TJsonLinesDocument document = ParseJsonLines(text, TLineErrors::Keep);
+  ASSERT_EQ(document.Lines->Count(), static_cast<std::size_t>(kLines - kLines / 1000));
+  ASSERT_EQ(document.Lines->ErrorCount(), 3u);
+  int row = 0;
+  for (int line = 1; line <= kLines; ++line) {
+    if (line % 1000 == 0) continue;
+    ASSERT_EQ(document.Lines->LineOf(row), line);
+    ASSERT_EQ(document.Lines->IsError(row), bad(line)) << line;
+    const json::TJsonDataValue& cell = *document.Array->GetItem(row);
+    if (bad(line)) {
+      EXPECT_EQ(
+          ToQString(cell.StringView()).toStdString(),
+          QStringLiteral("error: Expected value but found \"}\" (%1, 9)").arg(line).toStdString());
+    } else {
+      const json::TJsonObject& object = *cell.ObjectValue();
+      EXPECT_EQ(object.GetItem(object.IndexOf(u"id"))->IntValue(), line);
+    }
+    ++row;
+  }
+  // The first bad line is raised, also when only the second thread met one.
+  for (const auto& [from, line] :
+       {std::pair{std::size_t{0}, 7}, std::pair{starts[40'000], 41'003}}) {
+    try {
+      ParseJsonLines(std::u16string_view(text).substr(from), TLineErrors::Raise);
+      ADD_FAILURE() << "no error";
+    } catch (const json::EJsonParserException& error) {
+      EXPECT_EQ(error.LineNum(), line - (from == 0 ? 0 : 40'000));
+      EXPECT_EQ(static_cast<std::size_t>(error.Position()) + from,
+                starts[static_cast<std::size_t>(line) - 1] + 8);
+    }
+  }
+}
+
 TEST(JsonLines, ParseTextStopsWhenCancelledAndLeavesNothing) {
   QString text;
   for (int i = 0; i < 100'000; ++i) {
