@@ -482,7 +482,7 @@ void TForm1::OpenFile(const QString& file_name) {
 void TForm1::StartNewDocument() {
   // What the path box and the output pane show belongs to the previous document.
   EditPath->clear();
-  Memo2->clear();
+  Memo2->Clear();
   Button2Click();
 }
 
@@ -498,7 +498,7 @@ void TForm1::Button6Click() {
   StopBackgroundWork();
   SetImportedText({}, {});
   Memo1->ReplaceText(QString());
-  Memo2->clear();
+  Memo2->Clear();
   FTreeModel->Clear();
   EditPath->clear();
   // The tree shows no text now.
