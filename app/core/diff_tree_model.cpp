@@ -59,7 +59,7 @@ QModelIndex TDiffTreeModel::IndexOfItem(int item) const {
 }
 
 QVariant TDiffTreeModel::data(const QModelIndex& index, int role) const {
-  if (role == DiffStateRole) return index.isValid() ? static_cast<int>(State(index)) : QVariant();
+  if (role == kDiffStateRole) return index.isValid() ? static_cast<int>(State(index)) : QVariant();
   return QIdentityProxyModel::data(index, role);
 }
 

@@ -1,5 +1,5 @@
 // One side of a comparison as a tree: the document's TJsonTreeModel with the state of each
-// item (compare_rows.h) under DiffStateRole, in both columns.
+// item (compare_rows.h) under kDiffStateRole, in both columns.
 //
 // An item that its side does not list takes the state of the nearest listed item above it
 // when that is a value added, removed, moved or changed whole (everything below it is
@@ -21,7 +21,7 @@ class TDiffTreeModel final : public QIdentityProxyModel {
 
  public:
   // The item's TDiffState, as an int.
-  static constexpr int DiffStateRole = Qt::UserRole + 16;
+  static constexpr int kDiffStateRole = Qt::UserRole + 16;
 
   // Shows `source` (not owned) with the states of `side` (not owned); both must outlive
   // this model.

@@ -314,7 +314,7 @@ std::vector<QModelIndex> TJsonTreeModel::MadeChildren(const QModelIndex& parent)
 }
 
 QModelIndex TJsonTreeModel::index(int row, int column, const QModelIndex& parent) const {
-  if (row < 0 || column < 0 || column > ValueColumn) return {};
+  if (row < 0 || column < 0 || column > kValueColumn) return {};
   if (!parent.isValid()) {
     return FRoot != nullptr && row == 0 ? createIndex(0, column, FRoot.get()) : QModelIndex();
   }
@@ -346,8 +346,8 @@ bool TJsonTreeModel::hasChildren(const QModelIndex& parent) const {
 
 QVariant TJsonTreeModel::data(const QModelIndex& index, int role) const {
   if (!index.isValid()) return {};
-  if (role == MarkedRole) return IsMarked(index);
-  if (role == KindRole) {
+  if (role == kMarkedRole) return IsMarked(index);
+  if (role == kKindRole) {
     const TNode* node = NodeOf(index);
     if (node->Parent != nullptr) {
       return static_cast<int>(ValueKindOf(CellIn(node->Parent->Container, node->Row)));
@@ -355,7 +355,7 @@ QVariant TJsonTreeModel::data(const QModelIndex& index, int role) const {
     const bool array = FDocumentRoot != nullptr && FDocumentRoot->ContainerKind() == json::jdtArray;
     return static_cast<int>(array ? TValueKind::Array : TValueKind::Object);
   }
-  if (index.column() == ValueColumn) {
+  if (index.column() == kValueColumn) {
     const TNode* node = NodeOf(index);
     if (FLines != nullptr && node->Parent == FRoot.get() && FLines->IsError(node->Row)) {
       // The element is the error's text: shown as it is, the whole of it as the tooltip.
@@ -370,7 +370,7 @@ QVariant TJsonTreeModel::data(const QModelIndex& index, int role) const {
     return ValueSummary(CellIn(node->Parent->Container, node->Row));
   }
   if (role == Qt::DisplayRole) return Label(index);
-  if (role == PathRole) return Path(index);
+  if (role == kPathRole) return Path(index);
   return {};
 }
 

@@ -49,15 +49,15 @@ class TJsonTreeModel final : public QAbstractItemModel {
 
  public:
   // The item's path (a QString) under this role; its label is the display role.
-  static constexpr int PathRole = Qt::UserRole + 1;
-  static constexpr int LabelColumn = 0;
-  static constexpr int ValueColumn = 1;
+  static constexpr int kPathRole = Qt::UserRole + 1;
+  static constexpr int kLabelColumn = 0;
+  static constexpr int kValueColumn = 1;
 
   // True under this role for the marked items (the nodes of a path box query).
-  static constexpr int MarkedRole = Qt::UserRole + 2;
+  static constexpr int kMarkedRole = Qt::UserRole + 2;
   // The item's TValueKind (value_summary.h), as an int, in both columns; the root item's
   // is its container's. The value column's tooltip is ValueToolTip.
-  static constexpr int KindRole = Qt::UserRole + 3;
+  static constexpr int kKindRole = Qt::UserRole + 3;
 
   // An item by where its value lies: entry `Row` of `Holder`; the root item is (null, -1).
   struct TItemKey {

@@ -35,7 +35,7 @@ class TDiffTreeView final : public QTreeView {
  protected:
   void drawRow(QPainter* painter, const QStyleOptionViewItem& option,
                const QModelIndex& index) const override {
-    const auto state = static_cast<TDiffState>(index.data(TDiffTreeModel::DiffStateRole).toInt());
+    const auto state = static_cast<TDiffState>(index.data(TDiffTreeModel::kDiffStateRole).toInt());
     if (state != TDiffState::Same) painter->fillRect(option.rect, TCompareWindow::Tint(state));
     QTreeView::drawRow(painter, option, index);
   }
@@ -203,7 +203,7 @@ QTreeView* TCompareWindow::MakeTree(TDiffTreeModel* model) {
   tree->setHeaderHidden(true);
   tree->setUniformRowHeights(true);
   tree->header()->setStretchLastSection(true);
-  tree->header()->setSectionResizeMode(TJsonTreeModel::LabelColumn, QHeaderView::ResizeToContents);
+  tree->header()->setSectionResizeMode(TJsonTreeModel::kLabelColumn, QHeaderView::ResizeToContents);
   return tree;
 }
 

@@ -59,9 +59,9 @@ QString BadgeText(TValueKind kind) {
 // the size so that it stays sharp on high-density screens.
 QIcon DrawBadge(TValueKind kind, TColourScheme scheme) {
   const QColor colour = HighlightColour(ColourClass(kind), scheme);
-  constexpr int scale = 2;
-  QPixmap pixmap(kBadgeSize * scale, kBadgeSize * scale);
-  pixmap.setDevicePixelRatio(scale);
+  constexpr int kScale = 2;
+  QPixmap pixmap(kBadgeSize * kScale, kBadgeSize * kScale);
+  pixmap.setDevicePixelRatio(kScale);
   pixmap.fill(Qt::transparent);
   QPainter painter(&pixmap);
   painter.setRenderHint(QPainter::Antialiasing);
@@ -94,10 +94,10 @@ void TJsonTreeDelegate::initStyleOption(QStyleOptionViewItem* option,
                                         const QModelIndex& index) const {
   QStyledItemDelegate::initStyleOption(option, index);
   const TColourScheme scheme = SchemeOf(option->palette);
-  const QVariant kind_data = index.data(TJsonTreeModel::KindRole);
+  const QVariant kind_data = index.data(TJsonTreeModel::kKindRole);
   if (kind_data.isValid()) {
     const auto kind = static_cast<TValueKind>(kind_data.toInt());
-    if (index.column() == TJsonTreeModel::LabelColumn) {
+    if (index.column() == TJsonTreeModel::kLabelColumn) {
       option->icon = FBadges[static_cast<std::size_t>(scheme)][static_cast<std::size_t>(kind)];
       option->features |= QStyleOptionViewItem::HasDecoration;
       option->decorationSize = QSize(kBadgeSize, kBadgeSize);
@@ -105,7 +105,7 @@ void TJsonTreeDelegate::initStyleOption(QStyleOptionViewItem* option,
       option->palette.setColor(QPalette::Text, HighlightColour(ColourClass(kind), scheme));
     }
   }
-  if (index.data(TJsonTreeModel::MarkedRole).toBool()) {
+  if (index.data(TJsonTreeModel::kMarkedRole).toBool()) {
     option->font.setBold(true);
     option->backgroundBrush = ToQColor(MarkBackground(scheme));
   }

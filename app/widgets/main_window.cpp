@@ -233,16 +233,16 @@ void TForm1::BuildLayout() {
   QWidget* panel_left_top = NamedPanel("Panel_left_top", Panel_left);
   panel_left_top->setFixedHeight(0);
   left_layout->addWidget(panel_left_top);
-  NoticeLabel = new QLabel(Panel_left);
-  NoticeLabel->setObjectName(QStringLiteral("NoticeLabel"));
-  NoticeLabel->setWordWrap(true);
-  NoticeLabel->setContentsMargins(4, 2, 4, 2);
-  NoticeLabel->setAutoFillBackground(true);
-  NoticeLabel->setBackgroundRole(QPalette::ToolTipBase);
-  NoticeLabel->setForegroundRole(QPalette::ToolTipText);
-  NoticeLabel->setTextFormat(Qt::PlainText);
-  NoticeLabel->hide();
-  left_layout->addWidget(NoticeLabel);
+  FNoticeLabel = new QLabel(Panel_left);
+  FNoticeLabel->setObjectName(QStringLiteral("NoticeLabel"));
+  FNoticeLabel->setWordWrap(true);
+  FNoticeLabel->setContentsMargins(4, 2, 4, 2);
+  FNoticeLabel->setAutoFillBackground(true);
+  FNoticeLabel->setBackgroundRole(QPalette::ToolTipBase);
+  FNoticeLabel->setForegroundRole(QPalette::ToolTipText);
+  FNoticeLabel->setTextFormat(Qt::PlainText);
+  FNoticeLabel->hide();
+  left_layout->addWidget(FNoticeLabel);
   Memo1 = new TMemo(Panel_left);
   Memo1->setObjectName(QStringLiteral("Memo1"));
   Memo1->SetText(QString::fromUtf16(kInitialMemo1Text));
@@ -360,19 +360,19 @@ void TForm1::BuildMenu() {
 void TForm1::BuildStatusBar() {
   QStatusBar* bar = statusBar();
   bar->setObjectName(QStringLiteral("StatusBar"));
-  ColouringNotice = new QLabel(bar);
-  ColouringNotice->setObjectName(QStringLiteral("ColouringNotice"));
-  bar->addWidget(ColouringNotice, 1);
-  ColouringNotice->hide();
+  FColouringNotice = new QLabel(bar);
+  FColouringNotice->setObjectName(QStringLiteral("ColouringNotice"));
+  bar->addWidget(FColouringNotice, 1);
+  FColouringNotice->hide();
   for (TMemo* pane : {Memo1, Memo2}) {
     connect(pane, &TMemo::ColouringOffForSizeChanged, this, &TForm1::UpdateColouringNotice);
   }
-  ChangedNotice = new QLabel(QStringLiteral("Changed since Parse"), bar);
-  ChangedNotice->setObjectName(QStringLiteral("ChangedNotice"));
-  ChangedNotice->setToolTip(
+  FChangedNotice = new QLabel(QStringLiteral("Changed since Parse"), bar);
+  FChangedNotice->setObjectName(QStringLiteral("ChangedNotice"));
+  FChangedNotice->setToolTip(
       QStringLiteral("The tree shows the input as it was at the last Parse; Parse to update it."));
-  bar->addPermanentWidget(ChangedNotice);
-  ChangedNotice->hide();
+  bar->addPermanentWidget(FChangedNotice);
+  FChangedNotice->hide();
   connect(Memo1, &TMemo::TextMayHaveChanged, this, &TForm1::UpdateChangedNotice);
 }
 
@@ -383,7 +383,7 @@ QAction* TForm1::LastMenu() {
 void TForm1::NoteParsedText(const QString& text) {
   FTreeText = text;
   FTreeStale = false;
-  ChangedNotice->hide();
+  FChangedNotice->hide();
   UpdateChangedNotice();
 }
 
@@ -392,7 +392,7 @@ void TForm1::UpdateChangedNotice() {
   if (FTreeStale || !FTreeText || *FTreeText == Memo1->Text()) return;
   FTreeStale = true;
   FTreeText.reset();
-  ChangedNotice->show();
+  FChangedNotice->show();
 }
 
 void TForm1::BuildEditActions() {
@@ -400,32 +400,32 @@ void TForm1::BuildEditActions() {
   connect(Memo1, &TMemo::ModificationChanged, this, &QWidget::setWindowModified);
   // Format, Minify and Clear are single edits of the input pane: Ctrl+Z takes them back
   // wherever the focus is, unless a text box takes the key for its own undo.
-  UndoAction = new QAction(QStringLiteral("Undo"), this);
-  UndoAction->setObjectName(QStringLiteral("UndoAction"));
-  UndoAction->setShortcut(QKeySequence::Undo);
-  RedoAction = new QAction(QStringLiteral("Redo"), this);
-  RedoAction->setObjectName(QStringLiteral("RedoAction"));
-  RedoAction->setShortcut(QKeySequence::Redo);
-  addActions({UndoAction, RedoAction});
-  connect(UndoAction, &QAction::triggered, Memo1->Editor(), &QPlainTextEdit::undo);
-  connect(RedoAction, &QAction::triggered, Memo1->Editor(), &QPlainTextEdit::redo);
+  FUndoAction = new QAction(QStringLiteral("Undo"), this);
+  FUndoAction->setObjectName(QStringLiteral("UndoAction"));
+  FUndoAction->setShortcut(QKeySequence::Undo);
+  FRedoAction = new QAction(QStringLiteral("Redo"), this);
+  FRedoAction->setObjectName(QStringLiteral("RedoAction"));
+  FRedoAction->setShortcut(QKeySequence::Redo);
+  addActions({FUndoAction, FRedoAction});
+  connect(FUndoAction, &QAction::triggered, Memo1->Editor(), &QPlainTextEdit::undo);
+  connect(FRedoAction, &QAction::triggered, Memo1->Editor(), &QPlainTextEdit::redo);
 }
 
 void TForm1::UpdateColouringNotice() {
   const bool input = Memo1->IsColouringOffForSize();
   const bool output = Memo2->IsColouringOffForSize();
   if (!input && !output) {
-    ColouringNotice->hide();
+    FColouringNotice->hide();
     return;
   }
   const QString panes = input && output ? QStringLiteral("input and output panes")
                         : input         ? QStringLiteral("input pane")
                                         : QStringLiteral("output pane");
-  ColouringNotice->setText(
+  FColouringNotice->setText(
       QStringLiteral("Syntax colouring is off in the %1: texts longer than %2 characters are "
                      "not coloured.")
           .arg(panes, QLocale(QLocale::English).toString(kHighlightChars)));
-  ColouringNotice->show();
+  FColouringNotice->show();
 }
 
 void TForm1::SetCurrentFile(const QString& file_name) {
@@ -482,7 +482,7 @@ void TForm1::OpenFile(const QString& file_name) {
 void TForm1::StartNewDocument() {
   // What the path box and the output pane show belongs to the previous document.
   EditPath->clear();
-  Memo2->clear();
+  Memo2->Clear();
   Button2Click();
 }
 
@@ -498,13 +498,13 @@ void TForm1::Button6Click() {
   StopBackgroundWork();
   SetImportedText({}, {});
   Memo1->ReplaceText(QString());
-  Memo2->clear();
+  Memo2->Clear();
   FTreeModel->Clear();
   EditPath->clear();
   // The tree shows no text now.
   FTreeText.reset();
   FTreeStale = false;
-  ChangedNotice->hide();
+  FChangedNotice->hide();
 }
 
 TForm1::TExpandChoice TForm1::AskExpandAll() {
@@ -776,12 +776,12 @@ void TForm1::SetUpBackgroundWork(QWidget* panel_top) {
       ReleaseText(std::exchange(FClipboardText, QString()));
     }
   });
-  BusyPanel = new TBusyPanel(FTask, panel_top);
-  static_cast<TAnchoredPanel*>(panel_top)->Place(BusyPanel, {361, 8, 287, 22},
+  FBusyPanel = new TBusyPanel(FTask, panel_top);
+  static_cast<TAnchoredPanel*>(panel_top)->Place(FBusyPanel, {361, 8, 287, 22},
                                                  akLeft | akTop | akRight);
   // The controls are disabled when the progress row appears; before that the row holds
   // the window's input.
-  connect(BusyPanel, &TBusyPanel::Appeared, this, [this] { SetBusy(true); });
+  connect(FBusyPanel, &TBusyPanel::Appeared, this, [this] { SetBusy(true); });
   connect(FTask, &TBackgroundTask::Stopped, this, [this] { SetBusy(false); });
   Memo1->SetLineNumbers(true);
 }
@@ -813,7 +813,7 @@ void TForm1::SetBusy(bool busy) {
 }
 
 void TForm1::ImportInBackground(const QString& file_name) {
-  BusyPanel->Describe(tr("Importing"), true);
+  FBusyPanel->Describe(tr("Importing"), true);
   FTask->Start<TPreparedPaneText>(
       [file_name](TWorkControl& control) { return ReadImportedPaneText(file_name, &control); },
       [this, file_name](const std::function<TPreparedPaneText()>& take) {
@@ -835,14 +835,14 @@ void TForm1::ImportInBackground(const QString& file_name) {
 }
 
 void TForm1::ParseInBackground(const QString& text, TParseAs as) {
-  BusyPanel->Describe(tr("Parsing"), true);
+  FBusyPanel->Describe(tr("Parsing"), true);
   FTask->Start<TParsedText>(
       [text, as](TWorkControl& control) { return TViewerDocument::ParseText(text, &control, as); },
       [this, text](const std::function<TParsedText()>& take) { ApplyParse(text, take); });
 }
 
 void TForm1::ReformatInBackground(const QString& text, bool indented) {
-  BusyPanel->Describe(indented ? tr("Formatting") : tr("Minifying"), true);
+  FBusyPanel->Describe(indented ? tr("Formatting") : tr("Minifying"), true);
   // No result (Format's text formatter out of memory) leaves Memo1 as it is.
   FTask->Start<std::optional<TPreparedPaneText>>(
       [text, indented](TWorkControl& control) -> std::optional<TPreparedPaneText> {
@@ -868,7 +868,7 @@ void TForm1::ShowValue(const json::TJsonPathValue& value) {
     Memo2->SetText(*text);
     return;
   }
-  BusyPanel->Describe(tr("Writing the value"), false);
+  FBusyPanel->Describe(tr("Writing the value"), false);
   FTask->Start<TPreparedPaneText>(
       [container](TWorkControl& control) {
         return PreparePaneText(IndentedTextCancellable(*container, control));
@@ -895,8 +895,8 @@ void TForm1::ShowNotices() {
   for (const QString* notice : {&FImportNotice, &FParseNotice}) {
     if (!notice->isEmpty()) notices.append(*notice);
   }
-  NoticeLabel->setText(notices.join(u'\n'));
-  NoticeLabel->setVisible(!notices.isEmpty());
+  FNoticeLabel->setText(notices.join(u'\n'));
+  FNoticeLabel->setVisible(!notices.isEmpty());
 }
 
 void TForm1::ClearParseNotice() {

@@ -96,7 +96,7 @@ class TForm1 : public QMainWindow, public TViewerWindow {
   // After Memo1 got new text: from the file `file_name`, read in `form` (Import), or from
   // elsewhere (an empty name and the default form). Save writes the text in that form, and
   // asks first before it overwrites that file with bytes that differ from the file's;
-  // NoticeLabel tells what the pane could not hold of the file, instead of the notices of
+  // FNoticeLabel tells what the pane could not hold of the file, instead of the notices of
   // the previous text.
   void SetImportedText(const QString& file_name, const TTextFileForm& form) override;
   const QString& ImportedFile() const override { return FImportedFile; }
@@ -120,7 +120,7 @@ class TForm1 : public QMainWindow, public TViewerWindow {
   QTreeView* Tree() override { return TreeViewJson; }
   QWidget* TreeTop() override { return Panel_right_top; }
   QAction* LastMenu() override;
-  TBusyPanel* Busy() override { return BusyPanel; }
+  TBusyPanel* Busy() override { return FBusyPanel; }
   void ExpandAll() override { Button3Click(); }
   void CollapseAll() override { Button4Click(); }
 
@@ -161,11 +161,10 @@ class TForm1 : public QMainWindow, public TViewerWindow {
   void closeEvent(QCloseEvent* event) override;
 
  private:
-  // The controls. Each has its name here as its object name, by which tests find it.
+  // The controls of the window's layout keep the layout's names, which are also their
+  // object names, by which tests find them.
+  // NOLINTBEGIN(readability-identifier-naming): the layout's names, not ours
   TMemo* Memo1 = nullptr;
-  // Above Memo1, shown while there is something to tell about its text: what Import
-  // changed, what Parse did not read. Never modal.
-  QLabel* NoticeLabel = nullptr;
   TMemo* Memo2 = nullptr;
   QTreeView* TreeViewJson = nullptr;
   QLineEdit* EditPath = nullptr;
@@ -188,15 +187,20 @@ class TForm1 : public QMainWindow, public TViewerWindow {
   QAction* About = nullptr;
   QAction* Preferences = nullptr;
   QMenu* MenuItem5 = nullptr;
+  // NOLINTEND(readability-identifier-naming)
+  // The window's own controls; each has the member's name without F as its object name.
+  // Above Memo1, shown while there is something to tell about its text: what Import
+  // changed, what Parse did not read. Never modal.
+  QLabel* FNoticeLabel = nullptr;
   // Undo and Redo of Memo1 (Format, Minify and Clear included) from anywhere in the window.
-  QAction* UndoAction = nullptr;
-  QAction* RedoAction = nullptr;
+  QAction* FUndoAction = nullptr;
+  QAction* FRedoAction = nullptr;
   // In the status bar while a pane's JSON text is too long to colour.
-  QLabel* ColouringNotice = nullptr;
+  QLabel* FColouringNotice = nullptr;
   // In the status bar while the tree shows an earlier text than Memo1 holds.
-  QLabel* ChangedNotice = nullptr;
+  QLabel* FChangedNotice = nullptr;
   // Progress and Cancel of work that runs off the user-interface thread (large input).
-  TBusyPanel* BusyPanel = nullptr;
+  TBusyPanel* FBusyPanel = nullptr;
 
   // Sizes the window as designed or as it was left last time, fully on its screen.
   void PlaceOnScreen();
@@ -236,7 +240,7 @@ class TForm1 : public QMainWindow, public TViewerWindow {
   void MarkParseError(const QString& text, const json::EJsonParserException& error);
   // After a Parse of `text` that succeeded: tells what was not parsed, and marks where.
   void ShowParseOutcome(const QString& text);
-  // NoticeLabel shows the notices of Import and Parse, hidden when both are empty.
+  // FNoticeLabel shows the notices of Import and Parse, hidden when both are empty.
   void ShowNotices();
   void ClearParseNotice();
 

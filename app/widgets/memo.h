@@ -36,7 +36,7 @@ class TMemo : public QWidget {
   // Replaces the whole text with one prepared by PreparePaneText (possibly on another
   // thread), which costs no further pass over a large text here.
   void SetPreparedText(TPreparedPaneText prepared);
-  void clear() { SetText(QString()); }
+  void Clear() { SetText(QString()); }
   // Replaces the whole text, with the same line rules, as one edit that the editor's undo
   // takes back in one step; the pane is modified then. A text that is or becomes large is
   // replaced as SetText does (the large view keeps no undo), and the pane counts as

@@ -86,7 +86,7 @@ TViewerActions::TViewerActions(TViewerWindow& window) : QObject(window.Window())
   // The tree's second column holds the values in short.
   QTreeView* tree = FWindow.Tree();
   tree->header()->setStretchLastSection(true);
-  tree->header()->setSectionResizeMode(TJsonTreeModel::LabelColumn, QHeaderView::ResizeToContents);
+  tree->header()->setSectionResizeMode(TJsonTreeModel::kLabelColumn, QHeaderView::ResizeToContents);
 
   FFindBar = new TFindBar(tree, FWindow.TreeModel(), FWindow.TreeTop());
   // Above the tree, below the (empty) top strip of its panel; hidden until Find.

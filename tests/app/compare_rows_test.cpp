@@ -168,7 +168,7 @@ TEST(CompareRows, TreeModelGivesEachItemItsState) {
     QModelIndex index = model.index(0, 0);
     for (const int row : rows) index = model.index(row, 0, index);
     return static_cast<TDiffState>(
-        model.data(index.siblingAtColumn(column), TDiffTreeModel::DiffStateRole).toInt());
+        model.data(index.siblingAtColumn(column), TDiffTreeModel::kDiffStateRole).toInt());
   };
   const struct {
     const TDiffTreeModel& Model;

@@ -241,11 +241,11 @@ TEST(JsonLines, TreeShowsLineNumbersAndErrors) {
       document.Lines.get());
   EXPECT_EQ(direct, expected);
   const QModelIndex root = model.index(0, 0);
-  const QModelIndex error = model.index(2, TJsonTreeModel::ValueColumn, root);
+  const QModelIndex error = model.index(2, TJsonTreeModel::kValueColumn, root);
   EXPECT_EQ(model.data(error).toString().toStdString(),
             std::string("error: Expected \":\" but found value (4, 7)"));
   EXPECT_EQ(model.data(error, Qt::ToolTipRole).toString(), model.data(error).toString());
-  EXPECT_EQ(model.data(model.index(1, TJsonTreeModel::ValueColumn, root)).toString(),
+  EXPECT_EQ(model.data(model.index(1, TJsonTreeModel::kValueColumn, root)).toString(),
             QStringLiteral("\"s\""));
   // Another document drops the lines.
   model.SetDocument(document.Array.get());

@@ -161,7 +161,7 @@ TEST_F(JsonTreeModelTest, ValueColumn) {
   EXPECT_EQ(model.columnCount(), 2);
   const QModelIndex top = model.index(0, 0);
   const auto value = [&](const QModelIndex& item) {
-    return model.data(item.siblingAtColumn(TJsonTreeModel::ValueColumn)).toString().toStdString();
+    return model.data(item.siblingAtColumn(TJsonTreeModel::kValueColumn)).toString().toStdString();
   };
   EXPECT_EQ(value(top), "{4}");
   EXPECT_EQ(value(model.index(0, 0, top)), "\"bar\"");
@@ -180,7 +180,7 @@ TEST_F(JsonTreeModelTest, ValueColumn) {
 
   // Each item tells its kind in both columns; the root item that of its container.
   const auto kind = [&](const QModelIndex& item) {
-    return static_cast<TValueKind>(model.data(item, TJsonTreeModel::KindRole).toInt());
+    return static_cast<TValueKind>(model.data(item, TJsonTreeModel::kKindRole).toInt());
   };
   EXPECT_EQ(kind(top), TValueKind::Object);
   EXPECT_EQ(kind(model.index(0, 0, top)), TValueKind::String);

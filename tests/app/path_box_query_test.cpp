@@ -180,10 +180,12 @@ TEST(PathBoxQuery, NodeRowsFindTheTreeItems) {
   model.SetMarks(NodeItemKeys(nodes));
   const auto marked = [&model](std::vector<int> rows, int column = 0) {
     const QModelIndex item = model.IndexAt(rows);
-    return model.index(item.row(), column, item.parent()).data(TJsonTreeModel::MarkedRole).toBool();
+    return model.index(item.row(), column, item.parent())
+        .data(TJsonTreeModel::kMarkedRole)
+        .toBool();
   };
   EXPECT_TRUE(marked({1, 1}));
-  EXPECT_TRUE(marked({1, 1}, TJsonTreeModel::ValueColumn));
+  EXPECT_TRUE(marked({1, 1}, TJsonTreeModel::kValueColumn));
   EXPECT_TRUE(marked({1, 2, 1, 1}));
   EXPECT_TRUE(marked({2, 0, 1}));
   EXPECT_FALSE(marked({}));

@@ -55,12 +55,12 @@ QModelIndex ItemAt(const QTreeView* tree, std::initializer_list<int> rows) {
 }
 
 TDiffState StateOf(const QModelIndex& index) {
-  return static_cast<TDiffState>(index.data(TDiffTreeModel::DiffStateRole).toInt());
+  return static_cast<TDiffState>(index.data(TDiffTreeModel::kDiffStateRole).toInt());
 }
 
 // The colour painted at the right end of the item's row, away from its text.
 QColor PaintedAt(QTreeView* tree, const QModelIndex& index) {
-  const QRect rect = tree->visualRect(index.siblingAtColumn(TJsonTreeModel::ValueColumn));
+  const QRect rect = tree->visualRect(index.siblingAtColumn(TJsonTreeModel::kValueColumn));
   const QImage image = tree->viewport()->grab().toImage();
   const qreal ratio = image.devicePixelRatio();
   return image.pixelColor(QPointF((rect.right() - 2) * ratio, rect.center().y() * ratio).toPoint());

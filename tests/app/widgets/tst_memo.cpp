@@ -94,7 +94,7 @@ class TstMemo : public QObject {
     QVERIFY(!memo->Banner()->isVisible());
     QVERIFY(memo->Editor()->isVisible());
     QCOMPARE(memo->Text(), QStringLiteral("{\"a\": 1}\n"));
-    memo->clear();
+    memo->Clear();
     QVERIFY(memo->Text().isEmpty());
   }
 
