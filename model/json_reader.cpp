@@ -1533,9 +1533,12 @@ void TJsonUnitReader<Unit>::Run(TJsonBaseObject* data, std::vector<TJsonDataValu
         if (kind == jtkLBrace || kind == jtkLBracket) {
           builder.MakeRoomToOpen();
           FNameContext = kind == jtkLBrace;
-          if (kind == jtkLBracket && NumberStartsAt(FText) &&
-              ReadNumberArray(builder, after_comma)) {
-            break;
+          // Short numbers are measured in UTF-8 text only (MeasureShortNumber).
+          if constexpr (sizeof(Unit) == 1) {
+            if (kind == jtkLBracket && NumberStartsAt(FText) &&
+                ReadNumberArray(builder, after_comma)) {
+              break;
+            }
           }
           if (ReadEmptyContainer(builder, kind, after_comma)) continue;
           NextToken();
