@@ -695,6 +695,195 @@ bool TJsonUnitReader<Unit>::NumberStartsAt(const Unit* p) const noexcept {
   return p < FTextEnd && (IsDigit(*p) || *p == '-');
 }
 
+namespace {
+
+// The steps of the general number scan, from the integer part's first digit on. Each one
+// takes the unit it starts at and the text's end and gives the unit after what it read.
+
+// The value of an integer part that its measuring step did not find.
+constexpr std::uint32_t kNoShortValue = ~std::uint32_t{0};
+
+// The integer part from its first digit at `p` (a leading zero is the whole part): the
+// unit after its digits. `short_value` gets its value when the measuring step found it
+// (UTF-8, up to seven digits), else kNoShortValue.
+template <class Unit>
+const Unit* ScanIntegerDigits(const Unit* p, const Unit* end, std::uint32_t& short_value) noexcept {
+  short_value = 0;
+  if (*p == '0') return p + 1;
+  int count = 0;
+  if constexpr (kLittleEndian && sizeof(Unit) == 1) {
+    if (end - p >= 8) count = LeadingDigits(p, 8, short_value);
+  }
+  if (count > 0 && count < 8) return p + count;  // the whole integer part, value known
+  short_value = kNoShortValue;
+  ++p;
+  while (p < end && IsDigit(*p)) ++p;
+  return p;
+}
+
+// The value of the integer part [digits, last) of up to nine digits, `short_value` as
+// ScanIntegerDigits gave it.
+template <class Unit>
+std::uint32_t SmallIntegerValue(const Unit* digits, const Unit* last,
+                                std::uint32_t short_value) noexcept {
+  if (short_value != kNoShortValue) return short_value;
+  std::uint32_t v = 0;
+  for (const Unit* q = digits; q < last; ++q) v = v * 10 + static_cast<std::uint32_t>(*q - '0');
+  return v;
+}
+
+// The value of the integer part [digits, last) of more than nine digits in `value`; false
+// when it does not fit 64 bits.
+template <class Unit>
+bool LargeIntegerValue(const Unit* digits, const Unit* last, std::uint64_t& value) noexcept {
+  if (last - digits > 20) return false;
+  std::uint64_t v = 0;
+  for (const Unit* q = digits; q < last; ++q) {
+    if (__builtin_mul_overflow(v, 10u, &v) ||
+        __builtin_add_overflow(v, static_cast<std::uint64_t>(*q - '0'), &v)) {
+      return false;
+    }
+  }
+  value = v;
+  return true;
+}
+
+// The integer part [digits, last) that does not fit 64 bits, summed as a double.
+template <class Unit>
+double HugeIntegerValue(const Unit* digits, const Unit* last) noexcept {
+  double f = 0;
+  for (const Unit* q = digits; q < last; ++q) f = f * 10 + (*q - '0');
+  return f;
+}
+
+// The token of an integer of `n` (above nine) digits whose magnitude `v` fits 64 bits: an
+// int64 (jtkLong, or jtkInt for a negative one that fits 32 bits), else for a positive one
+// a uint64 (jtkULong). False, leaving `look` as it was, when neither holds it: it is read
+// as a float then.
+bool SetLargeInteger(TJsonToken& look, std::uint64_t v, std::size_t n, bool negative) noexcept {
+  constexpr std::uint64_t kSignBit = 0x8000000000000000ull;
+  if (n <= 18 || (n == 19 && v < kSignBit)) {
+    look.L = 0;
+    if (!negative) {
+      look.Kind = jtkLong;
+      look.L = static_cast<std::int64_t>(v);
+    } else if (v <= 2147483647u) {
+      look.Kind = jtkInt;
+      look.I = -static_cast<std::int32_t>(v);
+    } else {
+      look.Kind = jtkLong;
+      look.L = -static_cast<std::int64_t>(v);
+    }
+    return true;
+  }
+  if (negative) return false;
+  look.Kind = jtkULong;
+  look.U = v;
+  return true;
+}
+
+// The fraction's digits from the unit after the point, `p`: the unit after them. Up to 18
+// of them go into `d` (their count into `k`), the rest are skipped. `start` is the text's
+// start (UTF-8 reads sixteen bytes before `p` in one step).
+template <class Unit>
+const Unit* ScanFractionDigits(const Unit* p, [[maybe_unused]] const Unit* start, const Unit* end,
+                               std::uint64_t& d, int& k) noexcept {
+  d = 0;
+  k = 0;
+  if constexpr (kLittleEndian && sizeof(Unit) == 1) {
+#if QUILLMERE_SSE2
+    // Sixteen digits in one step inside the text (the bytes before the fraction are read
+    // again by the step).
+    bool ended = false;  // the digits ended within the step
+    if (end - p >= 16 && p - start >= 16) {
+      k = LeadingDigits16(p, d);
+      p += k;
+      ended = k < 16;
+    }
+#else
+    constexpr bool ended = false;
+#endif
+    // Up to eight digits per step while eight bytes remain to be loaded.
+    while (!ended && k < 18 && end - p >= 8) {
+      std::uint32_t chunk;
+      const int count = LeadingDigits(p, 18 - k, chunk);
+      if (count == 0) break;
+      d = d * kPowersOfTen[count] + chunk;
+      k += count;
+      p += count;
+      if (count < 8) break;
+    }
+  }
+  while (p < end && IsDigit(*p) && k < 18) {
+    d = d * 10 + static_cast<std::uint64_t>(*p - '0');
+    ++k;
+    ++p;
+  }
+  while (p < end && IsDigit(*p)) ++p;
+  return p;
+}
+
+// An integer part `f` plus the fraction of `k` digits `d`: exact when the integer part is
+// (`exact_integer` below 2^53), else the plain sum in extended precision.
+inline double AddFraction(double f, std::uint64_t exact_integer, std::uint64_t d, int k) {
+  return exact_integer != kNoExactInteger
+             ? WithFraction(exact_integer, d, k)
+             : static_cast<double>(static_cast<long double>(f) +
+                                   static_cast<long double>(d) / kPow10Long[k]);
+}
+
+// An exponent as read after its "e": where it ends, its value (saturated at 308) and
+// sign. Not `Valid` when no digit follows the "e" and its sign; `End` is then where the
+// scan stopped.
+template <class Unit>
+struct TExponent {
+  const Unit* End;
+  int Value;
+  bool Negative;
+  bool Valid;
+};
+
+template <class Unit>
+TExponent<Unit> ScanExponent(const Unit* p, const Unit* end) noexcept {
+  if (p == end) return {end, 0, false, false};
+  bool negative = false;
+  if (*p == '+' || *p == '-') {
+    negative = *p == '-';
+    ++p;
+  }
+  if (p == end || !IsDigit(*p)) return {p, 0, negative, false};
+  // The exponent saturates at 308, however many digits follow.
+  int e = 0;
+  while (p < end && IsDigit(*p)) {
+    if (e < 1000) e = e * 10 + (*p - '0');
+    ++p;
+  }
+  if (e > 308) e = 308;
+  return {p, e, negative, true};
+}
+
+// `f` times (or, when `negative`, over) 10^e, e at most 308.
+inline double ScaleByPowerOfTen(double f, int e, bool negative) noexcept {
+  // The scale is built in extended precision: rounding it to double at every step would
+  // leave it ulps away from 10^e, and 1e308 would not read as 1e308.
+  long double m = 1.0L;
+  while (e >= 50) {
+    m *= 1e50L;
+    e -= 50;
+  }
+  while (e >= 18) {
+    m *= 1e18L;
+    e -= 18;
+  }
+  m *= kPow10Long[e];
+  return negative ? static_cast<double>(static_cast<long double>(f) / m)
+                  : static_cast<double>(static_cast<long double>(f) * m);
+}
+
+}  // namespace
+
+// The general number scan, for every form the short one leaves: an integer part, an
+// optional fraction, an optional exponent, each one a step above.
 template <class Unit>
 void TJsonUnitReader<Unit>::ScanNumber(const Unit* p) {
   const Unit* const end = FTextEnd;
@@ -711,40 +900,21 @@ void TJsonUnitReader<Unit>::ScanNumber(const Unit* p) {
   if constexpr (sizeof(Unit) == 1) {
     if (ScanShortNumber(p - (negative ? 1 : 0))) return;
   }
-  const Unit* const digits = p;
-  // The value of an integer part of up to seven digits, found while measuring it.
-  constexpr std::uint32_t kNoShortValue = ~std::uint32_t{0};
-  std::uint32_t short_value = 0;
-  if (*p == '0') {
-    ++p;
-  } else if (*p >= '1' && *p <= '9') {
-    int count = 0;
-    if constexpr (kLittleEndian && sizeof(Unit) == 1) {
-      if (end - p >= 8) count = LeadingDigits(p, 8, short_value);
-    }
-    if (count > 0 && count < 8) {
-      p += count;  // the whole integer part, value known
-    } else {
-      short_value = kNoShortValue;
-      ++p;
-      while (p < end && IsDigit(*p)) ++p;
-    }
-  } else {
+  if (!IsDigit(*p)) {
     FLook.Kind = jtkInvalidSymbol;
     FText = p + 1;
     return;
   }
+  const Unit* const digits = p;
+  std::uint32_t short_value = 0;
+  p = ScanIntegerDigits(p, end, short_value);
   const auto n = static_cast<std::size_t>(p - digits);
   const bool more = p < end && (*p == '.' || *p == 'e' || *p == 'E');
   double f;
-  // The integer part when it is held exactly (below 2^53), for the fast fraction below.
+  // The integer part when it is held exactly (below 2^53), for the fast fraction.
   std::uint64_t exact_integer = kNoExactInteger;
   if (n <= 9) {
-    std::uint32_t v = short_value;
-    if (v == kNoShortValue) {
-      v = 0;
-      for (const Unit* q = digits; q < p; ++q) v = v * 10 + static_cast<std::uint32_t>(*q - '0');
-    }
+    const std::uint32_t v = SmallIntegerValue(digits, p, short_value);
     if (!more) {
       FLook.Kind = jtkInt;
       FLook.L = 0;
@@ -754,128 +924,31 @@ void TJsonUnitReader<Unit>::ScanNumber(const Unit* p) {
     }
     f = v;
     exact_integer = v;
-  } else {
-    std::uint64_t v = 0;
-    bool overflow = n > 20;
-    if (!overflow) {
-      for (const Unit* q = digits; q < p; ++q) {
-        if (__builtin_mul_overflow(v, 10u, &v) ||
-            __builtin_add_overflow(v, static_cast<std::uint64_t>(*q - '0'), &v)) {
-          overflow = true;
-          break;
-        }
-      }
-    }
-    if (overflow) {
-      f = 0;
-      for (const Unit* q = digits; q < p; ++q) f = f * 10 + (*q - '0');
-    } else {
-      constexpr std::uint64_t kSignBit = 0x8000000000000000ull;
-      const bool long_row = n <= 18 || (n == 19 && v < kSignBit);
-      if (!more && long_row) {
-        FLook.L = 0;
-        if (!negative) {
-          FLook.Kind = jtkLong;
-          FLook.L = static_cast<std::int64_t>(v);
-        } else if (v <= 2147483647u) {
-          FLook.Kind = jtkInt;
-          FLook.I = -static_cast<std::int32_t>(v);
-        } else {
-          FLook.Kind = jtkLong;
-          FLook.L = -static_cast<std::int64_t>(v);
-        }
-        FText = p;
-        return;
-      }
-      if (!more && !negative) {
-        FLook.Kind = jtkULong;
-        FLook.U = v;
-        FText = p;
-        return;
-      }
-      f = static_cast<double>(v);
-      if (v < kTwoTo53) exact_integer = v;
-    }
-  }
-  // Fraction: up to 18 digits in one integer, the rest skipped.
-  if (p < end && *p == '.' && end - p > 1) {
-    ++p;
-    std::uint64_t d = 0;
-    int k = 0;
-    if constexpr (kLittleEndian && sizeof(Unit) == 1) {
-#if QUILLMERE_SSE2
-      // Sixteen digits in one step inside the text (the bytes before the fraction are
-      // read again by the step).
-      bool ended = false;  // the digits ended within the step
-      if (end - p >= 16 && p - FStart >= 16) {
-        k = LeadingDigits16(p, d);
-        p += k;
-        ended = k < 16;
-      }
-#else
-      constexpr bool ended = false;
-#endif
-      // Up to eight digits per step while eight bytes remain to be loaded.
-      while (!ended && k < 18 && end - p >= 8) {
-        std::uint32_t chunk;
-        const int count = LeadingDigits(p, 18 - k, chunk);
-        if (count == 0) break;
-        d = d * kPowersOfTen[count] + chunk;
-        k += count;
-        p += count;
-        if (count < 8) break;
-      }
-    }
-    while (p < end && IsDigit(*p) && k < 18) {
-      d = d * 10 + static_cast<std::uint64_t>(*p - '0');
-      ++k;
-      ++p;
-    }
-    while (p < end && IsDigit(*p)) ++p;
-    // The integer part's double is exact when it is (below 2^53), else the plain sum.
-    f = exact_integer != kNoExactInteger
-            ? WithFraction(exact_integer, d, k)
-            : static_cast<double>(static_cast<long double>(f) +
-                                  static_cast<long double>(d) / kPow10Long[k]);
-  }
-  if (p < end && (*p == 'e' || *p == 'E')) {
-    ++p;
-    if (p == end) {
-      FLook.Kind = jtkInvalidSymbol;
-      FText = end;
-      return;
-    }
-    bool negative_exponent = false;
-    if (*p == '+' || *p == '-') {
-      negative_exponent = *p == '-';
-      ++p;
-    }
-    if (p == end || !IsDigit(*p)) {
-      FLook.Kind = jtkInvalidSymbol;
+  } else if (std::uint64_t v = 0; LargeIntegerValue(digits, p, v)) {
+    if (!more && SetLargeInteger(FLook, v, n, negative)) {
       FText = p;
       return;
     }
-    // The exponent saturates at 308, however many digits follow.
-    int e = 0;
-    while (p < end && IsDigit(*p)) {
-      if (e < 1000) e = e * 10 + (*p - '0');
-      ++p;
+    f = static_cast<double>(v);
+    if (v < kTwoTo53) exact_integer = v;
+  } else {
+    f = HugeIntegerValue(digits, p);
+  }
+  if (p < end && *p == '.' && end - p > 1) {
+    std::uint64_t d = 0;
+    int k = 0;
+    p = ScanFractionDigits(p + 1, FStart, end, d, k);
+    f = AddFraction(f, exact_integer, d, k);
+  }
+  if (p < end && (*p == 'e' || *p == 'E')) {
+    const TExponent<Unit> exponent = ScanExponent(p + 1, end);
+    if (!exponent.Valid) {
+      FLook.Kind = jtkInvalidSymbol;
+      FText = exponent.End;
+      return;
     }
-    if (e > 308) e = 308;
-    // The scale is built in extended precision: rounding it to double at every step would
-    // leave it ulps away from 10^e, and 1e308 would not read as 1e308.
-    long double m = 1.0L;
-    while (e >= 50) {
-      m *= 1e50L;
-      e -= 50;
-    }
-    while (e >= 18) {
-      m *= 1e18L;
-      e -= 18;
-    }
-    m *= kPow10Long[e];
-    f = negative_exponent ? static_cast<double>(static_cast<long double>(f) / m)
-                          : static_cast<double>(static_cast<long double>(f) * m);
+    f = ScaleByPowerOfTen(f, exponent.Value, exponent.Negative);
+    p = exponent.End;
   }
   FLook.Kind = jtkFloat;
   FLook.F = negative ? -f : f;
@@ -1070,6 +1143,165 @@ class TEnclosingContainers {
 
 }  // namespace
 
+// =======================================================================================
+// Document builder
+//
+// What the grammar has read becomes the document here: containers are opened and closed,
+// entries appended, a split tail's entries taken over. The builder knows nothing of the
+// text; the grammar (TJsonUnitReader::Run) tells it what comes next.
+// =======================================================================================
+
+class TJsonDocumentBuilder {
+ public:
+  // Fills `data` (a container, an object when `is_object`) or, for a tail (`data` null),
+  // appends the entries of the array the tail belongs to to `tail`.
+  TJsonDocumentBuilder(TJsonBaseObject* data, std::vector<TJsonDataValue>* tail,
+                       bool is_object) noexcept
+      : FTop{0, 0, is_object}, FData(data), FTail(tail) {}
+  TJsonDocumentBuilder(const TJsonDocumentBuilder&) = delete;
+  TJsonDocumentBuilder& operator=(const TJsonDocumentBuilder&) = delete;
+
+  // Whether the innermost open container is an object.
+  bool InObject() const noexcept { return FTop.IsObject; }
+  // Whether the container around the innermost one is an object (there is one).
+  bool ParentIsObject() const noexcept { return FEnclosing.InnermostIsObject(); }
+
+  // Room for one more entry, and before a container is opened for one more open
+  // container: what follows then cannot fail half-way for want of memory.
+  void MakeRoom() { FEntries.MakeRoom(); }
+  void MakeRoomToOpen() { FEnclosing.MakeRoom(); }
+
+  // Appends an entry to the innermost container (named `name` in an object, which is
+  // taken) and returns its cell, reset, for the caller to set.
+  TJsonDataValue& AppendEntry(TJsonString& name) {
+    TJsonDataValue& cell = AppendElement();
+    if (FTop.IsObject) FEntries.Names.push_back(name.ReleaseRaw());
+    return cell;
+  }
+  // The same for an element of the innermost container, an array.
+  TJsonDataValue& AppendElement() {
+    TJsonDataValue& cell = FEntries.Cells.emplace_back();
+    cell.Reset();
+    return cell;
+  }
+
+  // Opens a container in the innermost one: the placeholder cell (a null container until
+  // the closing bracket) and, in an object, the member name. A nested container counts as
+  // appended once its opening bracket is taken: after an error further in, it holds what
+  // was read of it.
+  void Open(bool object, TJsonString& name) {
+    AppendPlaceholder(object, name);
+    const TOpenContainer inner{FEntries.Cells.size(), FEntries.Names.size(), object};
+    FEnclosing.Push(FTop, inner);
+    FTop = inner;
+  }
+
+  // Closes the innermost container; false when that was the outermost one.
+  bool CloseInnermost() {
+    const bool outermost = FEnclosing.Empty();
+    Close(FTop, outermost);
+    if (outermost) return false;
+    FTop = FEnclosing.Pop(FTop);
+    return true;
+  }
+
+  // After an error: every open container takes what was read of it, innermost first, so
+  // each one lands in its parent's entries and the outermost one in the document.
+  void CloseAll() {
+    while (CloseInnermost()) {
+    }
+  }
+
+  // An empty container (its closing bracket right after the opening one) as an entry of
+  // the innermost container: made at once, without being opened.
+  void AppendEmpty(bool object, TJsonString& name) {
+    TJsonDataValue& slot = AppendPlaceholder(object, name);
+    std::unique_ptr<TJsonBaseObject> empty =
+        TJsonBaseObject::MakeFilled(object, nullptr, nullptr, 0);
+    if (object) {
+      slot.InitObject(static_cast<TJsonObject*>(empty.release()));
+    } else {
+      slot.InitArray(static_cast<TJsonArray*>(empty.release()));
+    }
+  }
+
+  // In a list of arrays (`[[x,y],[x,y],...]`): closes the innermost array and opens the
+  // next element of the array around it, another array, as closing and opening would.
+  void CloseAndOpenNextArray() {
+    Close(FTop, false);
+    const TOpenContainer outer = FEnclosing.Pop(FTop);
+    FEntries.MakeRoom();
+    FEntries.Cells.emplace_back().InitArray(nullptr);
+    const TOpenContainer inner{FEntries.Cells.size(), FEntries.Names.size(), false};
+    FEnclosing.Push(outer, inner);  // within the capacity: one was just taken off
+    FTop = inner;
+  }
+
+  // The split tail at `at`, right after a comma in the innermost container, an array:
+  // its entries are appended and `end` gets the unit after its closing bracket. False,
+  // changing nothing, when there is no tail to take (TJsonSplitTail::Take).
+  bool TakeTail(TJsonSplitTail& split, const void* at, const void*& end) {
+    return split.Take(at, FEntries.Cells, end);
+  }
+
+ private:
+  // The cell of a container entry before its container is made: a null container.
+  TJsonDataValue& AppendPlaceholder(bool object, TJsonString& name) {
+    TJsonDataValue& slot = FEntries.Cells.emplace_back();
+    if (object) {
+      slot.InitObject(nullptr);
+    } else {
+      slot.InitArray(nullptr);
+    }
+    if (FTop.IsObject) FEntries.Names.push_back(name.ReleaseRaw());
+    return slot;
+  }
+
+  // Moves the entries of the open container `c` into it: into the document (or the tail)
+  // for the outermost one, else into a new container stored in the placeholder cell that
+  // the parent took when the container was opened.
+  void Close(const TOpenContainer c, bool outermost) {
+    const std::size_t n = FEntries.Cells.size() - c.FirstCell;
+    if (n > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max())) {
+      throw std::bad_alloc();
+    }
+    const auto count = static_cast<std::int32_t>(n);
+    const TJsonDataValue* cells = FEntries.Cells.data() + c.FirstCell;
+    const char16_t* const* names = FEntries.Names.data() + c.FirstName;
+    if (outermost) {
+      if (FData != nullptr) {
+        FData->AppendFilled(cells, names, count);
+      } else {
+        AppendCells(*FTail, cells, n);
+      }
+    } else {
+      std::unique_ptr<TJsonBaseObject> child =
+          TJsonBaseObject::MakeFilled(c.IsObject, cells, names, count);
+      TJsonDataValue& slot = FEntries.Cells[c.FirstCell - 1];
+      if (c.IsObject) {
+        slot.InitObject(static_cast<TJsonObject*>(child.release()));
+      } else {
+        slot.InitArray(static_cast<TJsonArray*>(child.release()));
+      }
+    }
+    // The entries belong to the container now.
+    FEntries.Cells.resize(c.FirstCell);
+    FEntries.Names.resize(c.FirstName);
+  }
+
+  TOpenEntries FEntries;
+  // The innermost open container, kept apart from the ones around it (`FEnclosing`) so
+  // that nothing just pushed is read back.
+  TOpenContainer FTop;
+  TEnclosingContainers FEnclosing;
+  TJsonBaseObject* const FData;
+  std::vector<TJsonDataValue>* const FTail;
+};
+
+// =======================================================================================
+// Grammar steps and fast paths
+// =======================================================================================
+
 template <class Unit>
 void TJsonUnitReader<Unit>::Parse(TJsonBaseObject& data) {
   Run(&data, nullptr);
@@ -1099,10 +1331,12 @@ const Unit* TJsonUnitReader<Unit>::ParseTail(const Unit* from, std::vector<TJson
   return FText;
 }
 
+// Taking a split tail: after a comma that NextEntry took straight from the text inside an
+// array, when the reader stands at the start the tail thread published.
 template <class Unit>
-bool TJsonUnitReader<Unit>::TakeSplit(std::vector<TJsonDataValue>& cells) {
+bool TJsonUnitReader<Unit>::TakeSplit(TJsonDocumentBuilder& builder) {
   const void* end = nullptr;
-  if (!FSplit->Take(FText, cells, end)) return false;
+  if (!builder.TakeTail(*FSplit, FText, end)) return false;
   FTookSplit = true;
   // The tail's closing bracket as the look-ahead, as after its last entry.
   FText = static_cast<const Unit*>(end);
@@ -1112,6 +1346,128 @@ bool TJsonUnitReader<Unit>::TakeSplit(std::vector<TJsonDataValue>& cells) {
   FLookInterned = false;
   return true;
 }
+
+// The token after an entry of the innermost container (an object when `in_object`). A
+// comma right after the entry is taken straight from the text: the look-ahead is then the
+// token after it (true is returned), and a short number in an array is read at once.
+template <class Unit>
+bool TJsonUnitReader<Unit>::NextEntry(TJsonDocumentBuilder& builder, bool in_object) {
+  if (FText < FTextEnd && *FText == ',') {
+    ++FText;
+    // At the start of the split tail: its entries and its closing bracket are taken.
+    if (FSplit != nullptr && !in_object && FText == FSplit->Start() && TakeSplit(builder))
+        [[unlikely]] {
+      return false;
+    }
+    if (!(!in_object && NumberStartsAt(FText) && NextShortNumber())) {
+      FNameContext = in_object;
+      NextToken();
+    }
+    return true;
+  }
+  NextToken();
+  return false;
+}
+
+// An empty container: its opening bracket `kind` (the look-ahead) right before its closing
+// one, which is taken straight from the text. Made at once, leaving the reader where the
+// general steps would (the closing bracket scanned, the token after it read); false,
+// having changed nothing, for any other container. `after_comma` as NextEntry gives it.
+template <class Unit>
+bool TJsonUnitReader<Unit>::ReadEmptyContainer(TJsonDocumentBuilder& builder, TJsonTokenKind kind,
+                                               bool& after_comma) {
+  if (!(FText < FTextEnd && *FText == (kind == jtkLBrace ? '}' : ']'))) return false;
+  FTokenStart = FText;
+  ++FText;
+  FNameContext = false;
+  FLookInterned = false;
+  builder.AppendEmpty(kind == jtkLBrace, FPropName);
+  after_comma = NextEntry(builder, builder.InObject());
+  return true;
+}
+
+// In a list of arrays of short numbers (`[[x,y],[x,y],...]`), at the unit `after` one of
+// them (its closing bracket taken): when the next element of the enclosing array is
+// another such array, closes this one, opens the next and measures its first number into
+// `first`, as the general steps would, without going back to them; false, having changed
+// nothing, otherwise.
+template <class Unit>
+bool TJsonUnitReader<Unit>::ReadOnToNextArray(TJsonDocumentBuilder& builder, const Unit* after,
+                                              TNumberSpan& first) {
+  if (builder.ParentIsObject() || FTextEnd - after < 2 || after[0] != ',' || after[1] != '[' ||
+      !NumberStartsAt(after + 2) || !MeasureShortNumber(after + 2, first)) {
+    return false;
+  }
+  builder.CloseAndOpenNextArray();
+  return true;
+}
+
+// An array whose bracket was just taken, when a short number follows right after it, as
+// in arrays of numbers: its numbers are measured in batches and then converted, so that
+// the conversions of one batch, independent of each other, overlap. Leaves the reader
+// exactly where the general steps would have (the array open, its numbers taken, the
+// look-ahead after them); false, having changed nothing, for any other array.
+// `after_comma` as NextEntry gives it.
+template <class Unit>
+bool TJsonUnitReader<Unit>::ReadNumberArray(TJsonDocumentBuilder& builder, bool& after_comma) {
+  constexpr std::size_t kBatch = 16;
+  TNumberSpan spans[kBatch];
+  if (!MeasureShortNumber(FText, spans[0])) return false;
+  builder.Open(false, FPropName);
+  FNameContext = false;
+  FLookInterned = false;
+  for (;;) {
+    // Numbers separated by single commas.
+    std::size_t n = 1;
+    while (n < kBatch) {
+      const Unit* const after = spans[n - 1].End;
+      if (!(after < FTextEnd && *after == ',' && NumberStartsAt(after + 1) &&
+            MeasureShortNumber(after + 1, spans[n]))) {
+        break;
+      }
+      ++n;
+    }
+    for (std::size_t i = 0; i < n; ++i) {
+      builder.MakeRoom();
+      TJsonDataValue& cell = builder.AppendElement();
+      const TShortValue value = ShortNumberValue(spans[i]);
+      if (value.IsFloat) {
+        cell.InitFloat(value.F);
+      } else {
+        cell.InitInt(value.I);
+      }
+      if (FProgress != nullptr) {
+        ReportProgress((spans[i].End - FStart) * UnitTraits<Unit>::kSize);
+      }
+    }
+    const Unit* const after = spans[n - 1].End;
+    if (n == kBatch && after < FTextEnd && *after == ',' && NumberStartsAt(after + 1) &&
+        MeasureShortNumber(after + 1, spans[0])) {
+      continue;
+    }
+    if (after < FTextEnd && *after == ']') {
+      if (ReadOnToNextArray(builder, after + 1, spans[0])) continue;
+      // The closing bracket as the look-ahead: the next step closes the array.
+      FTokenStart = after;
+      FText = after + 1;
+      FLook.Kind = jtkRBracket;
+    } else {
+      FText = after;
+      after_comma = NextEntry(builder, false);
+    }
+    return true;
+  }
+}
+
+// =======================================================================================
+// Grammar
+//
+// The reader keeps the open containers on an explicit stack instead of recursing, so that
+// deeply nested text needs heap memory only. Each step handles the look-ahead in the state
+// of the innermost open container: at its start (after the opening bracket), or after one
+// of its members or elements. The order of the checks reproduces a recursive-descent
+// reader exactly, error messages and locations included.
+// =======================================================================================
 
 template <class Unit>
 void TJsonUnitReader<Unit>::Run(TJsonBaseObject* data, std::vector<TJsonDataValue>* tail) {
@@ -1131,166 +1487,15 @@ void TJsonUnitReader<Unit>::Run(TJsonBaseObject* data, std::vector<TJsonDataValu
     Require(is_object ? jtkLBrace : jtkLBracket);
   }
 
-  TOpenEntries open;
-  // The innermost open container, kept apart from the ones around it (`enclosing`) so
-  // that the loop never reads back what it has just stored.
-  TOpenContainer top{0, 0, is_object};
-  TEnclosingContainers enclosing;
-  // Moves the entries of the open container `c` into it: into `data` for the outermost
-  // one, else into a new container stored in the placeholder cell that the parent took
-  // when the container was opened.
-  auto close_container = [&](const TOpenContainer c, bool outermost) {
-    const std::size_t n = open.Cells.size() - c.FirstCell;
-    if (n > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max())) {
-      throw std::bad_alloc();
-    }
-    const auto count = static_cast<std::int32_t>(n);
-    const TJsonDataValue* cells = open.Cells.data() + c.FirstCell;
-    const char16_t* const* names = open.Names.data() + c.FirstName;
-    if (outermost) {
-      if (data != nullptr) {
-        data->AppendFilled(cells, names, count);
-      } else {
-        AppendCells(*tail, cells, n);
-      }
-    } else {
-      std::unique_ptr<TJsonBaseObject> child =
-          TJsonBaseObject::MakeFilled(c.IsObject, cells, names, count);
-      TJsonDataValue& slot = open.Cells[c.FirstCell - 1];
-      if (c.IsObject) {
-        slot.InitObject(static_cast<TJsonObject*>(child.release()));
-      } else {
-        slot.InitArray(static_cast<TJsonArray*>(child.release()));
-      }
-    }
-    // The entries belong to the container now.
-    open.Cells.resize(c.FirstCell);
-    open.Names.resize(c.FirstName);
-  };
-  // The small steps below are inlined where used: as calls they would keep `top` in memory.
-  // Closes the innermost container; false when that was the outermost one.
-  auto close_innermost = [&]() __attribute__((always_inline))->bool {
-    const bool outermost = enclosing.Empty();
-    close_container(top, outermost);
-    if (outermost) return false;
-    top = enclosing.Pop(top);
-    return true;
-  };
-  // Opens a container in the innermost one: the placeholder cell (a null container until
-  // the closing bracket) and, in an object, the member name. A nested container counts as
-  // appended once its opening bracket is taken: after an error further in, it holds what
-  // was read of it. Room for the cell and for one more enclosing container is made first.
-  auto open_container = [&](bool object) __attribute__((always_inline)) {
-    TJsonDataValue& slot = open.Cells.emplace_back();
-    if (object) {
-      slot.InitObject(nullptr);
-    } else {
-      slot.InitArray(nullptr);
-    }
-    if (top.IsObject) open.Names.push_back(FPropName.ReleaseRaw());
-    const TOpenContainer inner{open.Cells.size(), open.Names.size(), object};
-    enclosing.Push(top, inner);
-    top = inner;
-  };
-
+  TJsonDocumentBuilder builder(data, tail, is_object);
   // The comma after the last entry was taken straight from the text, and the look-ahead
   // is the token after it.
   bool after_comma = data == nullptr;
-  // The token after an entry of the innermost container (an object when `in_object`). A
-  // comma right after the entry is taken straight from the text: the look-ahead is then
-  // the token after it, and a short number in an array is read at once.
-  auto next_entry = [&](bool in_object) __attribute__((always_inline)) {
-    if (FText < FTextEnd && *FText == ',') {
-      ++FText;
-      // At the start of the split tail: its entries and its closing bracket are taken.
-      if (FSplit != nullptr && !in_object && FText == FSplit->Start() && TakeSplit(open.Cells))
-          [[unlikely]] {
-        return;
-      }
-      if (!(!in_object && NumberStartsAt(FText) && NextShortNumber())) {
-        FNameContext = in_object;
-        NextToken();
-      }
-      after_comma = true;
-    } else {
-      NextToken();
-    }
-  };
-  // An array whose bracket was just taken, when a short number follows right after it,
-  // as in arrays of numbers: its numbers are measured in batches and then converted, so
-  // that the conversions of one batch, independent of each other, overlap. Leaves the
-  // reader exactly where the general steps would have (the array open, its numbers taken,
-  // the look-ahead after them); false, having changed nothing, for any other array.
-  auto read_number_array = [&]() -> bool {
-    constexpr std::size_t kBatch = 16;
-    TNumberSpan spans[kBatch];
-    if (!MeasureShortNumber(FText, spans[0])) return false;
-    open_container(false);
-    FNameContext = false;
-    FLookInterned = false;
-    for (;;) {
-      // Numbers separated by single commas.
-      std::size_t n = 1;
-      while (n < kBatch) {
-        const Unit* const after = spans[n - 1].End;
-        if (!(after < FTextEnd && *after == ',' && NumberStartsAt(after + 1) &&
-              MeasureShortNumber(after + 1, spans[n]))) {
-          break;
-        }
-        ++n;
-      }
-      for (std::size_t i = 0; i < n; ++i) {
-        open.MakeRoom();
-        TJsonDataValue& cell = open.Cells.emplace_back();
-        cell.Reset();
-        const TShortValue value = ShortNumberValue(spans[i]);
-        if (value.IsFloat) {
-          cell.InitFloat(value.F);
-        } else {
-          cell.InitInt(value.I);
-        }
-        if (FProgress != nullptr) {
-          ReportProgress((spans[i].End - FStart) * UnitTraits<Unit>::kSize);
-        }
-      }
-      const Unit* const after = spans[n - 1].End;
-      if (n == kBatch && after < FTextEnd && *after == ',' && NumberStartsAt(after + 1) &&
-          MeasureShortNumber(after + 1, spans[0])) {
-        continue;
-      }
-      if (after < FTextEnd && *after == ']') {
-        const Unit* const next = after + 1;
-        if (!enclosing.InnermostIsObject() && FTextEnd - next >= 2 && next[0] == ',' &&
-            next[1] == '[' && NumberStartsAt(next + 2) && MeasureShortNumber(next + 2, spans[0])) {
-          // The next element of the enclosing array is another such array (a list of
-          // points): this one closes and the next one opens here, as the general steps
-          // would do it, without going back to them.
-          close_container(top, false);
-          const TOpenContainer outer = enclosing.Pop(top);
-          open.MakeRoom();
-          open.Cells.emplace_back().InitArray(nullptr);
-          const TOpenContainer inner{open.Cells.size(), open.Names.size(), false};
-          enclosing.Push(outer, inner);  // within the capacity: one was just taken off
-          top = inner;
-          continue;
-        }
-        // The closing bracket as the look-ahead: the next step closes the array.
-        FTokenStart = after;
-        FText = after + 1;
-        FLook.Kind = jtkRBracket;
-      } else {
-        FText = after;
-        next_entry(false);
-      }
-      return true;
-    }
-  };
-
   bool closed = false;  // the outermost container is closed
   try {
     bool at_start = data != nullptr;  // the innermost container has just been opened
     while (!closed) {
-      const TJsonTokenKind close = top.IsObject ? jtkRBrace : jtkRBracket;
+      const TJsonTokenKind close = builder.InObject() ? jtkRBrace : jtkRBracket;
       // Members or elements of the innermost container, until one opens a container or
       // the container ends.
       for (;;) {
@@ -1301,8 +1506,8 @@ void TJsonUnitReader<Unit>::Run(TJsonBaseObject* data, std::vector<TJsonDataValu
             // An empty container, or the end after a member or element. After a nested
             // one the token that follows is taken as after any entry of its parent; after
             // the outermost one only the next token is read.
-            if (close_innermost()) {
-              next_entry(top.IsObject);
+            if (builder.CloseInnermost()) {
+              after_comma = NextEntry(builder, builder.InObject());
             } else {
               closed = true;
               // A tail ends at its bracket; the first reader reads on from there.
@@ -1312,70 +1517,43 @@ void TJsonUnitReader<Unit>::Run(TJsonBaseObject* data, std::vector<TJsonDataValu
             break;
           }
           if (!at_start) {
-            FNameContext = top.IsObject;
+            FNameContext = builder.InObject();
             Require(jtkComma);
             FNameContext = false;  // when Require failed before reaching NextToken
           }
         }
         if (FLook.Kind == jtkEof) FailExpected(close);
         at_start = false;
-        if (top.IsObject) ParseMemberName();
+        if (builder.InObject()) ParseMemberName();
         const TJsonTokenKind kind = FLook.Kind;
         if (kind != jtkLBrace && kind != jtkLBracket && !IsScalarKind(kind)) {
           FailExpected(jtkValue);
         }
-        open.MakeRoom();
+        builder.MakeRoom();
         if (kind == jtkLBrace || kind == jtkLBracket) {
-          enclosing.MakeRoom();
+          builder.MakeRoomToOpen();
           FNameContext = kind == jtkLBrace;
-          if (kind == jtkLBracket && NumberStartsAt(FText) && read_number_array()) {
-            at_start = false;
-            break;
-          }
-          if (FText < FTextEnd && *FText == (kind == jtkLBrace ? '}' : ']')) {
-            // An empty container, closed right after its bracket: made at once, leaving
-            // the reader where the general steps would (the closing bracket scanned).
-            FTokenStart = FText;
-            ++FText;
-            FNameContext = false;
-            FLookInterned = false;
-            TJsonDataValue& slot = open.Cells.emplace_back();
-            if (kind == jtkLBrace) {
-              slot.InitObject(nullptr);
-            } else {
-              slot.InitArray(nullptr);
+          // Short numbers are measured in UTF-8 text only (MeasureShortNumber).
+          if constexpr (sizeof(Unit) == 1) {
+            if (kind == jtkLBracket && NumberStartsAt(FText) &&
+                ReadNumberArray(builder, after_comma)) {
+              break;
             }
-            if (top.IsObject) open.Names.push_back(FPropName.ReleaseRaw());
-            std::unique_ptr<TJsonBaseObject> empty =
-                TJsonBaseObject::MakeFilled(kind == jtkLBrace, nullptr, nullptr, 0);
-            if (kind == jtkLBrace) {
-              slot.InitObject(static_cast<TJsonObject*>(empty.release()));
-            } else {
-              slot.InitArray(static_cast<TJsonArray*>(empty.release()));
-            }
-            next_entry(top.IsObject);
-            continue;
           }
+          if (ReadEmptyContainer(builder, kind, after_comma)) continue;
           NextToken();
-          open_container(kind == jtkLBrace);
+          builder.Open(kind == jtkLBrace, FPropName);
           at_start = true;
           break;
         }
-        TJsonDataValue& cell = open.Cells.emplace_back();
-        cell.Reset();
-        InitScalar(cell);
-        if (top.IsObject) open.Names.push_back(FPropName.ReleaseRaw());
-        next_entry(top.IsObject);
+        InitScalar(builder.AppendEntry(FPropName));
+        after_comma = NextEntry(builder, builder.InObject());
       }
     }
   } catch (...) {
     SettleNameCache();
-    // `data` keeps everything read before the error: each open container takes what it
-    // has, innermost first, so each one lands in its parent's entries.
-    if (!closed) {
-      while (close_innermost()) {
-      }
-    }
+    // `data` keeps everything read before the error.
+    if (!closed) builder.CloseAll();
     throw;
   }
   SettleNameCache();

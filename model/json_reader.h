@@ -40,7 +40,7 @@ class TJsonBaseObject;
 class TJsonArray;
 class TJsonObject;
 struct TJsonDataValue;
-struct TJsonDataValue;
+class TJsonDocumentBuilder;  // the reader's document builder (json_reader.cpp)
 
 enum TJsonTokenKind : std::uint8_t {
   jtkEof,
@@ -267,9 +267,15 @@ class TJsonUnitReader : public TJsonReader {
   bool InitScalar(TJsonDataValue& cell);
   // The grammar: fills `Data`, or for ParseTail (`Data` null) `Tail`.
   void Run(TJsonBaseObject* data, std::vector<TJsonDataValue>* tail);
-  // Takes the split tail at the current unit into `Cells`; false, changing nothing, when
-  // there is none to take.
-  [[gnu::noinline]] bool TakeSplit(std::vector<TJsonDataValue>& cells);
+  // The grammar's steps after an entry and its fast paths (json_reader.cpp tells when
+  // each applies); `Builder` holds the document being built.
+  bool NextEntry(TJsonDocumentBuilder& builder, bool in_object);
+  bool ReadNumberArray(TJsonDocumentBuilder& builder, bool& after_comma);
+  bool ReadOnToNextArray(TJsonDocumentBuilder& builder, const Unit* after, TNumberSpan& first);
+  bool ReadEmptyContainer(TJsonDocumentBuilder& builder, TJsonTokenKind kind, bool& after_comma);
+  // Takes the split tail at the current unit into the innermost container; false,
+  // changing nothing, when there is none to take.
+  [[gnu::noinline]] bool TakeSplit(TJsonDocumentBuilder& builder);
 
   const Unit* FStart;
   const Unit* FText;
