@@ -1189,7 +1189,7 @@ class TJsonDocumentBuilder {
   // the closing bracket) and, in an object, the member name. A nested container counts as
   // appended once its opening bracket is taken: after an error further in, it holds what
   // was read of it.
-  void Open(bool object, TJsonString& name) {
+  [[gnu::always_inline]] void Open(bool object, TJsonString& name) {
     AppendPlaceholder(object, name);
     const TOpenContainer inner{FEntries.Cells.size(), FEntries.Names.size(), object};
     FEnclosing.Push(FTop, inner);
@@ -1197,7 +1197,7 @@ class TJsonDocumentBuilder {
   }
 
   // Closes the innermost container; false when that was the outermost one.
-  bool CloseInnermost() {
+  [[gnu::always_inline]] bool CloseInnermost() {
     const bool outermost = FEnclosing.Empty();
     Close(FTop, outermost);
     if (outermost) return false;

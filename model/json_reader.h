@@ -269,10 +269,12 @@ class TJsonUnitReader : public TJsonReader {
   void Run(TJsonBaseObject* data, std::vector<TJsonDataValue>* tail);
   // The grammar's steps after an entry and its fast paths (json_reader.cpp tells when
   // each applies); `Builder` holds the document being built.
-  bool NextEntry(TJsonDocumentBuilder& builder, bool in_object);
-  bool ReadNumberArray(TJsonDocumentBuilder& builder, bool& after_comma);
+  [[gnu::always_inline]] inline bool NextEntry(TJsonDocumentBuilder& builder, bool in_object);
+  [[gnu::always_inline]] inline bool ReadNumberArray(TJsonDocumentBuilder& builder,
+                                                     bool& after_comma);
   bool ReadOnToNextArray(TJsonDocumentBuilder& builder, const Unit* after, TNumberSpan& first);
-  bool ReadEmptyContainer(TJsonDocumentBuilder& builder, TJsonTokenKind kind, bool& after_comma);
+  [[gnu::always_inline]] inline bool ReadEmptyContainer(TJsonDocumentBuilder& builder,
+                                                        TJsonTokenKind kind, bool& after_comma);
   // Takes the split tail at the current unit into the innermost container; false,
   // changing nothing, when there is none to take.
   [[gnu::noinline]] bool TakeSplit(TJsonDocumentBuilder& builder);
