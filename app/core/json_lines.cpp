@@ -259,6 +259,13 @@ void ReadLines(std::u16string_view text, std::size_t from, std::size_t to, std::
   ForEachLineIn(text, from, to, number, visit, passed, stop);
 }
 
+// A stopping point of `control`, if any, with `at` units of `text` read.
+void StepTo(TWorkControl* control, std::u16string_view text, std::size_t at) {
+  if (control == nullptr) return;
+  control->Step(static_cast<int>(static_cast<double>(at) * 100.0 /
+                                 static_cast<double>(std::max<std::size_t>(text.size(), 1))));
+}
+
 // Where the second thread starts on a text of at least this many units: the start of the
 // first line after the middle.
 constexpr std::size_t kTwoThreadLines = std::size_t{1} << 20;
@@ -274,16 +281,10 @@ std::size_t SecondHalf(std::u16string_view text) {
 void ForEachJsonLine(
     std::u16string_view text, TWorkControl* control,
     const std::function<void(std::int32_t number, std::u16string_view line)>& visit) {
-  const auto percentage = [&text](std::size_t at) {
-    return static_cast<int>(static_cast<double>(at) * 100.0 /
-                            static_cast<double>(std::max<std::size_t>(text.size(), 1)));
-  };
   // Line numbers and the array's positions count in 32 bits, as the parser does.
   CheckParseableLength(static_cast<qsizetype>(text.size()));
-  if (control != nullptr) control->Step(0);
-  ForEachLineIn(text, 0, text.size(), 0, visit, [&](std::size_t at) {
-    if (control != nullptr) control->Step(percentage(at));
-  });
+  StepTo(control, text, 0);
+  ForEachLineIn(text, 0, text.size(), 0, visit, [&](std::size_t at) { StepTo(control, text, at); });
 }
 
 void TJsonLines::Append(const TJsonLines& more) {
@@ -298,12 +299,7 @@ TJsonLinesDocument ParseJsonLines(std::u16string_view text, TLineErrors errors,
   const auto new_document = [] {
     return TJsonLinesDocument{std::make_unique<TJsonArray>(), std::make_shared<TJsonLines>()};
   };
-  const auto step = [&text, control](std::size_t at) {
-    if (control == nullptr) return;
-    control->Step(static_cast<int>(static_cast<double>(at) * 100.0 /
-                                   static_cast<double>(std::max<std::size_t>(text.size(), 1))));
-  };
-  step(0);
+  StepTo(control, text, 0);
   TJsonLinesDocument document = new_document();
   // A large text is read by two threads: this one from the start, a second one from the
   // first line after the middle. The first line that fails is the error either way: this
@@ -331,7 +327,7 @@ TJsonLinesDocument ParseJsonLines(std::u16string_view text, TLineErrors errors,
   ReadLines(text, 0, half, 0, errors, document, [&](std::size_t at) {
     const std::size_t read = at + second_read.load(std::memory_order_relaxed);
     if (read >= next_step) {
-      step(read);
+      StepTo(control, text, read);
       next_step = read + kStepUnits;
     }
   });
