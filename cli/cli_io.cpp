@@ -23,7 +23,7 @@ namespace quillmere::cli {
 namespace {
 
 constexpr std::size_t kReadChunk = std::size_t{1} << 20;
-constexpr std::size_t kOutputBlock = std::size_t{1} << 20;
+constexpr std::size_t kOutputBlock = platform::kLargeBlock;
 // A UTF-16 unit takes at most three UTF-8 bytes (a surrogate pair four for two units).
 constexpr std::size_t kMaxBytesPerUnit = 3;
 
@@ -276,7 +276,7 @@ void TStandardOutput::Discard() {
 }
 
 std::uint8_t* TStandardOutput::Block() {
-  if (!FBlock) FBlock = std::make_unique_for_overwrite<std::uint8_t[]>(kOutputBlock);
+  if (!FBlock) FBlock = platform::AllocateLargeBlock(kOutputBlock);
   return FBlock.get();
 }
 

@@ -20,6 +20,7 @@
 #include "cli/json_colour.h"
 #include "convert/text_io.h"
 #include "model/json_base.h"
+#include "platform/large_pages.h"
 #include "platform/stream.h"
 
 namespace quillmere::cli {
@@ -91,7 +92,7 @@ std::unique_ptr<json::TJsonBaseObject> ParseInputDocument(const std::string& fil
 // The same for bytes ReadInput has read into `input` (at position 0).
 std::unique_ptr<json::TJsonBaseObject> ParseInputBytes(TMemoryStream& input);
 
-// Standard output as a write-only stream, gathered into blocks of 1 MiB before they go to
+// Standard output as a write-only stream, gathered into blocks of 2 MiB before they go to
 // the file descriptor (a block that size or larger goes straight through). Flush writes
 // what is gathered; the destructor drops it, so a result cut short by an error is never
 // completed. A failed write raises EWriteError "Stream write error. <reason>" (the
@@ -155,11 +156,11 @@ class TStandardOutput final : public TStream {
   // The block gathered for the next write, allocated when first used.
   std::uint8_t* Block();
 
-  std::unique_ptr<std::uint8_t[]> FBlock;
+  platform::TLargeBlock FBlock;
   std::size_t FUsed = 0;
 
   TMode FMode = TMode::Writing;
-  std::vector<std::pair<std::unique_ptr<std::uint8_t[]>, std::size_t>> FHeld;
+  std::vector<std::pair<platform::TLargeBlock, std::size_t>> FHeld;
   std::size_t FHeldBytes = 0;
   std::size_t FBudget = 0;
   std::int64_t FWrittenBeforeHold = 0;

@@ -1,6 +1,7 @@
 #include "cli/commands.h"
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -232,13 +233,23 @@ void RunFormatAction(const TCommandLine& line, TStandardOutput& out) {
   WriteHeld(out, reformat);
 }
 
-// The BSON bytes as Bytes2String's text, a piece at a time.
+// The BSON bytes as Bytes2String's text ("1A-00-..."), laid out as ASCII a piece at a time.
 void WriteHex(TStandardOutput& out, std::span<const std::uint8_t> bytes) {
-  constexpr std::size_t kPiece = std::size_t{1} << 16;
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  constexpr std::size_t kPiece = std::size_t{1} << 14;
+  std::array<char, 3 * kPiece> text;
   for (std::size_t start = 0; start < bytes.size(); start += kPiece) {
-    if (start != 0) out.WriteText(u"-");
-    out.WriteText(convert::TConverters::Bytes2String(
-        bytes.subspan(start, std::min(kPiece, bytes.size() - start))));
+    const std::size_t n = std::min(kPiece, bytes.size() - start);
+    char* digits = text.data();
+    for (const std::uint8_t byte : bytes.subspan(start, n)) {
+      digits[0] = kHex[byte >> 4];
+      digits[1] = kHex[byte & 0xF];
+      digits[2] = '-';
+      digits += 3;
+    }
+    // No dash after the last byte.
+    const bool last = start + n == bytes.size();
+    out.Write(text.data(), 3 * n - (last ? 1 : 0));
   }
 }
 

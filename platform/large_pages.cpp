@@ -3,10 +3,14 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <new>
 
 #if defined(__linux__) && defined(__GLIBC__)
 #include <unistd.h>
 #define QUILLMERE_LARGE_PAGES_RESTART 1
+#endif
+#if defined(__linux__)
+#include <sys/mman.h>
 #endif
 
 namespace quillmere::platform {
@@ -77,6 +81,17 @@ void RestartWithLargePages(char** argv) noexcept {
 #else
   (void)argv;
 #endif
+}
+
+TLargeBlock AllocateLargeBlock(std::size_t size) {
+  const std::size_t rounded = (size + kLargeBlock - 1) / kLargeBlock * kLargeBlock;
+  auto* block = static_cast<std::uint8_t*>(std::aligned_alloc(kLargeBlock, rounded));
+  if (block == nullptr) throw std::bad_alloc();
+#if defined(MADV_HUGEPAGE)
+  // Only a request: without huge pages the block is filled a small page at a time.
+  (void)madvise(block, rounded, MADV_HUGEPAGE);
+#endif
+  return TLargeBlock(block);
 }
 
 }  // namespace quillmere::platform

@@ -15,6 +15,10 @@
 // inherit the tunable. When the exec fails, the program goes on as it is.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -28,5 +32,19 @@ void RestartWithLargePages(char** argv) noexcept;
 // /sys/kernel/mm/transparent_hugepage/enabled ("always [madvise] never").
 std::optional<std::string> LargePageTunables(const char* tunables, std::string_view huge_page_mode,
                                              const char* opt_out);
+
+// A buffer that is written through once, soon after it is allocated (output held until a
+// result is complete): its size rounded up to kLargeBlock and aligned to it, and marked
+// for huge pages where the system gives them on request, so that filling it costs one page
+// fault per 2 MiB instead of one per 4 KiB. Elsewhere it is plain aligned memory.
+// Throws std::bad_alloc when there is no memory.
+inline constexpr std::size_t kLargeBlock = std::size_t{2} << 20;
+
+struct TFreeLargeBlock {
+  void operator()(std::uint8_t* block) const noexcept { std::free(block); }
+};
+using TLargeBlock = std::unique_ptr<std::uint8_t[], TFreeLargeBlock>;
+
+TLargeBlock AllocateLargeBlock(std::size_t size);
 
 }  // namespace quillmere::platform

@@ -1,10 +1,45 @@
 #include "platform/utf.h"
 
+#include <cstdint>
+#include <cstring>
+
 #include "platform/simd_scan.h"
 
 namespace quillmere::utf {
 
 namespace {
+
+#if defined(__GNUC__)
+using Units8 = std::uint16_t __attribute__((vector_size(16)));
+using Bytes8 = std::uint8_t __attribute__((vector_size(8)));
+
+inline Units8 LoadUnits8(const char16_t* p) noexcept {
+  Units8 v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+#endif
+
+// The exact rule, a unit at a time: for text with surrogates.
+std::size_t CountUtf8Bytes(std::u16string_view utf16) noexcept {
+  std::size_t bytes = 0;
+  const std::size_t n = utf16.size();
+  for (std::size_t i = 0; i < n; ++i) {
+    const char16_t c = utf16[i];
+    if (c < 0x80) {
+      bytes += 1;
+    } else if (c < 0x800) {
+      bytes += 2;
+    } else if (c >= 0xD800 && c <= 0xDBFF && i + 1 < n && utf16[i + 1] >= 0xDC00 &&
+               utf16[i + 1] <= 0xDFFF) {
+      bytes += 4;
+      ++i;
+    } else {
+      bytes += 3;
+    }
+  }
+  return bytes;
+}
 
 constexpr bool IsContinuation(unsigned char c) {
   return (c & 0xC0) == 0x80;
@@ -142,33 +177,13 @@ std::u16string Utf8ToUtf16(std::string_view utf8) {
 }
 
 void AppendUtf16ToUtf8(std::u16string_view utf16, std::string& out) {
-  out.reserve(out.size() + utf16.size());
-  const std::size_t n = utf16.size();
-  for (std::size_t i = 0; i < n; ++i) {
-    char32_t cp = utf16[i];
-    if (cp < 0x80) {
-      out.push_back(static_cast<char>(cp));
-      continue;
-    }
-    if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < n && utf16[i + 1] >= 0xDC00 &&
-        utf16[i + 1] <= 0xDFFF) {
-      cp = 0x10000 + ((cp - 0xD800) << 10) + (utf16[i + 1] - 0xDC00);
-      ++i;
-    }
-    if (cp < 0x800) {
-      out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-      out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else if (cp < 0x10000) {
-      out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-      out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-      out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else {
-      out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-      out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-      out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-      out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    }
-  }
+  const std::size_t start = out.size();
+  // Room for the worst case (three bytes a unit) when that is small, else for the exact
+  // length, so a large text never takes three times its size even for a moment.
+  constexpr std::size_t kRoomAtOnce = std::size_t{1} << 16;
+  out.resize(start + (utf16.size() <= kRoomAtOnce ? 3 * utf16.size() : Utf8Length(utf16)));
+  const std::size_t bytes = EncodeUtf8(utf16, reinterpret_cast<std::uint8_t*>(out.data() + start));
+  out.resize(start + bytes);
 }
 
 std::string Utf16ToUtf8(std::u16string_view utf16) {
@@ -177,24 +192,72 @@ std::string Utf16ToUtf8(std::u16string_view utf16) {
   return out;
 }
 
-std::size_t Utf8Length(std::u16string_view utf16) noexcept {
-  std::size_t bytes = 0;
-  const std::size_t n = utf16.size();
-  for (std::size_t i = 0; i < n; ++i) {
-    const char16_t c = utf16[i];
-    if (c < 0x80) {
-      bytes += 1;
-    } else if (c < 0x800) {
-      bytes += 2;
-    } else if (c >= 0xD800 && c <= 0xDBFF && i + 1 < n && utf16[i + 1] >= 0xDC00 &&
-               utf16[i + 1] <= 0xDFFF) {
-      bytes += 4;
+std::size_t EncodeUtf8(std::u16string_view text, std::uint8_t* out) noexcept {
+  std::uint8_t* const first = out;
+  const std::size_t n = text.size();
+  const char16_t* s = text.data();
+  std::size_t i = 0;
+  while (i < n) {
+    // ASCII runs are the common case: eight units at a time where vector types exist.
+#if defined(__GNUC__)
+    while (i + 8 <= n) {
+      std::uint64_t low, high;
+      std::memcpy(&low, s + i, 8);
+      std::memcpy(&high, s + i + 4, 8);
+      if (((low | high) & 0xFF80FF80FF80FF80ull) != 0) break;
+      const Bytes8 bytes = __builtin_convertvector(LoadUnits8(s + i), Bytes8);
+      std::memcpy(out, &bytes, 8);
+      out += 8;
+      i += 8;
+    }
+#endif
+    while (i < n && s[i] < 0x80) *out++ = static_cast<std::uint8_t>(s[i++]);
+    if (i == n) break;
+    char32_t cp = s[i];
+    if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < n && s[i + 1] >= 0xDC00 && s[i + 1] <= 0xDFFF) {
+      cp = 0x10000 + ((cp - 0xD800) << 10) + (s[i + 1] - 0xDC00);
       ++i;
-    } else {
-      bytes += 3;
+    }
+    ++i;
+    out = EncodeCodePoint(cp, out);
+  }
+  return static_cast<std::size_t>(out - first);
+}
+
+// One byte per unit, one more from U+0080 and another from U+0800; surrogates (rare) are
+// counted by the exact rule.
+std::size_t Utf8Length(std::u16string_view text) noexcept {
+  const char16_t* s = text.data();
+  const std::size_t n = text.size();
+  std::size_t i = 0;
+  std::size_t extra = 0;
+#if defined(__GNUC__)
+  Units8 sum = {};
+  Units8 surrogates = {};
+  std::size_t block = 0;
+  for (; i + 8 <= n; i += 8) {
+    const Units8 v = LoadUnits8(s + i);
+    // Comparisons give -1 (all ones) where true; subtracting counts them.
+    sum -= static_cast<Units8>(v >= 0x80);
+    sum -= static_cast<Units8>(v >= 0x800);
+    surrogates |= static_cast<Units8>((v & 0xF800) == 0xD800);
+    if (++block == 16000) {  // before a lane of the sum could overflow
+      for (int k = 0; k < 8; ++k) extra += sum[k];
+      sum = Units8{};
+      block = 0;
     }
   }
-  return bytes;
+  for (int k = 0; k < 8; ++k) {
+    extra += sum[k];
+    if (surrogates[k] != 0) return CountUtf8Bytes(text);
+  }
+#endif
+  for (; i < n; ++i) {
+    const char16_t c = s[i];
+    if (c >= 0xD800 && c <= 0xDFFF) return CountUtf8Bytes(text);
+    extra += (c >= 0x80) + (c >= 0x800);
+  }
+  return n + extra;
 }
 
 std::u16string AsciiToUtf16(std::string_view ascii) {

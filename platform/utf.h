@@ -47,6 +47,10 @@ std::size_t Utf16LengthOfUtf8(std::string_view utf8);
 std::string Utf16ToUtf8(std::u16string_view utf16);
 // Appends the UTF-8 form of `utf16` to `out`.
 void AppendUtf16ToUtf8(std::u16string_view utf16, std::string& out);
+// Writes the UTF-8 form of `utf16` at `out`, which has room for Utf8Length(utf16) bytes
+// (three a unit always suffice), and returns the number written. Surrogate pairs are
+// joined; a lone surrogate takes its three-byte form.
+std::size_t EncodeUtf8(std::u16string_view utf16, std::uint8_t* out) noexcept;
 
 // Writes the UTF-8 form of the code point `cp` (below U+110000; a surrogate code gives its
 // three-byte form) at `out` and returns the end. `Byte` is char or std::uint8_t.

@@ -1056,6 +1056,18 @@ TEST(CliOutput, LargeResultAcrossBlocks) {
   }
   const TCliRun parsed = RunCli({"parse", "--compact", "--utf16"}, emoji_text);
   EXPECT_TRUE(parsed.Out == emoji_text) << parsed.Out.size() << " bytes";
+  // The hex form is written a piece at a time: the same digits and dashes as the bytes.
+  const TCliRun bytes = RunCli({"to-bson"}, emoji_text);
+  const TCliRun hex = RunCli({"to-bson", "--hex"}, emoji_text);
+  ASSERT_EQ(hex.ExitCode, 0) << hex.Err;
+  std::string expected;
+  for (const char byte : bytes.Out) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    if (!expected.empty()) expected += '-';
+    expected += kHex[static_cast<unsigned char>(byte) >> 4];
+    expected += kHex[static_cast<unsigned char>(byte) & 0xF];
+  }
+  EXPECT_TRUE(hex.Out == expected) << hex.Out.size() << " bytes";
 }
 
 // A result larger than what the program holds back (twice the input and 64 MiB) is checked

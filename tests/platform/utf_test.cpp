@@ -112,6 +112,15 @@ TEST(Utf16ToUtf8, RoundTripsWellFormedText) {
     const std::u16string decoded = Utf8ToUtf16(row.utf8);
     EXPECT_EQ(Utf8ToUtf16(Utf16ToUtf8(decoded)), decoded) << row.name;
     EXPECT_EQ(Utf8Length(decoded), Utf16ToUtf8(decoded).size()) << row.name;
+    // Appended after other text, and in a text long enough to be measured before it is
+    // encoded (past 64 Ki units).
+    std::string appended = "ab";
+    AppendUtf16ToUtf8(decoded, appended);
+    EXPECT_EQ(appended, "ab" + Utf16ToUtf8(decoded)) << row.name;
+    const std::u16string long_text = std::u16string(70000, u'x') + decoded + u"\xD800";
+    EXPECT_EQ(Utf16ToUtf8(long_text),
+              std::string(70000, 'x') + Utf16ToUtf8(decoded) + "\xED\xA0\x80")
+        << row.name;
   }
 }
 
