@@ -18,6 +18,11 @@ namespace quillmere::platform {
 namespace {
 
 constexpr const char* kTunable = "glibc.malloc.hugetlb=1";
+// With it: one arena, so that memory allocated on the parse's second thread comes from
+// the heap that has huge pages too (glibc gives the heaps of other arenas small pages:
+// with two arenas a parse of 30 MB of records took ten times the page faults and 1.5 times
+// as long). Left as the caller set it when the caller's tunables name it.
+constexpr std::string_view kOneArena = "glibc.malloc.arena_max=1";
 // Set for the restarted process: "1" plus the caller's GLIBC_TUNABLES in kSaved (absent
 // when the caller had none).
 constexpr const char* kRestarted = "QUILLMERE_LARGE_PAGES_RESTARTED";
@@ -35,6 +40,10 @@ std::optional<std::string> LargePageTunables(const char* tunables, std::string_v
   std::string result(current);
   if (!result.empty()) result += ':';
   result += kTunable;
+  if (current.find("glibc.malloc.arena_max=") == std::string_view::npos) {
+    result += ':';
+    result += kOneArena;
+  }
   return result;
 }
 

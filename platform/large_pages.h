@@ -7,7 +7,8 @@
 // glibc.malloc.hugetlb=1 is set, which must be in the environment when the process starts.
 //
 // RestartWithLargePages, called first thing in main, starts the program again in place
-// (exec of /proc/self/exe with the same arguments) with the tunable added, when that
+// (exec of /proc/self/exe with the same arguments) with the tunable added (and one arena,
+// so that it reaches the allocations of every thread), when that
 // helps: on glibc, with huge pages "madvise" (with "always" the heap has them already,
 // with "never" nothing can), and when neither the caller's environment names the tunable
 // nor QUILLMERE_LARGE_PAGES=0 turns it off. In the restarted process it puts the

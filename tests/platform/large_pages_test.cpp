@@ -16,12 +16,15 @@ struct TLargePageCase {
 };
 
 TEST(LargePages, RestartsOnlyWhenTheTunableHelps) {
+  const char* const kOurs = "glibc.malloc.hugetlb=1:glibc.malloc.arena_max=1";
   const TLargePageCase cases[] = {
-      {nullptr, "always [madvise] never\n", nullptr, "glibc.malloc.hugetlb=1"},
-      {"", "always [madvise] never\n", nullptr, "glibc.malloc.hugetlb=1"},
-      // The caller's tunables are kept, ours added after them.
+      {nullptr, "always [madvise] never\n", nullptr, kOurs},
+      {"", "always [madvise] never\n", nullptr, kOurs},
+      // The caller's tunables are kept, ours added after them, except those it named.
       {"glibc.malloc.arena_max=2", "always [madvise] never\n", nullptr,
        "glibc.malloc.arena_max=2:glibc.malloc.hugetlb=1"},
+      {"glibc.malloc.tcache_count=0", "always [madvise] never\n", nullptr,
+       "glibc.malloc.tcache_count=0:glibc.malloc.hugetlb=1:glibc.malloc.arena_max=1"},
       // The caller decided already (also: the restarted process never restarts again).
       {"glibc.malloc.hugetlb=0", "always [madvise] never\n", nullptr, std::nullopt},
       {"glibc.malloc.hugetlb=1", "always [madvise] never\n", nullptr, std::nullopt},
@@ -31,7 +34,7 @@ TEST(LargePages, RestartsOnlyWhenTheTunableHelps) {
       {nullptr, "", nullptr, std::nullopt},
       // Turned off, or on by any other value.
       {nullptr, "always [madvise] never\n", "0", std::nullopt},
-      {nullptr, "always [madvise] never\n", "1", "glibc.malloc.hugetlb=1"},
+      {nullptr, "always [madvise] never\n", "1", kOurs},
   };
   for (const TLargePageCase& c : cases) {
     SCOPED_TRACE(std::string(c.Tunables ? c.Tunables : "(unset)") + " / " + c.Mode);
