@@ -260,7 +260,7 @@ void RunToBson(const TCommandLine& line, TStandardOutput& out) {
     bytes = app::JsonLinesToBson(U16View(ReadInputText(line.File)));
   } else {
     TStreamedInput input(line.File);
-    bytes = convert::TConverters::Json2Bson(*input.Text());
+    bytes = convert::TConverters::Json2Bson(*input.Text(), input.Length());
   }
   if (line.Hex) {
     WriteHex(out, bytes);

@@ -1,4 +1,5 @@
 // The BSON and byte-text functions of TConverters.
+#include <limits>
 #include <string>
 
 #include "convert/bson_reader.h"
@@ -39,8 +40,9 @@ namespace {
 
 // Text that ends inside an open container would leave documents without their length and
 // terminator: bytes no BSON reader accepts, so it is refused rather than returned.
-std::vector<std::uint8_t> WriteBson(TJsonTextReader& reader) {
+std::vector<std::uint8_t> WriteBson(TJsonTextReader& reader, std::size_t room = 0) {
   TBsonWriter writer;
+  writer.Reserve(room);
   writer.WriteToken(reader);
   if (writer.Depth() != 0) {
     throw EJsonWriterException(
@@ -61,10 +63,16 @@ std::vector<std::uint8_t> TConverters::Json2Bson(std::u16string_view a_json,
 
 std::vector<std::uint8_t> TConverters::Json2Bson(TTextReader& a_source,
                                                  TConverterOptions a_options) {
+  return Json2Bson(a_source, 0, a_options);
+}
+
+std::vector<std::uint8_t> TConverters::Json2Bson(TTextReader& a_source, std::size_t a_length,
+                                                 TConverterOptions a_options) {
   TJsonTextReader reader(a_source);
   // BSON strings are UTF-8, which holds no lone surrogate: only numbers change.
   reader.SetLargeNumbers(a_options.Contains(TConverterOption::ExactValues));
-  return WriteBson(reader);
+  return WriteBson(
+      reader, a_length <= std::numeric_limits<std::size_t>::max() / 2 ? 2 * a_length : a_length);
 }
 
 std::u16string TConverters::BsonString2Json(std::u16string_view a_bson_string,

@@ -1,5 +1,6 @@
 #include "convert/bson_writer.h"
 
+#include <algorithm>
 #include <bit>
 #include <charconv>
 #include <limits>
@@ -84,6 +85,10 @@ void TBsonWriter::PutInt64(std::int64_t value) {
 
 void TBsonWriter::PutDouble(double value) {
   PutInt64(std::bit_cast<std::int64_t>(value));
+}
+
+void TBsonWriter::Reserve(std::size_t bytes) {
+  FBytes.reserve(std::min(bytes, kMaxSize + 1));
 }
 
 void TBsonWriter::PutCString(std::string_view text) {

@@ -46,6 +46,10 @@ class TBsonWriter : public TJsonWriter {
   const std::vector<std::uint8_t>& Bytes() const noexcept { return FBytes; }
   // The bytes written so far, moved out; the writer's bytes are empty afterwards.
   std::vector<std::uint8_t> ExtractBytes();
+  // Room for `bytes` bytes in all (at most the largest document BSON can hold), made at
+  // once: no copies while the bytes stay within it. Room never written to takes address
+  // space, not memory.
+  void Reserve(std::size_t bytes);
 
   using TJsonWriter::WriteEnd;
   using TJsonWriter::WriteValue;

@@ -130,6 +130,12 @@ class TConverters {
   // The same for the text read from `ASource` (closed when this returns).
   static std::vector<std::uint8_t> Json2Bson(TTextReader& a_source,
                                              TConverterOptions a_options = {});
+  // The same, with room made at once for twice as many bytes as the text has characters
+  // (`a_length`, about as many as the reader will give): BSON of most documents is shorter
+  // than that (long arrays of small numbers take about 1.6 bytes a character), and the
+  // bytes are then never copied as they grow.
+  static std::vector<std::uint8_t> Json2Bson(TTextReader& a_source, std::size_t a_length,
+                                             TConverterOptions a_options = {});
   // Bson2Json(String2Bytes(ABsonString), AOptions).
   static std::u16string BsonString2Json(std::u16string_view a_bson_string,
                                         TConverterOptions a_options = {});

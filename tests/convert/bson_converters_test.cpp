@@ -150,6 +150,14 @@ TEST(Json2BsonTest, TextFromASourceAsFromAString) {
     Bytes got;
     EXPECT_EQ(ErrorOf([&] { got = TConverters::Json2Bson(source); }), expected_error);
     EXPECT_EQ(got, expected) << utf::Utf16ToUtf8(json);
+    // With room made from the text's length (exact, too small, or none at all).
+    for (const std::size_t length : {json.size(), std::size_t{1}, std::size_t{0}}) {
+      TStringReader sized(json);
+      Bytes sized_bytes;
+      EXPECT_EQ(ErrorOf([&] { sized_bytes = TConverters::Json2Bson(sized, length); }),
+                expected_error);
+      EXPECT_EQ(sized_bytes, expected) << utf::Utf16ToUtf8(json) << " " << length;
+    }
   }
 }
 
