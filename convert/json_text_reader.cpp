@@ -1060,15 +1060,17 @@ void TJsonTextReader::ParseNumber() {
                 FCharPos + length + 1);
     }
   }
-  // Fast paths for a plain decimal: an integer of up to 18 digits, and a fraction (one
-  // point). Integers of 19 digits and more take the general rules, which may read them as
-  // 64-bit.
+  // Fast paths for a plain decimal: an integer of up to 19 digits (exact in the mantissa)
+  // within the 64-bit range, and a fraction (one point). Longer integers, and 19 digits
+  // beyond that range, take the general rules.
   const char16_t* text = FChars + FCharPos;
   FNumberText = std::u16string_view(text, length);
   if (plain.End == text + length && plain.Digits != 0) {
-    if (!plain.Point && plain.Digits <= 18) {
-      const auto magnitude = static_cast<std::int64_t>(plain.Mantissa);
-      FIntegerValue = sign != 0 ? -magnitude : magnitude;
+    constexpr std::uint64_t kLimit = std::uint64_t{1} << 63;  // the magnitude of INT64_MIN
+    if (!plain.Point && plain.Digits <= 19 &&
+        (sign != 0 ? plain.Mantissa <= kLimit : plain.Mantissa < kLimit)) {
+      FIntegerValue = sign != 0 ? static_cast<std::int64_t>(0 - plain.Mantissa)
+                                : static_cast<std::int64_t>(plain.Mantissa);
       const bool small = FIntegerValue >= std::numeric_limits<std::int32_t>::min() &&
                          FIntegerValue <= std::numeric_limits<std::int32_t>::max();
       SetValueToken(TJsonToken::Integer, small ? TJsonValueKind::Int32 : TJsonValueKind::Int64);

@@ -14,6 +14,7 @@
 #include "convert/json_exceptions.h"
 #include "convert/json_text_reader.h"
 #include "platform/float_text.h"
+#include "platform/integer_text.h"
 #include "platform/powers_of_ten.h"
 #include "platform/simd_scan.h"
 
@@ -213,15 +214,6 @@ void TJsonTextWriter::WriteEscapedRun(std::u16string_view text) {
 
 // Two digits per division, from a table of the hundred pairs.
 void TJsonTextWriter::WriteInteger(std::uint64_t magnitude, bool negative) {
-  // Pairs of digit units, written straight into the buffer from the last pair back.
-  static constexpr auto kPairs = [] {
-    std::array<char16_t, 200> pairs{};
-    for (int i = 0; i < 100; ++i) {
-      pairs[static_cast<std::size_t>(2 * i)] = static_cast<char16_t>(u'0' + i / 10);
-      pairs[static_cast<std::size_t>(2 * i + 1)] = static_cast<char16_t>(u'0' + i % 10);
-    }
-    return pairs;
-  }();
   // The number of digits: floor(log10) estimated from the bit width (log10(2) ~ 1233 /
   // 4096) is t or t - 1, told apart by one comparison; zero has one digit.
   const std::uint64_t nonzero = magnitude | 1;
@@ -231,17 +223,7 @@ void TJsonTextWriter::WriteInteger(std::uint64_t magnitude, bool negative) {
   if (length > kBufferSize - FBufferPos) FlushBuffer();
   char16_t* const out = FBuffer.get() + FBufferPos;
   if (negative) out[0] = u'-';
-  char16_t* p = out + length;
-  while (magnitude >= 100) {
-    p -= 2;
-    std::memcpy(p, kPairs.data() + 2 * (magnitude % 100), 2 * sizeof(char16_t));
-    magnitude /= 100;
-  }
-  if (magnitude >= 10) {
-    std::memcpy(p - 2, kPairs.data() + 2 * magnitude, 2 * sizeof(char16_t));
-  } else {
-    p[-1] = static_cast<char16_t>(u'0' + magnitude);
-  }
+  WriteDecimalBackward(magnitude, out + length);
   FBufferPos += length;
 }
 

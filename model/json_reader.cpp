@@ -736,6 +736,20 @@ std::uint32_t SmallIntegerValue(const Unit* digits, const Unit* last,
 // when it does not fit 64 bits.
 template <class Unit>
 bool LargeIntegerValue(const Unit* digits, const Unit* last, std::uint64_t& value) noexcept {
+  if constexpr (kLittleEndian && sizeof(Unit) == 1) {
+    // Up to nineteen digits (below 10^19 < 2^64: nothing to check) eight at a time: the
+    // leading 2..8 digits, then groups of eight; every read lies within the digits.
+    const auto n = static_cast<int>(last - digits);
+    if (n <= 19) {
+      const int head = n % 8 == 0 ? 8 : n % 8;
+      std::uint64_t v = DigitsValue8(digits, head);
+      for (const Unit* q = digits + head; q < last; q += 8) {
+        v = v * 100000000 + DigitsValue8(q, 8);
+      }
+      value = v;
+      return true;
+    }
+  }
   if (last - digits > 20) return false;
   std::uint64_t v = 0;
   for (const Unit* q = digits; q < last; ++q) {

@@ -13,6 +13,7 @@
 #include "model/json_value.h"
 #include "platform/encoding.h"
 #include "platform/float_text.h"
+#include "platform/integer_text.h"
 #include "platform/out_of_memory.h"
 #include "platform/stream.h"
 #include "platform/string_list.h"
@@ -340,29 +341,14 @@ void TJsonOutputWriter::FinishLines() {
 
 namespace {
 
-constexpr char kDigitPairs[] =
-    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
-    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
-    "8081828384858687888990919293949596979899";
-
 // Writes the digits of `value` ending at `end` and returns their first unit.
 char16_t* FormatUnsigned(std::uint64_t value, char16_t* end) noexcept {
-  char16_t* p = end;
-  while (value >= 100) {
-    const auto pair = static_cast<unsigned>(value % 100) * 2;
-    value /= 100;
-    *--p = static_cast<char16_t>(kDigitPairs[pair + 1]);
-    *--p = static_cast<char16_t>(kDigitPairs[pair]);
-  }
-  if (value >= 10) {
-    const auto pair = static_cast<unsigned>(value) * 2;
-    *--p = static_cast<char16_t>(kDigitPairs[pair + 1]);
-    *--p = static_cast<char16_t>(kDigitPairs[pair]);
-  } else {
-    *--p = static_cast<char16_t>(u'0' + value);
-  }
-  return p;
+  return WriteDecimalBackward(value, end);
 }
+
+class TUtf8CompactWriter;
+void WriteInteger(std::int64_t value, TUtf8CompactWriter& writer);
+void WriteUnsigned(std::uint64_t value, TUtf8CompactWriter& writer);
 
 template <class Writer>
 void WriteInteger(std::int64_t value, Writer& writer) {
@@ -383,7 +369,6 @@ void WriteUnsigned(std::uint64_t value, Writer& writer) {
   writer.WriteValue({p, static_cast<std::size_t>(end - p)});
 }
 
-class TUtf8CompactWriter;
 void WriteFloat(double value, TUtf8CompactWriter& writer);
 
 template <class Writer>
@@ -429,6 +414,14 @@ class TUtf8CompactWriter {
   void WriteFloatValue(double value) {
     Reserve(kMaxGeneralFloatLength);
     FLen += FormatGeneralFloat(value, FText.data() + FLen, '.');
+  }
+  // So is integer text.
+  void WriteIntegerValue(std::uint64_t magnitude, bool negative) {
+    char digits[kMaxDecimalDigits + 1];
+    char* const end = digits + sizeof digits;
+    char* first = WriteDecimalBackward(magnitude, end);
+    if (negative) *--first = '-';
+    WriteBytes({first, static_cast<std::size_t>(end - first)});
   }
   void WriteQuoted(const char16_t* p, std::int32_t len) {
     AppendByte('"');
@@ -560,6 +553,16 @@ class TUtf8CompactWriter {
 
 void WriteFloat(double value, TUtf8CompactWriter& writer) {
   writer.WriteFloatValue(value);
+}
+
+void WriteInteger(std::int64_t value, TUtf8CompactWriter& writer) {
+  const std::uint64_t magnitude =
+      value < 0 ? 0 - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value);
+  writer.WriteIntegerValue(magnitude, value < 0);
+}
+
+void WriteUnsigned(std::uint64_t value, TUtf8CompactWriter& writer) {
+  writer.WriteIntegerValue(value, false);
 }
 
 void WriteStringValue(std::u16string_view text, TUtf8CompactWriter& writer) {

@@ -138,6 +138,13 @@ INSTANTIATE_TEST_SUITE_P(
                   "Integer i64:9223372036854775807 @1", "Float 9.2233720368547758e+18 @1",
                   "Integer i32:-2147483648 @1", "Integer i64:2147483648 @1", "Float 0 @1",
                   "EndArray @0"}},
+        // Nineteen digits are exact in the fast scan; beyond the 64-bit range they are floats.
+        TokenRow{"NineteenDigits",
+                 u"[-9223372036854775808,-9223372036854775809,9999999999999999999,"
+                 u"0000000000000000012,1000000000000000000]",
+                 {"StartArray @0", "Integer i64:-9223372036854775808 @1",
+                  "Float -9.2233720368547758e+18 @1", "Float 1e+19 @1", "Integer i32:12 @1",
+                  "Integer i64:1000000000000000000 @1", "EndArray @0"}},
         TokenRow{"Comments",
                  u"/*a*/[1/*b\n*/,// c\r\n2]// d",
                  {"Comment a @0", "StartArray @0", "Integer i32:1 @1", "Comment b\n @1",

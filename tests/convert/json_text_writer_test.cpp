@@ -43,7 +43,13 @@ TEST(JsonTextWriterTest, CompactValuesOfEveryKind) {
 // Integers are written with a digit count worked out up front: each side of every power
 // of ten must come out whole.
 TEST(JsonTextWriterTest, IntegersAtEveryPowerOfTen) {
-  std::vector<std::uint64_t> values = {0, 1, std::numeric_limits<std::uint64_t>::max()};
+  // Also digits in every place, and zeros inside the eight-digit groups.
+  std::vector<std::uint64_t> values = {0,
+                                       1,
+                                       std::numeric_limits<std::uint64_t>::max(),
+                                       12345678901234567890u,
+                                       1000000020000000300u,
+                                       987654321};
   for (std::uint64_t power = 10; power <= 10000000000000000000u; power *= 10) {
     values.push_back(power - 1);
     values.push_back(power);
