@@ -479,6 +479,20 @@ class TUtf8CompactWriter {
 
   // Six bytes per unit bound both an escape (\u00XX) and a UTF-8 sequence (at most three
   // bytes per unit).
+  // The escape of an ASCII unit that needs one (detail::NeedsEscape) at `out`; returns
+  // the end.
+  static char* PutEscape(char16_t c, char* out) noexcept {
+    static constexpr char kHex[] = "0123456789abcdef";
+    *out++ = '\\';
+    if (const char16_t letter = detail::ShortEscape(c)) {
+      *out++ = static_cast<char>(letter);
+      return out;
+    }
+    const char seq[5] = {'u', '0', '0', kHex[c >> 4], kHex[c & 15]};
+    std::memcpy(out, seq, 5);
+    return out + 5;
+  }
+
   template <bool Escape>
   void AppendUnits(const char16_t* s, std::size_t n) {
     if (n > (std::numeric_limits<std::size_t>::max() - FLen) / 6) throw std::bad_alloc();
@@ -489,7 +503,9 @@ class TUtf8CompactWriter {
 #if defined(__GNUC__) && !defined(__clang__)
       // Eight units at a time while they are ASCII that needs no escape. (clang 14, which
       // builds the fuzz targets, crashes on these vector comparisons; it takes the plain
-      // loop below.)
+      // loop below.) The eight bytes are stored whole and kept up to the first unit that
+      // stops the run (the room reserved covers them); an escape there is written at once
+      // and the run goes on, so escape-dense ASCII stays on this path.
       using Units8 = std::uint16_t __attribute__((vector_size(16)));
       using Bytes8 = std::uint8_t __attribute__((vector_size(8)));
       while (i + 8 <= n) {
@@ -499,11 +515,21 @@ class TUtf8CompactWriter {
         if constexpr (Escape) stop |= (v < 0x20) | (v == u'"') | (v == u'\\');
         std::uint64_t lanes[2];
         std::memcpy(lanes, &stop, sizeof lanes);
-        if ((lanes[0] | lanes[1]) != 0) break;
         const Bytes8 bytes = __builtin_convertvector(v, Bytes8);
         std::memcpy(out, &bytes, 8);
-        out += 8;
-        i += 8;
+        if ((lanes[0] | lanes[1]) == 0) {
+          out += 8;
+          i += 8;
+          continue;
+        }
+        const std::size_t kept =
+            lanes[0] != 0 ? static_cast<std::size_t>(std::countr_zero(lanes[0]) / 16)
+                          : 4 + static_cast<std::size_t>(std::countr_zero(lanes[1]) / 16);
+        out += kept;
+        i += kept;
+        if (!Escape || s[i] >= 0x80) break;
+        out = PutEscape(s[i], out);
+        ++i;
       }
       if (i == n) break;
 #endif
@@ -514,15 +540,7 @@ class TUtf8CompactWriter {
         const char16_t c = s[i];
         if (c < 0x80) {
           if (Escape && detail::NeedsEscape(c)) {
-            static constexpr char kHex[] = "0123456789abcdef";
-            *out++ = '\\';
-            if (const char16_t letter = detail::ShortEscape(c)) {
-              *out++ = static_cast<char>(letter);
-            } else {
-              const char seq[5] = {'u', '0', '0', kHex[c >> 4], kHex[c & 15]};
-              std::memcpy(out, seq, 5);
-              out += 5;
-            }
+            out = PutEscape(c, out);
           } else {
             *out++ = static_cast<char>(c);
           }

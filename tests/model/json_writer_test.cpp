@@ -247,6 +247,10 @@ TEST(JsonWriter, CompactUtf8EqualsTheCompactTextEncoded) {
       // at a time after a stop.
       u"\u00e9abcdefghijklmn\U0001F600xyz\u03b5\u03bb\u03bb\u03b7\u03bd\u03b9\u03ba\u03ac "
       u"\u05e9\u05dc\u05d5\u05dd | \u6771\u4eac\u90fd \"q\"\t\u0001 \U0001F680 end",
+      // Escapes at every place of an eight-unit step, with ASCII, a control and non-ASCII
+      // text after them (the step writes the escape and goes on).
+      u"\"abcdefgh\\bcdefgh a\"cdefgh ab\ndefgh abc\\efgh abcd\"fgh abcde\tgh abcdef\\h "
+      u"abcdefg\" \\u03b5\\u03bb\\\"x\\\" abcdefg\u00e9abcdefgh\u0002abcdefgh\\",
   };
   TJsonObject doc;
   TJsonArray& strings = *doc.GetArray(TJsonString(u"strings"));
