@@ -86,13 +86,7 @@ inline bool IsNumberChar(char16_t c) {
 
 // The value of four hexadecimal digits, or -1.
 int Hex4(const char16_t* p) {
-  int value = 0;
-  for (int i = 0; i < 4; ++i) {
-    const int digit = HexDigitValue(p[i]);
-    if (digit < 0) return -1;
-    value = value * 16 + digit;
-  }
-  return value;
+  return HexQuadValue(p);
 }
 
 inline bool IsHighSurrogate(int c) {

@@ -508,23 +508,8 @@ char16_t* TJsonUnitReader<Unit>::ConvertRun(const Unit* first, const Unit* last,
 
 template <class Unit>
 std::uint32_t TJsonUnitReader<Unit>::HexValue(const Unit* p) {
-  // The four digits looked up at once; a unit that is no digit (-1 in the table, or wider
-  // than a byte) leaves it to the loop below, which names it.
-  static constexpr auto kDigits = [] {
-    std::array<std::int8_t, 256> digits{};
-    for (char32_t c = 0; c < 256; ++c) digits[c] = static_cast<std::int8_t>(HexDigitValue(c));
-    return digits;
-  }();
-  const auto digit_of = [](Unit unit) -> int {
-    return static_cast<std::uint32_t>(unit) < 256 ? kDigits[static_cast<std::uint32_t>(unit)] : -1;
-  };
-  const int d0 = digit_of(p[0]);
-  const int d1 = digit_of(p[1]);
-  const int d2 = digit_of(p[2]);
-  const int d3 = digit_of(p[3]);
-  if ((d0 | d1 | d2 | d3) >= 0) {
-    return static_cast<std::uint32_t>(d0 << 12 | d1 << 8 | d2 << 4 | d3);
-  }
+  // A unit that is no digit leaves it to the loop below, which names it.
+  if (const int value = HexQuadValue(p); value >= 0) return static_cast<std::uint32_t>(value);
   std::uint32_t value = 0;
   for (int i = 0; i < 4; ++i) {
     const auto c = static_cast<char32_t>(p[i]);
