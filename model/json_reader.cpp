@@ -448,10 +448,18 @@ TJsonString TJsonUnitReader<Unit>::LookupName(const Unit* first, const Unit* las
   } else if (bytes > 0) {
     std::memcpy(&head, first, bytes);
   }
-  const std::uint64_t mixed = (head * 0x9E3779B97F4A7C15ull) ^ (tail * 0xC2B2AE3D27D4EB4Full) ^ n;
-  if (FNameCache == nullptr) FNameCache = std::make_unique<TNameCacheEntry[]>(kNameCacheSize);
+  // A product carries the differences of its factor's bits upward only, so the set is
+  // taken from the top bits: names that differ only in their last bytes (the top bytes of
+  // `tail`: "field_001", "field_002") then land in different sets.
+  const std::uint64_t mixed = ((head ^ n) * 0x9E3779B97F4A7C15ull) ^ (tail * 0xC2B2AE3D27D4EB4Full);
+  if (FNameCache == nullptr) {
+    FNameCache = std::make_unique<TNameCacheEntry[]>(kNameCacheSize);
+    FUsedSetMarks = std::make_unique<bool[]>(kNameCacheSets);
+    FUsedSets.reserve(kNameCacheSets);
+  }
   // Two entries per set: the names of one kind of record rarely evict each other.
-  TNameCacheEntry* const set = &FNameCache[2 * ((mixed >> 32) % (kNameCacheSize / 2))];
+  const std::size_t set_index = static_cast<std::size_t>(mixed >> (64 - kNameCacheSetBits));
+  TNameCacheEntry* const set = &FNameCache[2 * set_index];
   for (int way = 0; way < 2; ++way) {
     TNameCacheEntry& entry = set[way];
     // The first and last eight bytes compare names of up to 16 bytes completely, and the
@@ -485,18 +493,26 @@ TJsonString TJsonUnitReader<Unit>::LookupNameMiss(const Unit* first, const Unit*
     TJsonString::AddRefs(set[1].Units, set[1].Pending);
     set[1] = set[0];
     set[0] = {first, n, head, tail, result.Data(), 0};
+    const auto set_index = static_cast<std::size_t>(set - FNameCache.get()) / 2;
+    if (!FUsedSetMarks[set_index]) {
+      FUsedSetMarks[set_index] = true;
+      FUsedSets.push_back(static_cast<std::uint16_t>(set_index));  // within the room reserved
+    }
   }
   return result;
 }
 
+// Every entry is in a listed set: the set was listed when the entry was put there.
 template <class Unit>
 void TJsonUnitReader<Unit>::SettleNameCache() noexcept {
   if (FNameCache == nullptr) return;
-  for (std::size_t i = 0; i < kNameCacheSize; ++i) {
-    TNameCacheEntry& entry = FNameCache[i];
-    if (entry.Pending != 0) {
-      TJsonString::AddRefs(entry.Units, entry.Pending);
-      entry.Pending = 0;
+  for (const std::uint16_t set : FUsedSets) {
+    for (std::size_t way = 0; way < 2; ++way) {
+      TNameCacheEntry& entry = FNameCache[2 * set + way];
+      if (entry.Pending != 0) {
+        TJsonString::AddRefs(entry.Units, entry.Pending);
+        entry.Pending = 0;
+      }
     }
   }
 }

@@ -304,7 +304,12 @@ class TJsonUnitReader : public TJsonReader {
     const char16_t* Units = nullptr;
     std::int32_t Pending = 0;
   };
-  static constexpr std::size_t kNameCacheSize = 512;  // 256 sets of two
+  // Room for the names of wide records (hundreds of members, taken in turn: a set that
+  // three of them share misses on each of them every time).
+  static constexpr int kNameCacheSetBits = 10;
+  static constexpr std::size_t kNameCacheSets = std::size_t{1} << kNameCacheSetBits;
+  static constexpr std::size_t kNameCacheSize = 2 * kNameCacheSets;
+  static_assert(kNameCacheSets <= 65536, "set numbers are listed in 16 bits");
   TJsonString LookupName(const Unit* first, const Unit* last);
   [[gnu::noinline]] TJsonString LookupNameMiss(const Unit* first, const Unit* last,
                                                TNameCacheEntry* set, std::uint64_t head,
@@ -312,6 +317,11 @@ class TJsonUnitReader : public TJsonReader {
   TJsonString MakeStringValue(const Unit* first, const Unit* last);
   void SettleNameCache() noexcept;
   std::unique_ptr<TNameCacheEntry[]> FNameCache;
+  // The sets that have held an entry, listed as they are first filled: SettleNameCache
+  // walks them, not the whole cache, so that settling costs the names a text has (it runs
+  // after every line of JSON Lines).
+  std::unique_ptr<bool[]> FUsedSetMarks;  // kNameCacheSets flags: the set is listed
+  std::vector<std::uint16_t> FUsedSets;   // reserved for every set: never grows
 };
 
 extern template class TJsonUnitReader<unsigned char>;
