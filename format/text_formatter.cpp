@@ -287,9 +287,9 @@ std::u16string Layout(std::u16string_view indent, std::u16string_view text) {
   }
   out.AppendWithoutBreaks(begin, begin + first_brace);
 
-  const ClassTable& classes = kFormat ? kFormatClasses : kMinifyClasses;
+  static constexpr const ClassTable& kClasses = kFormat ? kFormatClasses : kMinifyClasses;
   // Lambdas rather than function pointers, so that the run copies inline them.
-  const auto is_plain_stop = [&classes](char16_t c) { return ClassOf(classes, c) != kPlain; };
+  const auto is_plain_stop = [](char16_t c) { return ClassOf(kClasses, c) != kPlain; };
   const auto is_string_stop = [](char16_t c) { return EndsStringRun(c); };
   TIndenter indenter(indent);
   bool in_string = false;
@@ -324,7 +324,7 @@ std::u16string Layout(std::u16string_view indent, std::u16string_view text) {
 #endif
       continue;
     }
-    switch (ClassOf(classes, c)) {
+    switch (ClassOf(kClasses, c)) {
       case kPlain:
         for (;;) {
 #if QUILLMERE_SSE2
@@ -335,7 +335,7 @@ std::u16string Layout(std::u16string_view indent, std::u16string_view text) {
 #endif
           // Arrays of numbers: a comma and the next plain run are taken here directly.
           if constexpr (kFormat) {
-            if (end - p >= 2 && p[0] == u',' && ClassOf(classes, p[1]) == kPlain) {
+            if (end - p >= 2 && p[0] == u',' && ClassOf(kClasses, p[1]) == kPlain) {
               out.Put(u',', u'\n');
               after_colon = false;
               ++p;

@@ -303,7 +303,9 @@ TEST(CodeGeneratorsTest, SinkFormsGiveTheStringFormsText) {
        }},
   };
   for (const std::u16string& input : inputs) {
-    for (const auto& [string_form, sink_form] : forms) {
+    for (const auto& form : forms) {
+      const TStringForm& string_form = form.first;
+      const TSinkForm& sink_form = form.second;
       std::u16string expected;
       const std::string expected_error = ErrorOf([&] { expected = string_form(input); });
       TStringReader source(input);

@@ -34,7 +34,8 @@ TEST(TJsonStringTest, CopiesShareTheUnitsAndCountReferences) {
     EXPECT_TRUE(b.Empty());  // NOLINT(bugprone-use-after-move): moved-from is empty
   }
   EXPECT_EQ(a.RefCount(), 1);
-  a = a;  // self-assignment keeps the string
+  const TJsonString& same = a;
+  a = same;  // self-assignment keeps the string
   EXPECT_EQ(a, u"shared text");
 }
 
