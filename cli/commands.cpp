@@ -91,20 +91,26 @@ void RunParse(const TCommandLine& line, TStandardOutput& out) {
   WriteDocument(*document, line.Compact, out);
 }
 
+// tree: the items the viewer's tree shows for the document. The tree's root is the
+// document's root container, as the viewer shows it (a top-level array is the tree's root,
+// not its wrapper). A document is read from the bytes, as parse reads it, never decoded to
+// UTF-16 text whole; the input is released before the items are written.
 void RunTree(const TCommandLine& line, TStandardOutput& out) {
-  app::TViewerDocument document;
+  std::unique_ptr<json::TJsonBaseObject> document;
   app::TJsonLinesDocument lines;
   std::size_t limit = 0;
-  {
+  if (line.JsonLines) {
     const QString text = ReadInputText(line.File);
     limit = TextOutputLimit(static_cast<std::size_t>(text.size()));
-    if (line.JsonLines) {
-      lines = app::ParseJsonLines(U16View(text), app::TLineErrors::Raise);
-    } else {
-      document.Parse(text, app::TParseAs::Document);
-    }
+    lines = app::ParseJsonLines(U16View(text), app::TLineErrors::Raise);
+  } else {
+    TMemoryStream input;
+    ReadInput(line.File, input);
+    // Bytes, not characters: a bound at least as large as the text's.
+    limit = TextOutputLimit(static_cast<std::size_t>(input.Size()));
+    document = ParseInputBytes(input);
   }
-  const json::TJsonBaseObject* root = line.JsonLines ? lines.Array.get() : document.TreeRoot();
+  const json::TJsonBaseObject* root = line.JsonLines ? lines.Array.get() : document.get();
   // Every line holds its item's whole path: deep nesting makes the text grow with the
   // square of the depth, and is refused past the bound every layout has.
   std::size_t written = 0;

@@ -94,6 +94,14 @@ INSTANTIATE_TEST_SUITE_P(
                  "",
                  0},
         TCliCase{"tree_of_blank_text_is_the_root_alone", {"tree", "-"}, " \n\t", "$\t$\n", "", 0},
+        // The document is read from the bytes as parse reads it: a mark of UTF-16 decides.
+        TCliCase{"tree_of_utf16le_with_mark",
+                 {"tree", "@/utf16le_bom.json"},
+                 "",
+                 "$\t$\n  name\t$.name\n  list : []\t$.list\n    Array[0]\t$.list[0]\n"
+                 "    Array[1]\t$.list[1]\n",
+                 "",
+                 0},
         TCliCase{"tree_of_malformed_text",
                  {"tree"},
                  "{",
