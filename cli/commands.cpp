@@ -125,11 +125,12 @@ void RunTree(const TCommandLine& line, TStandardOutput& out) {
   out.FinishTextForTerminal();
 }
 
-// query: a Parse of blank text leaves no current document, and the path is then
+// query: the document read from the bytes as parse reads it, made current as the viewer's
+// Parse makes it. A Parse of blank text leaves no current document, and the path is then
 // evaluated by the rule for that case.
 void RunQuery(const TCommandLine& line, TStandardOutput& out) {
   app::TViewerDocument document;
-  document.Parse(ReadInputText(line.File), app::TParseAs::Document);
+  document.Adopt(app::ParsedDocument(ParseInputDocument(line.File)));
   const QString typed = QString::fromStdU16String(ArgumentText(line.Path));
   out.WriteText(
       app::QueryText(document.JsonRoot(), document.WrappedArray(), app::TrimTypedPath(typed)));

@@ -65,10 +65,15 @@ TParsedText TViewerDocument::ParseText(const QString& text, TWorkControl* contro
   std::ptrdiff_t unread = -1;
   std::unique_ptr<TJsonBaseObject> parsed =
       json::ParseInParallel(U16View(text), progress, json::kParallelParseMinLength, &unread);
-  TParsedText result;
+  TParsedText result = ParsedDocument(std::move(parsed));
   result.SourceChars = text.size();
   result.UnreadFrom = static_cast<qsizetype>(unread);
   result.SourceText = text;
+  return result;
+}
+
+TParsedText ParsedDocument(std::unique_ptr<json::TJsonBaseObject> parsed) {
+  TParsedText result;
   if (!parsed) return result;
   if (parsed->ContainerKind() == json::jdtObject) {
     result.JsonRoot.reset(static_cast<TJsonObject*>(parsed.release()));

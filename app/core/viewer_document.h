@@ -40,6 +40,10 @@ struct TParsedText {
   std::shared_ptr<const TJsonLines> Lines;
 };
 
+// A document the model's parser gave (null for blank text) as Parse makes it current: an
+// object as it is, an array wrapped. The fields about the source text are left unset.
+TParsedText ParsedDocument(std::unique_ptr<json::TJsonBaseObject> parsed);
+
 // Raises EOutOfMemory for a text longer than the parser can take (2^31 - 1 characters,
 // a file of 2 GB and more); shorter texts pass.
 void CheckParseableLength(qsizetype length);
