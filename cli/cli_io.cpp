@@ -1,5 +1,7 @@
 #include "cli/cli_io.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -202,7 +204,7 @@ void TStandardOutput::Write(const void* buffer, std::size_t count) {
   const auto* bytes = static_cast<const std::uint8_t*>(buffer);
   FLastByte = bytes[count - 1];
   FWritten += static_cast<std::int64_t>(count);
-  if (FMode == TMode::Writing) {
+  if (FMode == TMode::Writing || FMode == TMode::Staging) {
     if (FUsed + count > kOutputBlock) EndBlock();
     if (count >= kOutputBlock) {
       WriteOut(bytes, count);
@@ -227,6 +229,7 @@ void TStandardOutput::Flush() {
 void TStandardOutput::EndBlock() {
   switch (FMode) {
     case TMode::Writing:
+    case TMode::Staging:
       WriteOut(FBlock.get(), FUsed);
       break;
     case TMode::Holding:
@@ -245,17 +248,51 @@ void TStandardOutput::EndBlock() {
   FUsed = 0;
 }
 
+TStandardOutput::~TStandardOutput() {
+  if (FMode == TMode::Staging) CutStaged();
+}
+
+namespace {
+
+// Where the next write to standard output lands when that is the end of a regular file,
+// to which the file can be cut back; -1 otherwise: a terminal, a pipe, a device, a file
+// opened to append (another writer may add to it meanwhile), or a place before a file's
+// end (the bytes after it would be lost).
+std::int64_t StagingOffset() noexcept {
+  struct stat status {};
+  if (::fstat(STDOUT_FILENO, &status) != 0 || !S_ISREG(status.st_mode)) return -1;
+  const int flags = ::fcntl(STDOUT_FILENO, F_GETFL);
+  if (flags < 0 || (flags & O_APPEND) != 0) return -1;
+  const off_t offset = ::lseek(STDOUT_FILENO, 0, SEEK_CUR);
+  return offset < 0 || offset != status.st_size ? -1 : static_cast<std::int64_t>(offset);
+}
+
+}  // namespace
+
 void TStandardOutput::Hold(std::size_t budget) {
   Discard();
   Flush();  // what was written before goes out
-  FMode = TMode::Holding;
+  const std::int64_t staging_offset = StagingOffset();
+  FMode = staging_offset >= 0 ? TMode::Staging : TMode::Holding;
+  FStagedFrom = staging_offset;
   FBudget = budget;
   FWrittenBeforeHold = FWritten;
   FLastByteBeforeHold = FLastByte;
 }
 
+void TStandardOutput::CutStaged() noexcept {
+  // Nothing can be reported from here (the destructor, or a result being replaced): a
+  // failure leaves the file as long as what was written.
+  if (::ftruncate(STDOUT_FILENO, static_cast<off_t>(FStagedFrom)) == 0) {
+    ::lseek(STDOUT_FILENO, static_cast<off_t>(FStagedFrom), SEEK_SET);
+  }
+}
+
 void TStandardOutput::Release() {
-  if (FMode == TMode::Holding) {
+  if (FMode == TMode::Staging) {
+    Flush();
+    FMode = TMode::Writing;
+  } else if (FMode == TMode::Holding) {
     for (const auto& [block, size] : FHeld) WriteOut(block.get(), size);
     FHeld.clear();
     FHeldBytes = 0;
@@ -267,6 +304,7 @@ void TStandardOutput::Release() {
 
 void TStandardOutput::Discard() {
   if (FMode == TMode::Writing) return;
+  if (FMode == TMode::Staging) CutStaged();
   FHeld.clear();
   FHeldBytes = 0;
   FUsed = 0;

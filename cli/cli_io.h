@@ -100,10 +100,17 @@ std::unique_ptr<json::TJsonBaseObject> ParseInputBytes(TMemoryStream& input);
 //
 // While held (Hold), nothing goes to the file descriptor: the blocks are kept until
 // Release writes them, or, once they pass a budget, dropped, and from then on what is
-// written is only counted; the caller then writes the result again after Release.
+// written is only counted; the caller then writes the result again after Release. When
+// standard output is the end of a regular file (not opened to append), a held result is
+// written to it as it comes instead, and cut off again (the file truncated to where the result
+// began) by Discard or by the destructor if it was not released: the file ends the same
+// either way, and a result of any size costs no memory.
 class TStandardOutput final : public TStream {
  public:
   TStandardOutput() = default;
+  TStandardOutput(const TStandardOutput&) = delete;
+  TStandardOutput& operator=(const TStandardOutput&) = delete;
+  ~TStandardOutput() override;
 
   // Holds what is written from now on, up to `budget` bytes (see above). Anything held
   // before is dropped.
@@ -144,7 +151,11 @@ class TStandardOutput final : public TStream {
   void FinishColour();
 
  private:
-  enum class TMode : std::uint8_t { Writing, Holding, Dropped };
+  // Staging: held, but written to a regular file as it comes (see above).
+  enum class TMode : std::uint8_t { Writing, Holding, Dropped, Staging };
+
+  // Truncates standard output back to where the staged result began.
+  void CutStaged() noexcept;
 
   void WriteOut(const std::uint8_t* bytes, std::size_t count);
   void WriteToDescriptor(const std::uint8_t* bytes, std::size_t count);
@@ -165,6 +176,7 @@ class TStandardOutput final : public TStream {
   std::size_t FBudget = 0;
   std::int64_t FWrittenBeforeHold = 0;
   std::uint8_t FLastByteBeforeHold = 0;
+  std::int64_t FStagedFrom = 0;  // the file's offset where a staged result began
 
   std::unique_ptr<TJsonColouriser> FColouriser;
   std::string FColoured;  // a block with its colours

@@ -70,6 +70,10 @@ struct TRunOptions {
   // Called with the program's process id while it runs (after piped input is written);
   // the program is waited for when it returns.
   std::function<void(pid_t)> WhileRunning = nullptr;
+  // Standard output is a pipe, read while the program runs, instead of a file (which the
+  // program can cut back: a result then goes to the file as it comes rather than being
+  // held until it is complete). Not with PipeInput for input beyond a pipe's buffer.
+  bool PipeOutput = false;
   // Standard input opened from this path instead of the given input (a folder, say).
   const char* InputPath = nullptr;
   // Standard output written to this path (a device such as /dev/full) instead of a file
@@ -119,6 +123,8 @@ inline TCliRun RunCli(const std::vector<std::string>& arguments, const std::stri
   }
   int pipe_fds[2] = {-1, -1};
   if (options.PipeInput && ::pipe(pipe_fds) != 0) throw std::runtime_error("pipe failed");
+  int out_pipe[2] = {-1, -1};
+  if (options.PipeOutput && ::pipe(out_pipe) != 0) throw std::runtime_error("pipe failed");
   std::fflush(nullptr);
   const pid_t child = ::fork();
   if (child < 0) throw std::runtime_error("fork failed");
@@ -127,7 +133,10 @@ inline TCliRun RunCli(const std::vector<std::string>& arguments, const std::stri
     const int in_fd = options.PipeInput ? pipe_fds[0] : ::open(in_path, O_RDONLY);
     if (options.PipeInput) ::close(pipe_fds[1]);
     const char* const out_path = options.OutputPath != nullptr ? options.OutputPath : out.c_str();
-    const int out_fd = terminal ? slave : ::open(out_path, O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (options.PipeOutput) ::close(out_pipe[0]);
+    const int out_fd = terminal             ? slave
+                       : options.PipeOutput ? out_pipe[1]
+                                            : ::open(out_path, O_WRONLY | O_CREAT | O_TRUNC, 0600);
     const int err_fd = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     if (in_fd < 0 || out_fd < 0 || err_fd < 0 || ::dup2(in_fd, 0) < 0 || ::dup2(out_fd, 1) < 0 ||
         ::dup2(err_fd, 2) < 0) {
@@ -148,10 +157,23 @@ inline TCliRun RunCli(const std::vector<std::string>& arguments, const std::stri
     ::close(pipe_fds[1]);
   }
   if (options.WhileRunning) options.WhileRunning(child);
+  TCliRun run;
+  if (options.PipeOutput) {
+    ::close(out_pipe[1]);
+    char buffer[65536];
+    ssize_t n = 0;
+    while ((n = ::read(out_pipe[0], buffer, sizeof buffer)) != 0) {
+      if (n > 0) {
+        run.Out.append(buffer, buffer + n);
+      } else if (errno != EINTR) {
+        break;
+      }
+    }
+    ::close(out_pipe[0]);
+  }
   int status = 0;
   while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
   }
-  TCliRun run;
   if (WIFEXITED(status)) run.ExitCode = WEXITSTATUS(status);
   if (WIFSIGNALED(status)) run.Signal = WTERMSIG(status);
   if (terminal) {
@@ -160,7 +182,7 @@ inline TCliRun RunCli(const std::vector<std::string>& arguments, const std::stri
     // After the program's end the pseudo-terminal still holds what it wrote; then EIO.
     while ((n = ::read(master, buffer, sizeof buffer)) > 0) run.Out.append(buffer, buffer + n);
     ::close(master);
-  } else if (options.OutputPath == nullptr) {
+  } else if (options.OutputPath == nullptr && !options.PipeOutput) {
     run.Out = ReadAllBytes(out);
   }
   run.Err = ReadAllBytes(err);

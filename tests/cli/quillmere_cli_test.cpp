@@ -1084,9 +1084,11 @@ TEST(CliOutput, LargeResultAcrossBlocks) {
   EXPECT_TRUE(hex.Out == expected) << hex.Out.size() << " bytes";
 }
 
-// A result larger than what the program holds back (twice the input and 64 MiB) is checked
-// to its end first and then written as it comes: the bytes are the same; and when the text
-// turns out malformed after that much output, nothing is written.
+// A result larger than what the program holds back in memory (twice the input and 64 MiB)
+// is checked to its end first and then written as it comes: the bytes are the same; and
+// when the text turns out malformed after that much output, nothing is written. To a
+// regular file the result is written as it comes and cut off again after an error: the
+// file ends the same.
 TEST(CliOutput, ResultLargerThanWhatIsHeld) {
   constexpr std::size_t kDepth = 3'000'000;
   const std::string deep = std::string(kDepth, '[') + std::string(kDepth, ']');
@@ -1094,24 +1096,27 @@ TEST(CliOutput, ResultLargerThanWhatIsHeld) {
   expected.reserve(kDepth * 31);
   for (std::size_t i = 0; i < kDepth; ++i) expected += "\nW.StartArray;";
   for (std::size_t i = 0; i < kDepth; ++i) expected += "\nW.WriteEndArray;";
-  const TCliRun code = RunCli({"codegen", "writer"}, deep);
-  EXPECT_EQ(code.ExitCode, 0) << code.Err;
-  EXPECT_TRUE(code.Out == expected) << code.Out.size() << " bytes";
-
-  const TCliRun malformed = RunCli({"codegen", "writer"}, deep + " x");
-  EXPECT_EQ(malformed.ExitCode, 1);
-  EXPECT_EQ(malformed.Out, "");
-  EXPECT_EQ(malformed.Err,
-            "Additional text encountered after finished reading JSON content: x. Path '', line "
-            "1, position 6000002\n");
-
-  // Format: the reformatter's indented text outgrows what is held, then its bound; what
-  // is written is the text formatter's result alone (here the text as it is: no "{", no
-  // line breaks).
   const std::string nested = std::string(6000, '[') + std::string(6000, ']');
-  const TCliRun formatted = RunCli({"format"}, nested);
-  EXPECT_EQ(formatted.ExitCode, 0) << formatted.Err;
-  EXPECT_TRUE(formatted.Out == nested) << formatted.Out.size() << " bytes";
+  for (const bool pipe : {true, false}) {
+    SCOPED_TRACE(pipe ? "to a pipe" : "to a file");
+    const TCliRun code = RunCli({"codegen", "writer"}, deep, {.PipeOutput = pipe});
+    EXPECT_EQ(code.ExitCode, 0) << code.Err;
+    EXPECT_TRUE(code.Out == expected) << code.Out.size() << " bytes";
+
+    const TCliRun malformed = RunCli({"codegen", "writer"}, deep + " x", {.PipeOutput = pipe});
+    EXPECT_EQ(malformed.ExitCode, 1);
+    EXPECT_EQ(malformed.Out, "");
+    EXPECT_EQ(malformed.Err,
+              "Additional text encountered after finished reading JSON content: x. Path '', "
+              "line 1, position 6000002\n");
+
+    // Format: the reformatter's indented text outgrows what is held, then its bound; what
+    // is written is the text formatter's result alone (here the text as it is: no "{", no
+    // line breaks).
+    const TCliRun formatted = RunCli({"format"}, nested, {.PipeOutput = pipe});
+    EXPECT_EQ(formatted.ExitCode, 0) << formatted.Err;
+    EXPECT_TRUE(formatted.Out == nested) << formatted.Out.size() << " bytes";
+  }
 }
 
 // Every conformance file, accepted or not, ends in a plain exit: 0 with a result, or 1
