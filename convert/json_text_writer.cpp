@@ -1,7 +1,6 @@
 #include "convert/json_text_writer.h"
 
 #include <algorithm>
-#include <array>
 #include <bit>
 #include <charconv>
 #include <cmath>

@@ -1,7 +1,6 @@
 #include "model/json_reader.h"
 
 #include <algorithm>
-#include <array>
 #include <bit>
 #include <cstdint>
 #include <cstring>

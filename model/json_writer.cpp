@@ -341,11 +341,6 @@ void TJsonOutputWriter::FinishLines() {
 
 namespace {
 
-// Writes the digits of `value` ending at `end` and returns their first unit.
-char16_t* FormatUnsigned(std::uint64_t value, char16_t* end) noexcept {
-  return WriteDecimalBackward(value, end);
-}
-
 class TUtf8CompactWriter;
 void WriteInteger(std::int64_t value, TUtf8CompactWriter& writer);
 void WriteUnsigned(std::uint64_t value, TUtf8CompactWriter& writer);
@@ -356,7 +351,7 @@ void WriteInteger(std::int64_t value, Writer& writer) {
   char16_t* end = buffer + 64;
   const std::uint64_t magnitude =
       value < 0 ? 0 - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value);
-  char16_t* p = FormatUnsigned(magnitude, end);
+  char16_t* p = WriteDecimalBackward(magnitude, end);
   if (value < 0) *--p = u'-';
   writer.WriteValue({p, static_cast<std::size_t>(end - p)});
 }
@@ -365,7 +360,7 @@ template <class Writer>
 void WriteUnsigned(std::uint64_t value, Writer& writer) {
   char16_t buffer[64];
   char16_t* end = buffer + 64;
-  char16_t* p = FormatUnsigned(value, end);
+  char16_t* p = WriteDecimalBackward(value, end);
   writer.WriteValue({p, static_cast<std::size_t>(end - p)});
 }
 
