@@ -122,12 +122,15 @@ TEST(IniFile, LoadReadsOnlyRegularFilesOfBoundedSize) {
       {"one_byte_too_large",
        [](const fs::path& p) { WriteIniOfSize(p, TIniFile::kMaxFileBytes + 1); }, "File too large"},
       {"largest", [](const fs::path& p) { WriteIniOfSize(p, TIniFile::kMaxFileBytes); }, nullptr},
+#ifndef _WIN32
+      // MinGW's library makes no symbolic links.
       {"link_to_a_file",
        [](const fs::path& p) {
          WriteFile(p.parent_path() / "target.ini", "[Q4LOG]\nKey=1\n");
          fs::create_symlink("target.ini", p);
        },
        nullptr},
+#endif
   };
   for (const FileRow& row : rows) {
     SCOPED_TRACE(row.name);

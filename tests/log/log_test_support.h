@@ -93,7 +93,9 @@ inline void WriteFile(const fs::path& path, const std::string& content) {
 inline std::vector<std::string> ListTree(const fs::path& dir) {
   std::vector<std::string> names;
   for (const auto& entry : fs::recursive_directory_iterator(dir)) {
-    names.push_back(fs::relative(entry.path(), dir).generic_string());
+    // UTF-8 with "/" on every system (generic_string would take Windows' ANSI code page).
+    const std::u8string name = fs::relative(entry.path(), dir).generic_u8string();
+    names.emplace_back(name.begin(), name.end());
   }
   std::sort(names.begin(), names.end());
   return names;

@@ -379,6 +379,9 @@ TEST_F(LoggerTest, DebugFileErrorReachesTheCaller) {
 // one that does not exist yet: the debug entry raises the file error, the run entry stays
 // queued, and the link's target is neither written nor created.
 TEST_F(LoggerTest, LinksInTheLogFolderAreNotFollowed) {
+#ifdef _WIN32
+  GTEST_SKIP() << "MinGW's library makes no symbolic links";
+#endif
   const struct {
     const char* name;
     const char* target_content;  // null: the target does not exist

@@ -370,6 +370,10 @@ TEST(JsonStreams, ParseFromFileReadsAPipe) {
 }
 
 TEST(JsonStreams, SaveKeepsPermissionsAndLinks) {
+#ifdef _WIN32
+  GTEST_SKIP() << "POSIX mode bits have no Windows meaning, and MinGW's library makes no "
+                  "symbolic links";
+#endif
   namespace fs = std::filesystem;
   TempDir dir;
   const std::string file = dir.File("mode.json");
