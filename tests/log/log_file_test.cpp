@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@
 namespace quillmere::log {
 namespace {
 
+namespace fs = std::filesystem;
 using namespace std::string_literals;
 using testing::ReadFile;
 using testing::TempHome;

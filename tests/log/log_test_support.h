@@ -7,6 +7,8 @@
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#else
+#include <windows.h>
 #endif
 
 #include <chrono>
@@ -87,6 +89,19 @@ inline void WriteFile(const fs::path& path, const std::string& content) {
   ASSERT_NE(f, nullptr) << path;
   std::fwrite(content.data(), 1, content.size(), f);
   std::fclose(f);
+}
+
+// A symbolic link at `link` to the file `target`; false where the system refuses (Windows
+// without the right to make links; MinGW's std::filesystem makes none, so CreateSymbolicLinkW
+// is called directly there).
+inline bool MakeFileLink(const fs::path& target, const fs::path& link) {
+#ifdef _WIN32
+  return CreateSymbolicLinkW(link.c_str(), target.c_str(),
+                             SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE) != 0;
+#else
+  fs::create_symlink(target, link);
+  return true;
+#endif
 }
 
 // Every regular file and directory below `dir`, relative, sorted.

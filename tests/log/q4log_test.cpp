@@ -379,9 +379,6 @@ TEST_F(LoggerTest, DebugFileErrorReachesTheCaller) {
 // one that does not exist yet: the debug entry raises the file error, the run entry stays
 // queued, and the link's target is neither written nor created.
 TEST_F(LoggerTest, LinksInTheLogFolderAreNotFollowed) {
-#ifdef _WIN32
-  GTEST_SKIP() << "MinGW's library makes no symbolic links";
-#endif
   const struct {
     const char* name;
     const char* target_content;  // null: the target does not exist
@@ -395,8 +392,10 @@ TEST_F(LoggerTest, LinksInTheLogFolderAreNotFollowed) {
     logger->SetStopLogThread(true);  // passes run only when the test calls them
     logger->r(u"warm", u"up");
     ASSERT_TRUE(WaitFor([&] { return logger->QuitLogThread(); }));
-    fs::create_symlink(target, home_.Path() / "trace.log");
-    fs::create_symlink(target, RunDir() / "app.log");
+    if (!MakeFileLink(target, home_.Path() / "trace.log") ||
+        !MakeFileLink(target, RunDir() / "app.log")) {
+      GTEST_SKIP() << "the system makes no symbolic links for this user";
+    }
 
     try {
       logger->d(u"trace", u"t", u"x");
