@@ -91,13 +91,18 @@ inline void WriteFile(const fs::path& path, const std::string& content) {
   std::fclose(f);
 }
 
-// A symbolic link at `link` to the file `target`; false where the system refuses (Windows
-// without the right to make links; MinGW's std::filesystem makes none, so CreateSymbolicLinkW
-// is called directly there).
+// A symbolic link at `link` to the file `target`; false where the system makes none (Windows
+// without the right to make links, Wine; MinGW's std::filesystem makes none, so
+// CreateSymbolicLinkW is called directly there).
 inline bool MakeFileLink(const fs::path& target, const fs::path& link) {
 #ifdef _WIN32
-  return CreateSymbolicLinkW(link.c_str(), target.c_str(),
-                             SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE) != 0;
+  // Wine answers success without making a link: only a reparse point counts.
+  if (CreateSymbolicLinkW(link.c_str(), target.c_str(),
+                          SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE) == 0) {
+    return false;
+  }
+  const DWORD attributes = GetFileAttributesW(link.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
 #else
   fs::create_symlink(target, link);
   return true;
