@@ -1,9 +1,14 @@
 #include "log/log_file.h"
 
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <system_error>
@@ -28,6 +33,132 @@ void RaiseFileError(std::u16string_view what, const std::u16string& path, int co
   RaiseFileError(what, path,
                  utf::Utf8ToUtf16(std::error_code(code, std::generic_category()).message()));
 }
+
+#ifdef _WIN32
+
+namespace {
+
+// The system's text for the error code `code` of GetLastError, without its line end.
+std::u16string WindowsErrorText(DWORD code) {
+  std::string text = std::system_category().message(static_cast<int>(code));
+  while (!text.empty() &&
+         (text.back() == '\n' || text.back() == '\r' || text.back() == ' ' || text.back() == '.')) {
+    text.pop_back();
+  }
+  return utf::Utf8ToUtf16(text);
+}
+
+[[noreturn]] void RaiseLastError(std::u16string_view what, const std::u16string& path) {
+  RaiseFileError(what, path, WindowsErrorText(GetLastError()));
+}
+
+std::wstring WidePath(const std::u16string& path) {
+  return std::wstring(path.begin(), path.end());
+}
+
+// Closes a handle when it goes out of scope.
+class THandle {
+ public:
+  explicit THandle(HANDLE handle) noexcept : FHandle(handle) {}
+  THandle(const THandle&) = delete;
+  THandle& operator=(const THandle&) = delete;
+  ~THandle() { CloseHandle(FHandle); }
+
+ private:
+  HANDLE FHandle;
+};
+
+// Why the open file `handle` is not a regular file to read or write, or nothing.
+std::u16string_view NotRegularReason(HANDLE handle) {
+  if (GetFileType(handle) != FILE_TYPE_DISK) return u"Not a regular file";
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (!GetFileInformationByHandle(handle, &info)) return u"Not a regular file";
+  if ((info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+    return u"Too many levels of symbolic links";
+  }
+  if ((info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return u"Not a regular file";
+  return {};
+}
+
+}  // namespace
+
+TAppendFile::TAppendFile(const std::u16string& path) : FPath(path) {
+  // FILE_APPEND_DATA alone: every write goes to the end. FILE_FLAG_OPEN_REPARSE_POINT: a
+  // link planted in a shared log folder must not redirect the writes.
+  HANDLE handle =
+      CreateFileW(WidePath(path).c_str(), FILE_APPEND_DATA,
+                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
+                  FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) RaiseLastError(u"Cannot open file", FPath);
+  const std::u16string_view refused = NotRegularReason(handle);
+  if (!refused.empty()) {
+    CloseHandle(handle);
+    RaiseFileError(u"Cannot open file", FPath, refused);
+  }
+  FHandle = handle;
+}
+
+TAppendFile::TAppendFile(TAppendFile&& other) noexcept
+    : FPath(std::move(other.FPath)), FHandle(std::exchange(other.FHandle, nullptr)) {}
+
+TAppendFile& TAppendFile::operator=(TAppendFile&& other) noexcept {
+  if (this != &other) {
+    if (FHandle != nullptr) CloseHandle(FHandle);
+    FPath = std::move(other.FPath);
+    FHandle = std::exchange(other.FHandle, nullptr);
+  }
+  return *this;
+}
+
+TAppendFile::~TAppendFile() {
+  if (FHandle != nullptr) CloseHandle(FHandle);
+}
+
+void TAppendFile::Append(std::string_view bytes) {
+  while (!bytes.empty()) {
+    const auto chunk = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), 1u << 30));
+    DWORD written = 0;
+    if (!WriteFile(FHandle, bytes.data(), chunk, &written, nullptr)) {
+      RaiseLastError(u"Cannot write to file", FPath);
+    }
+    bytes.remove_prefix(written);
+  }
+}
+
+std::string ReadRegularFile(const std::u16string& path, std::size_t max_bytes) {
+  // FILE_FLAG_BACKUP_SEMANTICS opens a directory too, which is then refused by its kind.
+  HANDLE handle = CreateFileW(WidePath(path).c_str(), GENERIC_READ,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) RaiseLastError(u"Cannot open file", path);
+  const THandle file(handle);
+  if (GetFileType(handle) != FILE_TYPE_DISK) {
+    RaiseFileError(u"Cannot read file", path, u"Not a regular file");
+  }
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (!GetFileInformationByHandle(handle, &info)) RaiseLastError(u"Cannot read file", path);
+  if ((info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+    RaiseFileError(u"Cannot read file", path, u"Not a regular file");
+  }
+  const std::uint64_t size = (std::uint64_t{info.nFileSizeHigh} << 32) | info.nFileSizeLow;
+  if (size > max_bytes) RaiseFileError(u"Cannot read file", path, EFBIG);
+  std::string content;
+  content.reserve(static_cast<std::size_t>(size));
+  char buffer[4096];
+  for (;;) {
+    DWORD n = 0;
+    if (!ReadFile(handle, buffer, sizeof buffer, &n, nullptr)) {
+      RaiseLastError(u"Cannot read file", path);
+    }
+    if (n == 0) break;
+    // The file may have grown since it was measured.
+    if (n > max_bytes - content.size()) RaiseFileError(u"Cannot read file", path, EFBIG);
+    content.append(buffer, n);
+  }
+  return content;
+}
+
+#else
 
 namespace {
 
@@ -95,11 +226,6 @@ void TAppendFile::Append(std::string_view bytes) {
   }
 }
 
-void AppendToFile(const std::u16string& path, std::string_view bytes) {
-  TAppendFile file(path);
-  file.Append(bytes);
-}
-
 std::string ReadRegularFile(const std::u16string& path, std::size_t max_bytes) {
   const std::string native = utf::Utf16ToUtf8(path);
   int fd;
@@ -131,6 +257,13 @@ std::string ReadRegularFile(const std::u16string& path, std::size_t max_bytes) {
     content.append(buffer, static_cast<std::size_t>(n));
   }
   return content;
+}
+
+#endif
+
+void AppendToFile(const std::u16string& path, std::string_view bytes) {
+  TAppendFile file(path);
+  file.Append(bytes);
 }
 
 }  // namespace quillmere::log

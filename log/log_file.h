@@ -18,6 +18,10 @@ namespace quillmere::log {
 // symbolic links"), and so is a FIFO or device ("... Not a regular file"), without waiting
 // for a reader. Each Append is one write(2) loop, so an entry reaches the file
 // whole unless the system fails part-way.
+// On Windows the file is opened with CreateFileW for appending only, shared for reading,
+// writing and deletion (so that others may read the log while it is open), without
+// following a reparse point (a symbolic link or junction, refused as above); a file that
+// is not on disk (a pipe, a console) is refused as "Not a regular file".
 class TAppendFile {
  public:
   explicit TAppendFile(const std::u16string& path);
@@ -32,7 +36,11 @@ class TAppendFile {
 
  private:
   std::u16string FPath;
+#ifdef _WIN32
+  void* FHandle = nullptr;  // the file's HANDLE
+#else
   int FFd = -1;
+#endif
 };
 
 // Opens `path`, appends `bytes`, closes it.

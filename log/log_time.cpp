@@ -5,6 +5,10 @@
 #include <cstdio>
 
 #include "platform/utf.h"
+#ifdef _WIN32
+#include "platform/datetime.h"
+#include "platform/timezone.h"
+#endif
 
 namespace quillmere::log {
 
@@ -15,11 +19,25 @@ TLocalTime ToLocalTime(std::chrono::system_clock::time_point time) {
   // Round towards minus infinity so that instants before 1970 keep a 0..999 remainder.
   if (seconds > since_epoch) seconds -= std::chrono::seconds(1);
   const auto millis = duration_cast<milliseconds>(since_epoch - seconds).count();
+#ifdef _WIN32
+  // Windows has no localtime_r; the platform's zone (TZ rules included) gives the offset.
+  const std::int64_t local =
+      (seconds.count() + UtcOffsetAtUnixSeconds(seconds.count())) * 1000 + millis;
+  const TDateTimeParts parts = DecodeDateTime(UnixMillisecondsToDateTime(local));
+  return {parts.Year,
+          parts.Month,
+          parts.Day,
+          parts.Hour,
+          parts.Minute,
+          parts.Second,
+          static_cast<int>(millis)};
+#else
   const time_t t = static_cast<time_t>(seconds.count());
   std::tm parts{};
   localtime_r(&t, &parts);
   return {parts.tm_year + 1900, parts.tm_mon + 1, parts.tm_mday,           parts.tm_hour,
           parts.tm_min,         parts.tm_sec,     static_cast<int>(millis)};
+#endif
 }
 
 TLocalTime LocalNow() {

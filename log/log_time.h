@@ -19,7 +19,7 @@ struct TLocalTime {
   int Millisecond = 0;
 };
 
-// `time` in the local time zone (localtime_r).
+// `time` in the local time zone (localtime_r; on Windows platform/timezone.h).
 TLocalTime ToLocalTime(std::chrono::system_clock::time_point time);
 TLocalTime LocalNow();
 

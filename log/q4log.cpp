@@ -12,6 +12,7 @@
 #include "log/log_helper.h"
 #include "log/log_time.h"
 #include "platform/exception.h"
+#include "platform/file_path.h"
 #include "platform/utf.h"
 
 namespace quillmere::log {
@@ -38,7 +39,7 @@ std::u16string Concat(std::u16string_view a, std::u16string_view b, std::u16stri
 void CreateDirectories(std::u16string_view path) noexcept {
   try {
     std::error_code ignored;
-    std::filesystem::create_directories(std::filesystem::path(utf::Utf16ToUtf8(path)), ignored);
+    std::filesystem::create_directories(platform::PathFromUtf8(utf::Utf16ToUtf8(path)), ignored);
   } catch (...) {
     // Failures are reported by the file open that follows.
   }
@@ -375,7 +376,7 @@ TLogSettings ReadLogSettings(const std::u16string& home) {
   if (home.empty()) return settings;
   const std::u16string ini_path = home + u"Debug.ini";
   std::error_code ignored;
-  if (!std::filesystem::exists(std::filesystem::path(utf::Utf16ToUtf8(ini_path)), ignored)) {
+  if (!std::filesystem::exists(platform::PathFromUtf8(utf::Utf16ToUtf8(ini_path)), ignored)) {
     return settings;
   }
   const TIniFile ini = TIniFile::Load(ini_path);

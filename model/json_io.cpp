@@ -23,6 +23,7 @@
 #include "model/json_streams.h"
 #include "model/json_writer.h"
 #include "platform/encoding.h"
+#include "platform/file_path.h"
 #include "platform/stream.h"
 #include "platform/string_list.h"
 #include "platform/utf.h"
@@ -319,8 +320,8 @@ void TJsonBaseObject::SaveToFile(const std::string& file_name, bool compact,
   // and the link stays.
   namespace fs = std::filesystem;
   std::error_code ec;
-  fs::path target = fs::weakly_canonical(fs::path(file_name), ec);
-  if (ec) target = fs::path(file_name);
+  fs::path target = fs::weakly_canonical(platform::PathFromUtf8(file_name), ec);
+  if (ec) target = platform::PathFromUtf8(file_name);
   const fs::file_status existing = fs::status(target, ec);
   if (!ec && fs::exists(existing) && !fs::is_regular_file(existing) &&
       !fs::is_directory(existing)) {
@@ -339,8 +340,8 @@ void TJsonBaseObject::SaveToFile(const std::string& file_name, bool compact,
     temporary += ".tmp" + std::to_string(entropy());
     try {
       // Created exclusively: a file of that name that happens to exist is never touched.
-      stream =
-          std::make_unique<TFileStream>(temporary.string(), TFileStream::fmCreateNew, &file_name);
+      stream = std::make_unique<TFileStream>(platform::PathToUtf8(temporary),
+                                             TFileStream::fmCreateNew, &file_name);
     } catch (const EFCreateError&) {
       if (attempt >= 8 || !fs::exists(temporary, ec)) throw;
     }

@@ -12,6 +12,9 @@
 #if defined(__linux__)
 #include <sys/mman.h>
 #endif
+#ifdef _WIN32
+#include <malloc.h>  // _aligned_malloc, _aligned_free
+#endif
 
 namespace quillmere::platform {
 
@@ -92,9 +95,21 @@ void RestartWithLargePages(char** argv) noexcept {
 #endif
 }
 
+void TFreeLargeBlock::operator()(std::uint8_t* block) const noexcept {
+#ifdef _WIN32
+  ::_aligned_free(block);
+#else
+  std::free(block);
+#endif
+}
+
 TLargeBlock AllocateLargeBlock(std::size_t size) {
   const std::size_t rounded = (size + kLargeBlock - 1) / kLargeBlock * kLargeBlock;
+#ifdef _WIN32
+  auto* block = static_cast<std::uint8_t*>(::_aligned_malloc(rounded, kLargeBlock));
+#else
   auto* block = static_cast<std::uint8_t*>(std::aligned_alloc(kLargeBlock, rounded));
+#endif
   if (block == nullptr) throw std::bad_alloc();
 #if defined(MADV_HUGEPAGE)
   // Only a request: without huge pages the block is filled a small page at a time.

@@ -41,8 +41,10 @@ std::optional<std::string> LargePageTunables(const char* tunables, std::string_v
 // Throws std::bad_alloc when there is no memory.
 inline constexpr std::size_t kLargeBlock = std::size_t{2} << 20;
 
+// Windows has no std::aligned_alloc: its aligned blocks come from _aligned_malloc and go
+// back with _aligned_free.
 struct TFreeLargeBlock {
-  void operator()(std::uint8_t* block) const noexcept { std::free(block); }
+  void operator()(std::uint8_t* block) const noexcept;
 };
 using TLargeBlock = std::unique_ptr<std::uint8_t[], TFreeLargeBlock>;
 

@@ -8,6 +8,13 @@
 #include <new>
 #include <system_error>
 
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#include <sys/stat.h>
+#endif
+
+#include "platform/file_path.h"
 #include "platform/utf.h"
 
 namespace quillmere {
@@ -21,6 +28,45 @@ std::u16string FileError(const char16_t* what, const std::string& name, int erro
 // `error` is the errno of the failed call; 0 when the call gave none.
 [[noreturn]] void RaiseWriteError(int error) {
   throw EWriteError(StreamErrorText(u"Stream write error", error));
+}
+
+// Opens `file_name` (UTF-8) in binary `mode`: "rb", "wb", or "wbx" (created, and failing
+// when the file exists). Null with errno set on failure.
+std::FILE* OpenFile(const std::string& file_name, const char* mode) {
+#ifdef _WIN32
+  // The name as UTF-16. The C library of MinGW (msvcrt) ignores the "x" of fopen, so the
+  // exclusive creation goes through _wopen with _O_EXCL.
+  const std::filesystem::path path = platform::PathFromUtf8(file_name);
+  if (std::string_view(mode) != "wbx") {
+    return ::_wfopen(path.c_str(), std::string_view(mode) == "rb" ? L"rb" : L"wb");
+  }
+  const int fd =
+      ::_wopen(path.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY, _S_IREAD | _S_IWRITE);
+  if (fd < 0) return nullptr;
+  std::FILE* file = ::_fdopen(fd, "wb");
+  if (file == nullptr) ::_close(fd);
+  return file;
+#else
+  return std::fopen(file_name.c_str(), mode);
+#endif
+}
+
+// The position of `file` in bytes, and moving it: 64-bit on every system (long is 32 bits on
+// Windows). -1 / non-zero on failure, as ftell and fseek.
+std::int64_t FileTell(std::FILE* file) {
+#ifdef _WIN32
+  return ::_ftelli64(file);
+#else
+  return static_cast<std::int64_t>(std::ftell(file));
+#endif
+}
+
+int FileSeek(std::FILE* file, std::int64_t offset, int origin) {
+#ifdef _WIN32
+  return ::_fseeki64(file, offset, origin);
+#else
+  return std::fseek(file, static_cast<long>(offset), origin);
+#endif
 }
 
 }  // namespace
@@ -49,7 +95,7 @@ TFileStream::TFileStream(const std::string& file_name, TMode mode, const std::st
   const std::string& shown = report_name != nullptr ? *report_name : file_name;
   errno = 0;
   static constexpr const char* kModes[] = {"rb", "wb", "wbx"};
-  FFile = std::fopen(file_name.c_str(), kModes[mode]);
+  FFile = OpenFile(file_name, kModes[mode]);
   if (FFile == nullptr) {
     const int error = errno != 0 ? errno : ENOENT;
     if (mode == fmOpenRead) throw EFOpenError(FileError(u"Cannot open file", shown, error));
@@ -57,7 +103,7 @@ TFileStream::TFileStream(const std::string& file_name, TMode mode, const std::st
   }
   // A directory opens on some systems; reading it fails later, so refuse it at once.
   std::error_code ec;
-  if (mode == fmOpenRead && std::filesystem::is_directory(file_name, ec)) {
+  if (mode == fmOpenRead && std::filesystem::is_directory(platform::PathFromUtf8(file_name), ec)) {
     std::fclose(FFile);
     FFile = nullptr;
     throw EFOpenError(FileError(u"Cannot open file", shown, EISDIR));
@@ -100,21 +146,21 @@ void TFileStream::Write(const void* buffer, std::size_t count) {
 }
 
 std::int64_t TFileStream::Position() const {
-  return static_cast<std::int64_t>(std::ftell(FFile));
+  return FileTell(FFile);
 }
 
 void TFileStream::SetPosition(std::int64_t position) {
-  if (std::fseek(FFile, static_cast<long>(position), SEEK_SET) != 0) {
+  if (FileSeek(FFile, position, SEEK_SET) != 0) {
     throw EStreamError(u"Stream seek error");
   }
 }
 
 std::int64_t TFileStream::Size() const {
-  const long here = std::ftell(FFile);
-  std::fseek(FFile, 0, SEEK_END);
-  const long size = std::ftell(FFile);
-  std::fseek(FFile, here, SEEK_SET);
-  return static_cast<std::int64_t>(size);
+  const std::int64_t here = FileTell(FFile);
+  FileSeek(FFile, 0, SEEK_END);
+  const std::int64_t size = FileTell(FFile);
+  FileSeek(FFile, here, SEEK_SET);
+  return size;
 }
 
 void TFileStream::SetSize(std::int64_t size) {

@@ -1,7 +1,8 @@
 // The operating system's log, one line of text at a time.
 //
 // Lines go to the current sink: by default the syslog(3) sink (identity "quillmere",
-// facility LOG_USER, priority LOG_INFO, each line sent as UTF-8). Tests replace the sink
+// facility LOG_USER, priority LOG_INFO, each line sent as UTF-8; on Windows the event log:
+// information events of source "quillmere" in the Application log). Tests replace the sink
 // with a recording one through ScopedSystemLogSink. All functions here may be called from
 // any thread; a sink's Send is called concurrently from several threads and must be
 // thread-safe itself.

@@ -1,7 +1,9 @@
 #include "log/ini_file.h"
 
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <sys/stat.h>
+#endif
 
 #include <optional>
 
@@ -87,7 +89,9 @@ TEST(IniFile, MissingFileRaisesWithThePath) {
 
 // ---- Reading files ----
 
+#ifndef _WIN32
 using testing::ExitStatusWithin;
+#endif
 using testing::TempHome;
 using testing::WriteFile;
 
@@ -107,32 +111,38 @@ void WriteIniOfSize(const fs::path& path, std::size_t size) {
 // for a writer on the FIFO or read /dev/zero to its end would fail the row, not hang the test.
 TEST(IniFile, LoadReadsOnlyRegularFilesOfBoundedSize) {
   const FileRow rows[] = {
+#ifndef _WIN32
+      // POSIX only: Windows has no FIFOs in its file system and no /dev/zero.
       {"fifo", [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); },
        "Not a regular file"},
       {"link_to_dev_zero", [](const fs::path& p) { fs::create_symlink("/dev/zero", p); },
        "Not a regular file"},
+#endif
       {"directory", [](const fs::path& p) { fs::create_directory(p); }, "Not a regular file"},
       {"one_byte_too_large",
        [](const fs::path& p) { WriteIniOfSize(p, TIniFile::kMaxFileBytes + 1); }, "File too large"},
       {"largest", [](const fs::path& p) { WriteIniOfSize(p, TIniFile::kMaxFileBytes); }, nullptr},
+#ifndef _WIN32
+      // MinGW's library makes no symbolic links.
       {"link_to_a_file",
        [](const fs::path& p) {
          WriteFile(p.parent_path() / "target.ini", "[Q4LOG]\nKey=1\n");
          fs::create_symlink("target.ini", p);
        },
        nullptr},
+#endif
   };
   for (const FileRow& row : rows) {
     SCOPED_TRACE(row.name);
     TempHome home;
     const fs::path path = home.Path() / "Debug.ini";
     row.make(path);
-    const std::u16string path16 = utf::Utf8ToUtf16(path.string());
+    const std::u16string path16 = utf::Utf8ToUtf16(platform::PathToUtf8(path));
     const std::u16string expected =
         row.reason ? u"Cannot read file \"" + path16 + u"\". " + utf::Utf8ToUtf16(row.reason) : u"";
     // 0: the expected outcome; 1: loaded although it should raise; 2: another message;
     // 3: raised although it should load; 4: loaded without the key.
-    const auto status = ExitStatusWithin([&] {
+    const auto load = [&] {
       try {
         const TIniFile ini = TIniFile::Load(path16);
         if (row.reason) return 1;
@@ -141,7 +151,13 @@ TEST(IniFile, LoadReadsOnlyRegularFilesOfBoundedSize) {
         if (!row.reason) return 3;
         return e.Message() == expected ? 0 : 2;
       }
-    });
+    };
+#ifdef _WIN32
+    // Without the FIFO and device rows nothing can block: the load runs here.
+    const std::optional<int> status = load();
+#else
+    const auto status = ExitStatusWithin(load);
+#endif
     EXPECT_EQ(status, 0);
   }
 }

@@ -2,7 +2,9 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <sys/stat.h>
+#endif
 
 #include <algorithm>
 #include <atomic>
@@ -28,7 +30,11 @@ const std::string kRunStamp = "####-##-## ##:##:##:###";
 std::string TodaySuffix() {
   const std::time_t now = std::time(nullptr);
   std::tm parts{};
+#ifdef _WIN32
+  localtime_s(&parts, &now);
+#else
   localtime_r(&now, &parts);
+#endif
   char buffer[32];
   std::strftime(buffer, sizeof buffer, "-%Y-%m-%d", &parts);
   return buffer;
@@ -123,11 +129,15 @@ void PrintTo(const HomeRow& row, std::ostream* out) {
 class LogHomeTest : public ::testing::TestWithParam<HomeRow> {
  protected:
   static void Set(const char* name, const char* value) {
+#ifdef _WIN32
+    _putenv_s(name, value ? value : "");  // an empty value removes the variable
+#else
     if (value) {
       setenv(name, value, 1);
     } else {
       unsetenv(name);
     }
+#endif
   }
   void SetUp() override {
     for (const char* name : {"QUILLMERE_LOG_HOME", "XDG_STATE_HOME", "HOME"}) {
@@ -276,6 +286,9 @@ TEST_F(StartUpTest, UnreadableDebugIniLeavesTheLogsOff) {
 // Start-up runs in a child process with a deadline and a memory bound, so a start-up that
 // waited on the FIFO or read /dev/zero to its end fails instead of hanging the test.
 TEST_F(StartUpTest, DebugIniThatIsNoRegularFileIsNeverReadFrom) {
+#ifdef _WIN32
+  GTEST_SKIP() << "FIFOs and /dev/zero are POSIX only";
+#else
   const struct {
     const char* name;
     void (*make)(const fs::path& path);
@@ -296,6 +309,7 @@ TEST_F(StartUpTest, DebugIniThatIsNoRegularFileIsNeverReadFrom) {
     });
     EXPECT_EQ(status, 0);
   }
+#endif
 }
 
 TEST_F(StartUpTest, ShutdownWritesOutTheQueue) {
@@ -378,8 +392,10 @@ TEST_F(LoggerTest, LinksInTheLogFolderAreNotFollowed) {
     logger->SetStopLogThread(true);  // passes run only when the test calls them
     logger->r(u"warm", u"up");
     ASSERT_TRUE(WaitFor([&] { return logger->QuitLogThread(); }));
-    fs::create_symlink(target, home_.Path() / "trace.log");
-    fs::create_symlink(target, RunDir() / "app.log");
+    if (!MakeFileLink(target, home_.Path() / "trace.log") ||
+        !MakeFileLink(target, RunDir() / "app.log")) {
+      GTEST_SKIP() << "the system makes no symbolic links for this user";
+    }
 
     try {
       logger->d(u"trace", u"t", u"x");
@@ -409,6 +425,9 @@ TEST_F(LoggerTest, LinksInTheLogFolderAreNotFollowed) {
 // Opening a FIFO for writing waits for a reader; the logger refuses it at once. The entry
 // runs in a child process with a deadline, so a logger that waited fails the test.
 TEST_F(LoggerTest, AFifoInTheLogFolderIsRefusedWithoutWaiting) {
+#ifdef _WIN32
+  GTEST_SKIP() << "FIFOs are POSIX only";
+#else
   ASSERT_EQ(::mkfifo((home_.Path() / "trace.log").c_str(), 0600), 0);
   // 0: the file error; 1: written.
   const auto status = ExitStatusWithin([&] {
@@ -420,9 +439,13 @@ TEST_F(LoggerTest, AFifoInTheLogFolderIsRefusedWithoutWaiting) {
     }
   });
   EXPECT_EQ(status, 0);
+#endif
 }
 
 TEST_F(LoggerTest, NewLogFilesAreForTheirOwnerOnly) {
+#ifdef _WIN32
+  GTEST_SKIP() << "the umask and POSIX mode bits have no Windows meaning";
+#else
   const mode_t old_mask = ::umask(022);
   auto logger = NewLogger();
   logger->d(u"trace", u"t", u"x");
@@ -432,6 +455,7 @@ TEST_F(LoggerTest, NewLogFilesAreForTheirOwnerOnly) {
   const auto owner_only = fs::perms::owner_read | fs::perms::owner_write;
   EXPECT_EQ(fs::status(home_.Path() / "trace.log").permissions(), owner_only);
   EXPECT_EQ(fs::status(RunDir() / "app.log").permissions(), owner_only);
+#endif
 }
 
 TEST_F(LoggerTest, DebugEntryIsForwardedToTheSystemLogWhileSwitchedOn) {

@@ -3,9 +3,13 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <pthread.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <sys/mman.h>
+#endif
 
 #include <algorithm>
 #include <cstdint>
@@ -25,6 +29,7 @@
 #include "model/json_parallel.h"
 #include "model/json_reader.h"
 #include "platform/encoding.h"
+#include "platform/file_path.h"
 #include "platform/out_of_memory.h"
 #include "platform/stream.h"
 #include "platform/string_list.h"
@@ -223,7 +228,10 @@ class TempDir {
     std::filesystem::create_directories(path_);
   }
   ~TempDir() { std::filesystem::remove_all(path_); }
-  std::string File(const char* name) const { return (path_ / name).string(); }
+  std::string File(const char* name) const {
+    return platform::PathToUtf8(path_ / platform::PathFromUtf8(name));
+  }
+  std::filesystem::path Path() const { return path_; }
   std::size_t Entries() const {
     return static_cast<std::size_t>(std::distance(std::filesystem::directory_iterator(path_),
                                                   std::filesystem::directory_iterator()));
@@ -255,6 +263,27 @@ TEST(JsonStreams, FilesRoundTripInEveryEncoding) {
   EXPECT_EQ(dir.Entries(), 1u);  // no temporary file left behind
 }
 
+// File names are UTF-8 on every system; on Windows they reach it as UTF-16, never through
+// the ANSI code page, which has neither "é" and "日本" together. A second save replaces
+// the first file (renaming over an existing file), and the folder lists the name intact.
+TEST(JsonStreams, NonAsciiFileNamesRoundTrip) {
+  TempDir dir;
+  const char* name =
+      "donn\xC3\xA9"
+      "es-\xE6\x97\xA5\xE6\x9C\xAC.json";
+  const std::string file = dir.File(name);
+  TJsonBaseObject::ParseUtf8("[1]")->SaveToFile(file);
+  TJsonBaseObject::ParseUtf8("{\"\xC3\xA9\":[2]}")->SaveToFile(file);
+  EXPECT_EQ(TJsonBaseObject::ParseFromFile(file)->ToJSON().ToUtf8(), "{\"\xC3\xA9\":[2]}");
+  TJsonObject loaded;
+  loaded.LoadFromFile(file);
+  EXPECT_EQ(loaded.ToJSON().ToUtf8(), "{\"\xC3\xA9\":[2]}");
+  ASSERT_EQ(dir.Entries(), 1u);
+  EXPECT_EQ(
+      platform::PathToUtf8(std::filesystem::directory_iterator(dir.Path())->path().filename()),
+      name);
+}
+
 TEST(JsonStreams, FailedSaveKeepsThePreviousFile) {
   TempDir dir;
   const std::string file = dir.File("keep.json");
@@ -275,6 +304,9 @@ TEST(JsonStreams, FailedSaveKeepsThePreviousFile) {
 // A pipe or device is written where it is: renaming a new file over it would put a plain
 // file in its place. A full device reports the system's reason.
 TEST(JsonStreams, SaveWritesAPipeOrDeviceDirectly) {
+#ifdef _WIN32
+  GTEST_SKIP() << "FIFOs and /dev/full are POSIX only";
+#else
   TempDir dir;
   const std::string fifo = dir.File("pipe.json");
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
@@ -302,10 +334,14 @@ TEST(JsonStreams, SaveWritesAPipeOrDeviceDirectly) {
     }
   }
   EXPECT_TRUE(std::filesystem::is_character_file("/dev/full"));
+#endif
 }
 
 // A pipe reports no size: its bytes are read to the end, marks detected as for a file.
 TEST(JsonStreams, ParseFromFileReadsAPipe) {
+#ifdef _WIN32
+  GTEST_SKIP() << "/dev/fd is POSIX only";
+#else
   const struct {
     std::vector<std::uint8_t> bytes;
     const char* json;
@@ -330,9 +366,14 @@ TEST(JsonStreams, ParseFromFileReadsAPipe) {
     ASSERT_NE(json, nullptr) << row.json;
     EXPECT_EQ(json->ToJSON().ToUtf8(), row.json);
   }
+#endif
 }
 
 TEST(JsonStreams, SaveKeepsPermissionsAndLinks) {
+#ifdef _WIN32
+  GTEST_SKIP() << "POSIX mode bits have no Windows meaning, and MinGW's library makes no "
+                  "symbolic links";
+#endif
   namespace fs = std::filesystem;
   TempDir dir;
   const std::string file = dir.File("mode.json");
@@ -441,9 +482,14 @@ TEST(JsonStreams, IndentationBeyondTheOutputLimitIsOutOfMemory) {
 // address space that is never touched.
 TEST(JsonStreams, TextsTooLongToParseAreRefused) {
   constexpr std::size_t kUnits = (std::size_t{1} << 32) + 1;
+#ifdef _WIN32
+  void* space = VirtualAlloc(nullptr, kUnits * sizeof(char16_t), MEM_RESERVE, PAGE_READONLY);
+  ASSERT_NE(space, nullptr);
+#else
   void* space = mmap(nullptr, kUnits * sizeof(char16_t), PROT_READ,
                      MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
   ASSERT_NE(space, MAP_FAILED);
+#endif
   const std::u16string_view units(static_cast<const char16_t*>(space), kUnits);
   const std::string_view bytes(static_cast<const char*>(space), kUnits);
   const std::vector<std::function<void()>> calls = {
@@ -462,7 +508,11 @@ TEST(JsonStreams, TextsTooLongToParseAreRefused) {
       EXPECT_STREQ(e.what(), "Text too long to parse") << i;
     }
   }
+#ifdef _WIN32
+  VirtualFree(space, 0, MEM_RELEASE);
+#else
   munmap(space, kUnits * sizeof(char16_t));
+#endif
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // Switches LC_NUMERIC to a locale whose decimal separator is a comma for the life of a
 // scope: an installed one, else one compiled with localedef into a private folder named
-// by LOCPATH. Restores the locale and LOCPATH on destruction. Tests check Active() and
+// by LOCPATH (not on Windows, whose C library names locales "de-DE" and has them all).
+// Restores the locale and LOCPATH on destruction. Tests check Active() and
 // skip when no such locale could be set.
 #pragma once
 
@@ -18,9 +19,10 @@ namespace quillmere::testing {
 class CommaLocale {
  public:
   CommaLocale() : saved_(std::setlocale(LC_NUMERIC, nullptr)) {
-    for (const char* name : {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8"}) {
+    for (const char* name : {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8", "de-DE", "German"}) {
       if (std::setlocale(LC_NUMERIC, name)) return;
     }
+#ifndef _WIN32
     std::string pattern =
         (std::filesystem::temp_directory_path() / "quillmere-locale-XXXXXX").string();
     if (!mkdtemp(pattern.data())) return;
@@ -31,16 +33,19 @@ class CommaLocale {
     if (const char* old = std::getenv("LOCPATH")) saved_locpath_ = old;
     setenv("LOCPATH", folder_->c_str(), 1);
     std::setlocale(LC_NUMERIC, "de_DE.UTF-8");
+#endif
   }
   CommaLocale(const CommaLocale&) = delete;
   CommaLocale& operator=(const CommaLocale&) = delete;
   ~CommaLocale() {
     std::setlocale(LC_NUMERIC, saved_.c_str());
+#ifndef _WIN32
     if (saved_locpath_) {
       setenv("LOCPATH", saved_locpath_->c_str(), 1);
     } else if (folder_) {
       unsetenv("LOCPATH");
     }
+#endif
     if (folder_) {
       std::error_code ignored;
       std::filesystem::remove_all(*folder_, ignored);

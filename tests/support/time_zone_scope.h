@@ -1,5 +1,6 @@
 // Sets the process's time zone (TZ) for the life of a scope and restores it afterwards.
-// The zones are POSIX rules, so the tests need no zone database.
+// The zones are POSIX rules, so the tests need no zone database (Windows has none:
+// platform/timezone.cpp reads the rule itself there).
 #pragma once
 
 #include <stdlib.h>
@@ -20,23 +21,30 @@ inline constexpr const char* kZoneKolkata = "IST-5:30";
 // the first Sunday of April 03:00.
 inline constexpr const char* kZoneAdelaide = "ACST-9:30ACDT,M10.1.0,M4.1.0/3";
 
+// TZ set to `zone`, or removed for null, and the C library told.
+inline void SetTimeZone(const char* zone) {
+#ifdef _WIN32
+  _putenv_s("TZ", zone != nullptr ? zone : "");
+  _tzset();
+#else
+  if (zone != nullptr) {
+    setenv("TZ", zone, 1);
+  } else {
+    unsetenv("TZ");
+  }
+  tzset();
+#endif
+}
+
 class TimeZoneScope {
  public:
   explicit TimeZoneScope(const char* zone) {
     if (const char* old = getenv("TZ")) old_ = old;
-    setenv("TZ", zone, 1);
-    tzset();
+    SetTimeZone(zone);
   }
   TimeZoneScope(const TimeZoneScope&) = delete;
   TimeZoneScope& operator=(const TimeZoneScope&) = delete;
-  ~TimeZoneScope() {
-    if (old_) {
-      setenv("TZ", old_->c_str(), 1);
-    } else {
-      unsetenv("TZ");
-    }
-    tzset();
-  }
+  ~TimeZoneScope() { SetTimeZone(old_ ? old_->c_str() : nullptr); }
 
  private:
   std::optional<std::string> old_;
