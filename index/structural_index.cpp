@@ -1,6 +1,7 @@
 #include "index/structural_index.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <exception>
 #include <limits>
@@ -480,6 +481,30 @@ const TByte* TIndexBuilder::ScanUtf8(const TByte* q) {
   return q + length;
 }
 
+namespace {
+
+// The first byte at or after `q` that is no decimal digit: eight bytes a step while eight
+// are left (a byte is a digit when neither it minus '0' nor that plus 0x76 has its top bit).
+inline const TByte* SkipDigits(const TByte* q, const TByte* end) noexcept {
+  while (end - q >= 8) {
+    std::uint64_t word;
+    std::memcpy(&word, q, 8);
+    const std::uint64_t t = word - 0x3030303030303030ull;
+    const std::uint64_t non_digit = (t | (t + 0x7676767676767676ull)) & 0x8080808080808080ull;
+    if (non_digit != 0) {
+      if constexpr (std::endian::native == std::endian::little) {
+        return q + std::countr_zero(non_digit) / 8;
+      }
+      break;
+    }
+    q += 8;
+  }
+  while (q < end && IsDigit(*q)) ++q;
+  return q;
+}
+
+}  // namespace
+
 const TByte* TIndexBuilder::ScanNumber(const TByte* p) {
   const TByte* q = p;
   if (*q == '-') ++q;
@@ -488,18 +513,18 @@ const TByte* TIndexBuilder::ScanNumber(const TByte* p) {
     ++q;
     if (q < FEnd && IsDigit(*q)) FailAt(u"Invalid number", q);
   } else {
-    while (q < FEnd && IsDigit(*q)) ++q;
+    q = SkipDigits(q + 1, FEnd);
   }
   if (q < FEnd && *q == '.') {
     ++q;
     if (q == FEnd || !IsDigit(*q)) FailAt(u"Invalid number", q);
-    while (q < FEnd && IsDigit(*q)) ++q;
+    q = SkipDigits(q + 1, FEnd);
   }
   if (q < FEnd && (*q | 0x20) == 'e') {
     ++q;
     if (q < FEnd && (*q == '+' || *q == '-')) ++q;
     if (q == FEnd || !IsDigit(*q)) FailAt(u"Invalid number", q);
-    while (q < FEnd && IsDigit(*q)) ++q;
+    q = SkipDigits(q + 1, FEnd);
   }
   return q;
 }

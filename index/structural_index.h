@@ -27,11 +27,12 @@
 // children, text, strings, documents, paths); Root().ChildCount() is then that published
 // count. Nothing they read moves or changes after it was published (the records live in
 // chunks that are never reallocated; a root child is published, with a release store,
-// only once it and all its containers are complete). Anything else (Find, LookupPath,
-// NodeAt, the root's span or text) waits for the end of Build: on a thread that joined the
-// building one, or after State() (an acquire load) returned something other than
-// TBuildState::Building. After Build the index is immutable and any number of threads may
-// read it.
+// only once it and all its containers are complete). LookupPath sees that part too (a
+// member of the root not yet published is not found), and the root's span ends at
+// BytesScanned(). Find, NodeAt and PathTo wait for the end of Build (they raise EIndexUsage
+// before): on a thread that joined the building one, or after State() (an acquire load)
+// returned something other than TBuildState::Building. After Build the index is immutable
+// and any number of threads may read it.
 //
 // Costs: 32 bytes per container and 8 per checkpoint (IndexBytes()); listing n children
 // reads O(kCheckpointInterval + n) children's bytes; Children, paths and Find allocate
