@@ -417,12 +417,15 @@ const TByte* TIndexBuilder::ScanString(const TByte* p) {
     if (q == FEnd) FailAt(u"String not closed", p);
     const TByte c = *q;
     if (c == '"') return q + 1;
-    if (c == '\\') {
+    if (c >= 0x80) {
+      // Text of other scripts runs on from sequence to sequence without the vector scan.
+      do {
+        q = ScanUtf8(q);
+      } while (q < FEnd && *q >= 0x80);
+    } else if (c == '\\') {
       q = ScanEscape(p, q);
-    } else if (c < 0x20) {
-      FailAt(u"Invalid character in string", q);
     } else {
-      q = ScanUtf8(q);
+      FailAt(u"Invalid character in string", q);
     }
   }
 }
@@ -454,7 +457,7 @@ const TByte* TIndexBuilder::ScanEscape(const TByte* quote, const TByte* q) {
 }
 
 // One UTF-8 sequence of two to four bytes (Unicode's well-formed table), from its lead.
-const TByte* TIndexBuilder::ScanUtf8(const TByte* q) {
+inline const TByte* TIndexBuilder::ScanUtf8(const TByte* q) {
   const TByte lead = *q;
   int length = 0;
   TByte low = 0x80;
@@ -531,8 +534,13 @@ const TByte* TIndexBuilder::ScanNumber(const TByte* p) {
 
 const TByte* TIndexBuilder::ScanLiteral(const TByte* p) {
   const std::string_view word = *p == 't' ? "true" : *p == 'f' ? "false" : "null";
-  if (static_cast<std::size_t>(FEnd - p) < word.size() ||
-      std::memcmp(p, word.data(), word.size()) != 0 ||
+  // The first four bytes in one compare ("fals" for false), then the last of false.
+  std::uint32_t head = 0;
+  std::uint32_t expected = 0;
+  if (FEnd - p >= 4) std::memcpy(&head, p, 4);
+  std::memcpy(&expected, word.data(), 4);
+  if (static_cast<std::size_t>(FEnd - p) < word.size() || head != expected ||
+      (word.size() == 5 && p[4] != 'e') ||
       (static_cast<std::size_t>(FEnd - p) > word.size() && IsWordPart(p[word.size()]))) {
     FailExpected(u"value", p);
   }
