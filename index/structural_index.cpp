@@ -187,12 +187,14 @@ class TIndexBuilder {
   void Open(const TByte* p, bool object);
   // Closes the innermost container, which ends before `end`.
   void Close(const TByte* end);
-  void ChildStart(const TByte* p);
+  [[gnu::always_inline]] void ChildStart(const TByte* p);
   void Publish() noexcept;
   void Report(const TByte* p);
   // A member name and its colon from `p`: the value's first byte.
-  const TByte* MemberName(const TByte* p);
-  const TByte* ScanString(const TByte* p);
+  [[gnu::always_inline]] const TByte* MemberName(const TByte* p);
+  [[gnu::always_inline]] const TByte* ScanString(const TByte* p);
+  // The rest of the string whose quote is at `p`, from `q`, a byte ScanString stopped at.
+  [[gnu::noinline]] const TByte* ScanStringRest(const TByte* p, const TByte* q);
   const TByte* ScanEscape(const TByte* quote, const TByte* q);
   const TByte* ScanUtf8(const TByte* q);
   const TByte* ScanNumber(const TByte* p);
@@ -364,7 +366,7 @@ void TIndexBuilder::Close(const TByte* end) {
   FFrames.pop_back();
 }
 
-void TIndexBuilder::ChildStart(const TByte* p) {
+inline void TIndexBuilder::ChildStart(const TByte* p) {
   TFrame& frame = FFrames.back();
   const std::uint64_t index = frame.Count++;
   FInScalar = true;
@@ -394,7 +396,7 @@ void TIndexBuilder::Report(const TByte* p) {
       FEnd - p > static_cast<std::ptrdiff_t>(kReportInterval) ? p + kReportInterval : FEnd;
 }
 
-const TByte* TIndexBuilder::MemberName(const TByte* p) {
+inline const TByte* TIndexBuilder::MemberName(const TByte* p) {
   if (p >= FEnd) FailExpected(u"\"}\"", p);
   if (*p != '"') {
     // The reader takes numbers, words and literals as names; a strict name is a string.
@@ -410,10 +412,16 @@ const TByte* TIndexBuilder::MemberName(const TByte* p) {
   return SkipSpace(p + 1, FEnd);
 }
 
-const TByte* TIndexBuilder::ScanString(const TByte* p) {
-  const TByte* q = p + 1;
+// Most strings hold nothing but ASCII text: their scan, inline where it is called, ends at
+// the first byte it stops at; anything else goes on out of line.
+inline const TByte* TIndexBuilder::ScanString(const TByte* p) {
+  const TByte* const q = simd::FindStringSpecial(p + 1, FEnd);
+  if (q < FEnd && *q == '"') return q + 1;
+  return ScanStringRest(p, q);
+}
+
+const TByte* TIndexBuilder::ScanStringRest(const TByte* p, const TByte* q) {
   for (;;) {
-    q = simd::FindStringSpecial(q, FEnd);
     if (q == FEnd) FailAt(u"String not closed", p);
     const TByte c = *q;
     if (c == '"') return q + 1;
@@ -427,6 +435,7 @@ const TByte* TIndexBuilder::ScanString(const TByte* p) {
     } else {
       FailAt(u"Invalid character in string", q);
     }
+    q = simd::FindStringSpecial(q, FEnd);
   }
 }
 
