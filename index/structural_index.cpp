@@ -1,7 +1,9 @@
 #include "index/structural_index.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
+#include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <limits>
@@ -12,6 +14,7 @@
 #include "model/json_array.h"
 #include "model/json_base.h"
 #include "model/json_writer.h"
+#include "platform/large_pages.h"
 #include "platform/simd_scan.h"
 #include "platform/utf.h"
 
@@ -45,40 +48,56 @@ EIndexCancelled::EIndexCancelled() : EJsonException(u"Indexing cancelled") {}
 // =======================================================================================
 // Storage
 //
-// Records are appended in chunks of a fixed size that are never moved, behind a table of
-// chunk pointers sized once for the most records the text can hold: a reader on another
-// thread may read a published record while the builder appends more.
+// Records are appended in chunks that are never moved, each twice the size of the one
+// before, behind a fixed table of chunk pointers: a reader on another thread may read a
+// published record while the builder appends more.
 // =======================================================================================
 
 template <class T>
 class TStructuralIndex::TChunkedArray {
  public:
-  static constexpr unsigned kShift = 14;
-  static constexpr std::uint64_t kChunk = std::uint64_t{1} << kShift;
-
-  explicit TChunkedArray(std::uint64_t bound)
-      : FChunks(static_cast<std::size_t>(bound / kChunk + 1)) {}
+  // Chunk j holds kFirst * 2^j entries: a small text costs a few kilobytes, a large one
+  // gets chunks of megabytes, marked for huge pages (a page fault per 2 MiB, not per 4 KiB,
+  // which on a virtual machine is much of a first build's time).
+  static constexpr unsigned kFirstShift = 10;
+  static constexpr std::uint64_t kFirst = std::uint64_t{1} << kFirstShift;
 
   void Push(T value) {
     const std::uint64_t i = FSize;
-    if ((i & (kChunk - 1)) == 0) {
-      if (i / kChunk >= FChunks.size()) throw std::bad_alloc();
-      FChunks[static_cast<std::size_t>(i >> kShift)] = std::make_unique_for_overwrite<T[]>(kChunk);
+    const TPlace place = PlaceOf(i);
+    if (place.Offset == 0) {
+      const std::size_t bytes = static_cast<std::size_t>(kFirst << place.Chunk) * sizeof(T);
+      if (bytes >= platform::kLargeBlock) {
+        FChunks[place.Chunk] = platform::AllocateLargeBlock(bytes);
+      } else {
+        FChunks[place.Chunk] =
+            platform::TLargeBlock(static_cast<std::uint8_t*>(std::malloc(bytes)));
+        if (FChunks[place.Chunk] == nullptr) throw std::bad_alloc();
+      }
     }
-    (*this)[i] = value;
+    At(place) = value;
     FSize = i + 1;
   }
-  T& operator[](std::uint64_t i) noexcept {
-    return FChunks[static_cast<std::size_t>(i >> kShift)][i & (kChunk - 1)];
-  }
-  const T& operator[](std::uint64_t i) const noexcept {
-    return FChunks[static_cast<std::size_t>(i >> kShift)][i & (kChunk - 1)];
-  }
+  T& operator[](std::uint64_t i) noexcept { return At(PlaceOf(i)); }
+  const T& operator[](std::uint64_t i) const noexcept { return At(PlaceOf(i)); }
   // For the builder only.
   std::uint64_t Size() const noexcept { return FSize; }
 
  private:
-  std::vector<std::unique_ptr<T[]>> FChunks;
+  struct TPlace {
+    unsigned Chunk;
+    std::uint64_t Offset;
+  };
+  // Chunk j starts at entry kFirst * (2^j - 1).
+  static TPlace PlaceOf(std::uint64_t i) noexcept {
+    const auto chunk = static_cast<unsigned>(std::bit_width((i >> kFirstShift) + 1) - 1);
+    return {chunk, i - ((kFirst << chunk) - kFirst)};
+  }
+  T& At(TPlace place) const noexcept {
+    return static_cast<T*>(static_cast<void*>(FChunks[place.Chunk].get()))[place.Offset];
+  }
+
+  std::array<platform::TLargeBlock, 64 - kFirstShift> FChunks;
   std::uint64_t FSize = 0;
 };
 
@@ -645,17 +664,13 @@ TStructuralIndex::TStructuralIndex(std::span<const std::uint8_t> text)
   const TByte* p = FText;
   if (FSize >= 3 && std::memcmp(p, "\xEF\xBB\xBF", 3) == 0) p += 3;
   FRootOffset = static_cast<std::uint64_t>(SkipSpace(p, end) - FText);
-  // Every container and every child takes a byte at least (a text cut short may hold
-  // nothing but opening brackets).
-  const std::uint64_t containers = FSize + 1;
-  const std::uint64_t checkpoints = FSize / kCheckpointInterval + 1;
-  FStart = std::make_unique<TChunkedArray<std::uint64_t>>(containers);
-  FEnd = std::make_unique<TChunkedArray<std::uint64_t>>(containers);
-  FCount = std::make_unique<TChunkedArray<std::uint64_t>>(containers);
-  FParent = std::make_unique<TChunkedArray<std::uint32_t>>(containers);
-  FFirstCheckpoint = std::make_unique<TChunkedArray<std::uint32_t>>(containers);
-  FCheckpoints = std::make_unique<TChunkedArray<std::uint64_t>>(checkpoints);
-  FRootCheckpoints = std::make_unique<TChunkedArray<std::uint64_t>>(checkpoints);
+  FStart = std::make_unique<TChunkedArray<std::uint64_t>>();
+  FEnd = std::make_unique<TChunkedArray<std::uint64_t>>();
+  FCount = std::make_unique<TChunkedArray<std::uint64_t>>();
+  FParent = std::make_unique<TChunkedArray<std::uint32_t>>();
+  FFirstCheckpoint = std::make_unique<TChunkedArray<std::uint32_t>>();
+  FCheckpoints = std::make_unique<TChunkedArray<std::uint64_t>>();
+  FRootCheckpoints = std::make_unique<TChunkedArray<std::uint64_t>>();
 }
 
 TStructuralIndex::TStructuralIndex(std::string_view text)
