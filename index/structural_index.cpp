@@ -892,7 +892,7 @@ std::vector<TIndexChild> TIndexNode::Children(std::uint64_t from, std::uint64_t 
 namespace {
 
 // `text` cut to `limit` units, never between the halves of a surrogate pair; `cut` tells
-// whether anything was left out (`short_read`: the text was decoded from a part only).
+// whether anything was left out (`short_read`: only a prefix of the text was decoded).
 std::u16string CutToLimit(std::u16string text, std::size_t limit, bool short_read, bool* cut) {
   if (text.size() > limit) {
     std::size_t keep = limit;
@@ -929,18 +929,18 @@ std::u16string DecodeString(std::string_view raw, std::size_t limit, bool* cut) 
     if (i + length > room) break;
     i += length;
   }
-  const std::string_view part = raw.substr(0, i);
+  const std::string_view piece = raw.substr(0, i);
   std::u16string text;
   if (!escapes) {
-    text = utf::Utf8ToUtf16(part);
+    text = utf::Utf8ToUtf16(piece);
   } else {
-    if (part.size() > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max()) - 8) {
+    if (piece.size() > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max()) - 8) {
       throw EIndexUsage(u"The string is too long to decode");
     }
     std::string quoted;
-    quoted.reserve(part.size() + 4);
+    quoted.reserve(piece.size() + 4);
     quoted += "[\"";
-    quoted += part;
+    quoted += piece;
     quoted += "\"]";
     const std::unique_ptr<json::TJsonBaseObject> array = json::TJsonBaseObject::ParseUtf8(quoted);
     text = static_cast<const json::TJsonArray&>(*array).GetString(0).ToU16String();

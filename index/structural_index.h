@@ -27,7 +27,7 @@
 // children, text, strings, documents, paths); Root().ChildCount() is then that published
 // count. Nothing they read moves or changes after it was published (the records live in
 // chunks that are never reallocated; a root child is published, with a release store,
-// only once it and all its containers are complete). LookupPath sees that part too (a
+// only once it and all its containers are complete). LookupPath sees those children too (a
 // member of the root not yet published is not found), and the root's span ends at
 // BytesScanned(). Find, NodeAt and PathTo wait for the end of Build (they raise EIndexUsage
 // before): on a thread that joined the building one, or after State() (an acquire load)
