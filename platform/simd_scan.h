@@ -156,6 +156,56 @@ inline const char16_t* SkipVectorsWithoutEscapes(const char16_t* p, const char16
   return p;
 }
 
+// The first byte of [p, end) that a JSON string scan must look at, or `end`: a quote, a
+// backslash, a control character (below 32) or a byte of a multi-byte UTF-8 sequence.
+inline const unsigned char* FindStringSpecial(const unsigned char* p,
+                                              const unsigned char* end) noexcept {
+  while (end - p >= 8) {
+    std::uint64_t word;
+    std::memcpy(&word, p, 8);
+    // Lanes below 32 or at 128 and above have their top bit set after adding 96, or set
+    // already; quotes and backslashes are zero lanes of the word xor their value.
+    const std::uint64_t low_or_high =
+        (((word & 0x7F7F7F7F7F7F7F7Full) + 0x6060606060606060ull) ^ 0x8080808080808080ull) | word;
+    const std::uint64_t marks =
+        (low_or_high & 0x8080808080808080ull) |
+        detail::ZeroLanes<unsigned char>(word ^ detail::Broadcast<unsigned char>('"')) |
+        detail::ZeroLanes<unsigned char>(word ^ detail::Broadcast<unsigned char>('\\'));
+    if (marks != 0) {
+      if constexpr (std::endian::native == std::endian::little) {
+        return p + std::countr_zero(marks) / 8;
+      }
+      break;
+    }
+    p += 8;
+  }
+  while (p != end && *p >= 32 && *p < 128 && *p != '"' && *p != '\\') ++p;
+  return p;
+}
+
+// The first byte of [p, end) that is no JSON white space (space, TAB, LF, CR), or `end`.
+inline const unsigned char* SkipJsonSpace(const unsigned char* p,
+                                          const unsigned char* end) noexcept {
+  while (p != end && (*p == ' ' || *p == '\n' || *p == '\r' || *p == '\t')) ++p;
+  return p;
+}
+
+// The first q of [p, end - distance) with q[0] == `first` and q[distance] == `last`, or
+// `end` when there is none (`distance` below end - p, or any when there is no such q).
+inline const unsigned char* FindBytePair(const unsigned char* p, const unsigned char* end,
+                                         unsigned char first, unsigned char last,
+                                         std::size_t distance) noexcept {
+  if (static_cast<std::size_t>(end - p) <= distance) return end;
+  const unsigned char* const stop = end - distance;
+  while (p != stop) {
+    p = FindFirstOf(p, stop, first);
+    if (p == stop) break;
+    if (p[distance] == last) return p;
+    ++p;
+  }
+  return end;
+}
+
 }  // namespace scalar
 
 #if QUILLMERE_SSE2
@@ -329,15 +379,64 @@ inline const char16_t* SkipVectorsWithoutEscapes(const char16_t* p, const char16
   return p;
 }
 
+inline const unsigned char* FindStringSpecial(const unsigned char* p,
+                                              const unsigned char* end) noexcept {
+  if (end - p < 16) return scalar::FindStringSpecial(p, end);
+  // Signed bytes below 32 are the controls and every byte from 128.
+  const __m128i space = Splat(static_cast<unsigned char>(32));
+  const __m128i quotes = Splat(static_cast<unsigned char>('"'));
+  const __m128i backslashes = Splat(static_cast<unsigned char>('\\'));
+  return FindInVectors(p, end, [=](__m128i w) {
+    return Mask(
+        _mm_or_si128(_mm_cmplt_epi8(w, space),
+                     _mm_or_si128(_mm_cmpeq_epi8(w, quotes), _mm_cmpeq_epi8(w, backslashes))));
+  });
+}
+
+inline const unsigned char* SkipJsonSpace(const unsigned char* p,
+                                          const unsigned char* end) noexcept {
+  // Most runs are one space or none: the vector step only pays after a line break.
+  if (end - p < 16) return scalar::SkipJsonSpace(p, end);
+  return FindInVectors(p, end, [](__m128i w) {
+    const __m128i blank =
+        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(w, Splat(static_cast<unsigned char>(' '))),
+                                  _mm_cmpeq_epi8(w, Splat(static_cast<unsigned char>('\n')))),
+                     _mm_or_si128(_mm_cmpeq_epi8(w, Splat(static_cast<unsigned char>('\r'))),
+                                  _mm_cmpeq_epi8(w, Splat(static_cast<unsigned char>('\t')))));
+    return Mask(blank) ^ 0xFFFFu;
+  });
+}
+
+inline const unsigned char* FindBytePair(const unsigned char* p, const unsigned char* end,
+                                         unsigned char first, unsigned char last,
+                                         std::size_t distance) noexcept {
+  if (static_cast<std::size_t>(end - p) <= distance) return end;
+  const unsigned char* const stop = end - distance;
+  const __m128i firsts = Splat(first);
+  const __m128i lasts = Splat(last);
+  // Sixteen places a step: the byte at each and the one `distance` after it.
+  while (stop - p >= 16) {
+    const unsigned mask = Mask(
+        _mm_and_si128(_mm_cmpeq_epi8(Load(p), firsts), _mm_cmpeq_epi8(Load(p + distance), lasts)));
+    if (mask != 0) return p + std::countr_zero(mask);
+    p += 16;
+  }
+  const unsigned char* const found = scalar::FindBytePair(p, end, first, last, distance);
+  return found;
+}
+
 }  // namespace sse2
 
 using sse2::AsciiPrefix;
 using sse2::CopyPadded;
 using sse2::FillPadded;
 using sse2::FindBelowOrAnyOf;
+using sse2::FindBytePair;
 using sse2::FindFirstOf;
+using sse2::FindStringSpecial;
 using sse2::FindSurrogate;
 using sse2::ForEachEqual;
+using sse2::SkipJsonSpace;
 using sse2::SkipVectorsWithoutEscapes;
 using sse2::SkipVectorsWithoutSurrogates;
 using sse2::SkipWhileEqual;
@@ -347,9 +446,12 @@ using scalar::AsciiPrefix;
 using scalar::CopyPadded;
 using scalar::FillPadded;
 using scalar::FindBelowOrAnyOf;
+using scalar::FindBytePair;
 using scalar::FindFirstOf;
+using scalar::FindStringSpecial;
 using scalar::FindSurrogate;
 using scalar::ForEachEqual;
+using scalar::SkipJsonSpace;
 using scalar::SkipVectorsWithoutEscapes;
 using scalar::SkipVectorsWithoutSurrogates;
 using scalar::SkipWhileEqual;

@@ -34,8 +34,8 @@ const std::vector<char16_t> kUtf16Probes = {
     0x0000, 0x0009, 0x000A, 0x000D, 0x001F, 0x0020, 0x0021, u'"',   u'\'',  u'\\',  0x007F,
     0x0080, 0x0084, 0x0085, 0x0086, 0x00FF, 0x2027, 0x2028, 0x2029, 0x202A, 0xD7FF, 0xD800,
     0xDBFF, 0xDC00, 0xDFFF, 0xE000, 0xFFFE, 0xFFFF, 0x0D0A, 0x0A0D, 0x2220, 0x5C22};
-const std::vector<unsigned char> kUtf8Probes = {0x00, 0x09, 0x0A, 0x0D, 0x1F, 0x20, 0x21,
-                                                '"',  '\'', '\\', 0x7F, 0x80, 0xC2, 0xFF};
+const std::vector<unsigned char> kUtf8Probes = {0x00, 0x09, 0x0A, 0x0D, 0x1F, 0x20, 0x21, '"',
+                                                '\'', '\\', 0x7F, 0x80, 0xC2, 0xFF, 'x',  'y'};
 
 // Lengths around one and two vectors of either unit (8 UTF-16 units, 16 bytes) and the
 // eight-byte words of the scalar versions.
@@ -231,6 +231,30 @@ TEST(SimdScan, Utf8TwinsGiveTheSameResults) {
        [](const U* p, const U* end) {
          return std::vector<std::size_t>{sse2::AsciiPrefix(p, end)};
        }},
+      {"FindStringSpecial",
+       [](const U* p, const U* end) { return At(p, scalar::FindStringSpecial(p, end), 1); },
+       [](const U* p, const U* end) { return At(p, sse2::FindStringSpecial(p, end), 1); }},
+      {"SkipJsonSpace",
+       [](const U* p, const U* end) { return At(p, scalar::SkipJsonSpace(p, end), 1); },
+       [](const U* p, const U* end) { return At(p, sse2::SkipJsonSpace(p, end), 1); }},
+      // Pairs at every distance around the vector's width, each one probe apart.
+      {"FindBytePair",
+       [](const U* p, const U* end) {
+         std::vector<std::size_t> found;
+         for (std::size_t d = 0; d < 20; ++d) {
+           found.push_back(At(p, scalar::FindBytePair(p, end, 'x', 'y', d), 1)[0]);
+           found.push_back(At(p, scalar::FindBytePair(p, end, '"', '"', d), 1)[0]);
+         }
+         return found;
+       },
+       [](const U* p, const U* end) {
+         std::vector<std::size_t> found;
+         for (std::size_t d = 0; d < 20; ++d) {
+           found.push_back(At(p, sse2::FindBytePair(p, end, 'x', 'y', d), 1)[0]);
+           found.push_back(At(p, sse2::FindBytePair(p, end, '"', '"', d), 1)[0]);
+         }
+         return found;
+       }},
       {"WidenAscii",
        [](const U* p, const U* end) {
          const auto n = static_cast<std::size_t>(end - p);
@@ -273,6 +297,18 @@ TEST(SimdScan, FindsWhatIsThere) {
   const std::string bytes = "abcdefghijklmnopqrstuvw\xC3\xA9";
   const auto* b = reinterpret_cast<const unsigned char*>(bytes.data());
   EXPECT_EQ(AsciiPrefix(b, b + bytes.size()), 23u);
+  EXPECT_EQ(FindStringSpecial(b, b + bytes.size()) - b, 23);
+  const std::string json = "0123456789abcdefghij\x1F\"";
+  const auto* j = reinterpret_cast<const unsigned char*>(json.data());
+  EXPECT_EQ(FindStringSpecial(j, j + json.size()) - j, 20);
+  const std::string blank = " \t\r\n              \n  x";
+  const auto* k = reinterpret_cast<const unsigned char*>(blank.data());
+  EXPECT_EQ(SkipJsonSpace(k, k + blank.size()) - k, 21);
+  const std::string pairs = "xaaaaaaaaaaaaaaaaaaayxy";
+  const auto* x = reinterpret_cast<const unsigned char*>(pairs.data());
+  EXPECT_EQ(FindBytePair(x, x + pairs.size(), 'x', 'y', 20) - x, 0);
+  EXPECT_EQ(FindBytePair(x, x + pairs.size(), 'x', 'y', 1) - x, 21);
+  EXPECT_EQ(FindBytePair(x, x + pairs.size(), 'y', 'x', 3) - x, 23);
   std::u16string wide(23, u'#');
   WidenAscii(b, 23, wide.data());
   EXPECT_EQ(wide, u"abcdefghijklmnopqrstuvw");

@@ -1,0 +1,79 @@
+#include "platform/mapped_file.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <utility>
+
+#include "platform/exception.h"
+
+namespace quillmere::platform {
+namespace {
+
+// A temporary folder removed with the test.
+class MappedFileTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/quillmere-mapped-XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    FFolder = pattern;
+  }
+  void TearDown() override { std::filesystem::remove_all(FFolder); }
+
+  std::string Write(const std::string& name, const std::string& bytes) const {
+    const std::string path = FFolder + "/" + name;
+    std::ofstream(path, std::ios::binary) << bytes;
+    return path;
+  }
+
+  std::string FFolder;
+};
+
+TEST_F(MappedFileTest, MapsTheBytesOfAFile) {
+  std::string bytes(100000, '\0');
+  for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 7);
+  const std::string path = Write("data.json", bytes);
+  TMappedFile file(path);
+  file.AdviseSequential();
+  ASSERT_EQ(file.Size(), bytes.size());
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(file.Bytes().data()), file.Bytes().size()),
+            bytes);
+  // A move hands the mapping over; the source is empty.
+  TMappedFile moved(std::move(file));
+  EXPECT_EQ(moved.Size(), bytes.size());
+  EXPECT_EQ(file.Size(), 0u);  // NOLINT(bugprone-use-after-move): the moved-from state
+  moved.AdviseRandom();
+}
+
+TEST_F(MappedFileTest, MapsAnEmptyFileToNoBytes) {
+  TMappedFile file(Write("empty.json", ""));
+  EXPECT_EQ(file.Size(), 0u);
+  EXPECT_TRUE(file.Bytes().empty());
+}
+
+TEST_F(MappedFileTest, ReportsWhatCannotBeMapped) {
+  struct TCase {
+    std::string Path;
+    std::string Message;
+  };
+  const TCase cases[] = {
+      {FFolder + "/missing.json",
+       "Cannot open file \"" + FFolder + "/missing.json\": No such file or directory"},
+      {FFolder, "Cannot map what is not a regular file: \"" + FFolder + "\""},
+  };
+  for (const TCase& c : cases) {
+    try {
+      TMappedFile file(c.Path);
+      ADD_FAILURE() << "no error for " << c.Path;
+    } catch (const EInOutError& error) {
+      EXPECT_EQ(error.what(), c.Message);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace quillmere::platform
