@@ -18,6 +18,17 @@
 #define QUILLMERE_MAPPED_FILE_POSIX 0
 #endif
 
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#include <sys/stat.h>
+#include <windows.h>
+
+#include <system_error>
+
+#include "platform/file_path.h"
+#endif
+
 namespace quillmere::platform {
 
 namespace {
@@ -86,6 +97,72 @@ void TMappedFile::AdviseRandom() const noexcept {
     ::madvise(const_cast<std::uint8_t*>(FData), FSize, MADV_NORMAL);
   }
 }
+
+#elif defined(_WIN32)
+
+namespace {
+
+// The same message with the system's text for a Windows error code.
+[[noreturn]] void FailWithCode(const char* what, const std::string& path, unsigned long error) {
+  throw EInOutError(utf::Utf8ToUtf16(std::string(what) + " \"" + path + "\": " +
+                                     std::system_category().message(static_cast<int>(error))));
+}
+
+// Closes the C library's descriptor on every way out of the constructor; the view outlives it.
+class TDescriptor {
+ public:
+  explicit TDescriptor(int fd) noexcept : FFd(fd) {}
+  ~TDescriptor() {
+    if (FFd >= 0) ::_close(FFd);
+  }
+  TDescriptor(const TDescriptor&) = delete;
+  TDescriptor& operator=(const TDescriptor&) = delete;
+  int Get() const noexcept { return FFd; }
+
+ private:
+  int FFd;
+};
+
+}  // namespace
+
+// The name goes to the system as UTF-16. The checks and their errors are those of the POSIX
+// form (the C library's errno texts); the view is a mapping object's, which may be closed
+// once the view is made.
+TMappedFile::TMappedFile(const std::string& path) {
+  const std::filesystem::path name = PathFromUtf8(path);
+  struct _stat64 info {};
+  if (::_wstat64(name.c_str(), &info) != 0) Fail("Cannot open file", path, errno);
+  if ((info.st_mode & _S_IFMT) != _S_IFREG) {
+    Fail("Cannot map what is not a regular file:", path, 0);
+  }
+  const TDescriptor fd(::_wopen(name.c_str(), _O_RDONLY | _O_BINARY));
+  if (fd.Get() < 0) Fail("Cannot open file", path, errno);
+  const __int64 size = ::_filelengthi64(fd.Get());
+  if (size < 0) Fail("Cannot read the size of file", path, errno);
+  if (size == 0) return;
+  if (static_cast<std::uint64_t>(size) > std::numeric_limits<std::size_t>::max()) {
+    Fail("File too large to map", path, 0);
+  }
+  const auto file = reinterpret_cast<HANDLE>(::_get_osfhandle(fd.Get()));
+  const HANDLE mapping = ::CreateFileMappingW(file, nullptr, PAGE_READONLY, 0, 0, nullptr);
+  if (mapping == nullptr) FailWithCode("Cannot map file", path, ::GetLastError());
+  const void* const data = ::MapViewOfFile(mapping, FILE_MAP_READ, 0, 0, 0);
+  const unsigned long error = ::GetLastError();
+  ::CloseHandle(mapping);
+  if (data == nullptr) FailWithCode("Cannot map file", path, error);
+  FData = static_cast<const std::uint8_t*>(data);
+  FSize = static_cast<std::size_t>(size);
+}
+
+void TMappedFile::Release() noexcept {
+  if (FData != nullptr) ::UnmapViewOfFile(FData);
+  FData = nullptr;
+  FSize = 0;
+}
+
+// Windows reads ahead of a mapped view on its own; there is no advice to give.
+void TMappedFile::AdviseSequential() const noexcept {}
+void TMappedFile::AdviseRandom() const noexcept {}
 
 #else
 

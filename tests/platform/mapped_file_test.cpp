@@ -6,10 +6,12 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <string>
 #include <utility>
 
 #include "platform/exception.h"
+#include "platform/file_path.h"
 
 namespace quillmere::platform {
 namespace {
@@ -18,15 +20,21 @@ namespace {
 class MappedFileTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/quillmere-mapped-XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    FFolder = pattern;
+    // A random name, created exclusively (create_directory is false for one that exists):
+    // the same on every system.
+    std::random_device entropy;
+    for (int attempt = 0; FFolder.empty() && attempt < 100; ++attempt) {
+      const std::filesystem::path candidate = std::filesystem::temp_directory_path() /
+                                              ("quillmere-mapped-" + std::to_string(entropy()));
+      if (std::filesystem::create_directory(candidate)) FFolder = PathToUtf8(candidate);
+    }
+    ASSERT_FALSE(FFolder.empty());
   }
-  void TearDown() override { std::filesystem::remove_all(FFolder); }
+  void TearDown() override { std::filesystem::remove_all(PathFromUtf8(FFolder)); }
 
   std::string Write(const std::string& name, const std::string& bytes) const {
     const std::string path = FFolder + "/" + name;
-    std::ofstream(path, std::ios::binary) << bytes;
+    std::ofstream(PathFromUtf8(path), std::ios::binary) << bytes;
     return path;
   }
 
