@@ -70,9 +70,7 @@ class TStructuralIndex::TChunkedArray {
       if (bytes >= platform::kLargeBlock) {
         FChunks[place.Chunk] = platform::AllocateLargeBlock(bytes);
       } else {
-        FChunks[place.Chunk] =
-            platform::TLargeBlock(static_cast<std::uint8_t*>(std::malloc(bytes)));
-        if (FChunks[place.Chunk] == nullptr) throw std::bad_alloc();
+        FChunks[place.Chunk] = platform::AllocateBlock(bytes);
       }
     }
     At(place) = value;

@@ -118,4 +118,15 @@ TLargeBlock AllocateLargeBlock(std::size_t size) {
   return TLargeBlock(block);
 }
 
+TLargeBlock AllocateBlock(std::size_t size) {
+#ifdef _WIN32
+  // What _aligned_free takes back must come from _aligned_malloc.
+  auto* block = static_cast<std::uint8_t*>(::_aligned_malloc(size, alignof(std::max_align_t)));
+#else
+  auto* block = static_cast<std::uint8_t*>(std::malloc(size));
+#endif
+  if (block == nullptr) throw std::bad_alloc();
+  return TLargeBlock(block);
+}
+
 }  // namespace quillmere::platform

@@ -49,5 +49,9 @@ struct TFreeLargeBlock {
 using TLargeBlock = std::unique_ptr<std::uint8_t[], TFreeLargeBlock>;
 
 TLargeBlock AllocateLargeBlock(std::size_t size);
+// A block of `size` bytes (at least 1) that TLargeBlock owns as it owns a large block, for
+// containers that keep small and large blocks side by side: plain memory, aligned as
+// malloc aligns. Throws std::bad_alloc when there is no memory.
+TLargeBlock AllocateBlock(std::size_t size);
 
 }  // namespace quillmere::platform
