@@ -39,28 +39,33 @@ namespace {
   throw EInOutError(utf::Utf8ToUtf16(message));
 }
 
-}  // namespace
-
-#if QUILLMERE_MAPPED_FILE_POSIX
-
-namespace {
-
-// Closes the descriptor on every way out of the constructor; the mapping outlives it.
+#if QUILLMERE_MAPPED_FILE_POSIX || defined(_WIN32)
+// Closes the C library's descriptor on every way out of the constructor; the mapping
+// outlives it.
 class TDescriptor {
  public:
   explicit TDescriptor(int fd) noexcept : FFd(fd) {}
   ~TDescriptor() {
+#ifdef _WIN32
+    if (FFd >= 0) ::_close(FFd);
+#else
     if (FFd >= 0) ::close(FFd);
+#endif
   }
   TDescriptor(const TDescriptor&) = delete;
   TDescriptor& operator=(const TDescriptor&) = delete;
-  int Get() const noexcept { return FFd; }
+  int Get() const noexcept {
+    return FFd;
+  }
 
  private:
   int FFd;
 };
+#endif
 
 }  // namespace
+
+#if QUILLMERE_MAPPED_FILE_POSIX
 
 TMappedFile::TMappedFile(const std::string& path) {
   const TDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
@@ -107,21 +112,6 @@ namespace {
   throw EInOutError(utf::Utf8ToUtf16(std::string(what) + " \"" + path + "\": " +
                                      std::system_category().message(static_cast<int>(error))));
 }
-
-// Closes the C library's descriptor on every way out of the constructor; the view outlives it.
-class TDescriptor {
- public:
-  explicit TDescriptor(int fd) noexcept : FFd(fd) {}
-  ~TDescriptor() {
-    if (FFd >= 0) ::_close(FFd);
-  }
-  TDescriptor(const TDescriptor&) = delete;
-  TDescriptor& operator=(const TDescriptor&) = delete;
-  int Get() const noexcept { return FFd; }
-
- private:
-  int FFd;
-};
 
 }  // namespace
 
