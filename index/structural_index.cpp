@@ -125,7 +125,7 @@ constexpr bool IsNumberPart(TByte c) noexcept {
 
 // The first byte at or after `p` that is no white space. Most runs are one byte or none.
 inline const TByte* SkipSpace(const TByte* p, const TByte* end) noexcept {
-  if (p<end&& * p> ' ') return p;
+  if (end > p && *p > ' ') return p;
   return simd::SkipJsonSpace(p, end);
 }
 
