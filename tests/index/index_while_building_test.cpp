@@ -50,7 +50,13 @@ TEST(IndexWhileBuilding, PublishedRootChildrenAreReadable) {
   std::thread reader([&] {
     while (!started.load(std::memory_order_acquire)) std::this_thread::yield();
     for (;;) {
-      const bool done = index.State() != TBuildState::Building;
+      // The builder's thread may not have begun the build yet: not started is not done.
+      const TBuildState state = index.State();
+      if (state == TBuildState::NotStarted) {
+        std::this_thread::yield();
+        continue;
+      }
+      const bool done = state != TBuildState::Building;
       const TIndexNode root = index.Root();
       const std::uint64_t published = root.ChildCount();
       EXPECT_LE(published, index.PublishedRootChildren());
