@@ -492,14 +492,21 @@ class TstMainWindowLargeInput : public QObject {
     Ui(*form).Memo1->SetText(large);
     Ui(*form).Memo1->SetModified(true);
 
-    // Cancelled: no file, the pane still modified and without a file.
+    // Cancelled: the pane still modified and without a file. The worker may have put the
+    // file in place before the click reached it; then the file is whole, never a part.
     form->Actions()->SaveAsClick();
     QVERIFY(form->BackgroundTask()->IsRunning());
     QCOMPARE(Ui(*form).BusyPanel->Caption()->text(), QStringLiteral("Saving"));
     Ui(*form).BusyPanel->CancelButton()->click();
     form->BackgroundTask()->Wait();
     QCoreApplication::processEvents();
-    QVERIFY(!QFile::exists(file_name));
+    if (QFile::exists(file_name)) {
+      QFile written(file_name);
+      QVERIFY(written.open(QIODevice::ReadOnly));
+      QVERIFY(written.readAll() == large.toUtf8());
+      written.close();
+      QVERIFY(QFile::remove(file_name));
+    }
     QVERIFY(Ui(*form).Memo1->IsModified());
     QVERIFY(form->CurrentFile().isEmpty());
 
